@@ -1,0 +1,63 @@
+#pragma once
+// Interface language and translation. French is the source language of every text; English comes
+// from the embedded table locales/en.json, built on the first English lookup.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace tiravelon {
+
+/// The interface language; French is the default.
+enum class Lang : uint8_t { fr, en };
+
+/// The language a locale tag decides ("fr_FR.UTF-8" → French, "de" → English), or nothing
+/// ("", "C", "POSIX").
+std::optional<Lang> lang_from_tag(std::string_view tag);
+/// The language chosen by TIRAVELON_LANG, LC_ALL, LC_MESSAGES and LANG, in that order, or nothing.
+std::optional<Lang> from_env();
+/// Makes `l` the current language of the process (lock-free; any thread).
+void set_lang(Lang l);
+/// The current language of the process.
+Lang lang();
+
+/// Whether the plural form applies to `n` in the current language.
+bool plural(uint64_t n);
+
+/// The English text of `text` when the language is English and the table has it; else `text`.
+std::string_view tr(std::string_view text);
+/// `tr` as an owned string.
+std::string tr_text(std::string_view text);
+/// Translates `tmpl`, then fills its "{}" holes left to right with `args` (extra args are ignored,
+/// missing ones leave "{}" visible).
+std::string trf_list(std::string_view tmpl, std::span<const std::string> args);
+/// Translates a finished French `message` made from one of `templates` (tried in order).
+std::string tr_composed(std::string_view message, std::span<const std::string_view> templates);
+
+namespace i18n_detail {
+template <class T>
+std::string display(const T& v) {
+  if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    return std::string(std::string_view(v));
+  } else {
+    return fmt::to_string(v);
+  }
+}
+}  // namespace i18n_detail
+
+/// `trf_list` with each argument's display text (a text unchanged, an integer in decimal).
+template <class... Args>
+std::string trf(std::string_view tmpl, const Args&... args) {
+  std::vector<std::string> list;
+  list.reserve(sizeof...(Args));
+  (list.push_back(i18n_detail::display(args)), ...);
+  return trf_list(tmpl, list);
+}
+
+}  // namespace tiravelon
