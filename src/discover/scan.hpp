@@ -1,0 +1,83 @@
+#pragma once
+// The one scan of the system: a target folder in, a canonical map and its counts out, with
+// progress reports and cancellation through an observer.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/graph.hpp"
+
+namespace tiravelon::discover {
+
+/// One group drawn in a progress view.
+struct ProgressNode {
+  std::string name;
+  uint64_t weight = 0;
+  std::string group;  ///< name of the repository the group lies in; empty when none
+  friend bool operator==(const ProgressNode&, const ProgressNode&) = default;
+};
+
+/// One progress record of a scan.
+struct Progress {
+  uint64_t step = 0;  ///< 0, 1, or 3 to 10
+  uint64_t files = 0;
+  uint64_t bytes = 0;
+  uint64_t repos = 0;
+  uint64_t units = 0;
+  uint64_t links = 0;
+  uint64_t done = 0;   ///< files parsed so far, in parse reports
+  uint64_t total = 0;  ///< files to parse, in parse reports
+  std::vector<ProgressNode> nodes;
+  std::vector<std::tuple<uint64_t, uint64_t, uint64_t>> pairs;  ///< (from, to, edge count)
+  std::optional<Graph> graph;  ///< the graph so far, for live observers at stage reports
+};
+
+/// What a scan reports to and asks of its caller. Both functions may be called from several
+/// threads at once and must be thread-safe.
+struct Observer {
+  std::function<void(const Progress&)> progress;
+  std::function<bool()> cancelled;
+  std::vector<std::string> exclude;  ///< folders to leave out, relative to the target
+  bool live = false;                 ///< stage reports carry a copy of the graph
+
+  /// Reports nothing, never cancels, excludes nothing.
+  static const Observer& silent();
+};
+
+/// The counts returned with a scan's graph.
+struct ScanStats {
+  uint64_t repos = 0;
+  uint64_t units = 0;
+  uint64_t files = 0;
+  uint64_t packages = 0;
+  uint64_t runtime_links = 0;
+  uint64_t imports = 0;
+  uint64_t orphans = 0;
+  uint64_t unused = 0;
+  uint64_t dependency_links = 0;
+  uint64_t interfaces = 0;
+  uint64_t route_calls = 0;
+};
+
+/// A finished scan.
+struct Scan {
+  Graph graph;
+  ScanStats stats;
+};
+
+/// Scans `target` with the silent observer.
+Result<Scan> discover(const std::filesystem::path& target);
+/// Scans `target`, reporting to and asking `observer`. Fails on a missing or non-folder target and
+/// on cancellation (an error whose `is_cancelled()` is true); never returns a partial graph.
+Result<Scan> discover_observed(const std::filesystem::path& target, const Observer& observer);
+
+/// The compact view of a graph that a progress record carries (at most 60 groups).
+Progress snapshot(const Graph& graph, uint64_t step, uint64_t files, uint64_t bytes);
+
+}  // namespace tiravelon::discover
