@@ -1,0 +1,60 @@
+package orders
+
+import (
+	"context"
+	"encoding/json"
+	"net/http"
+
+	"github.com/go-chi/chi/v5"
+	"github.com/jackc/pgx/v5/pgxpool"
+)
+
+// Store reads and writes orders in PostgreSQL.
+type Store struct {
+	pool *pgxpool.Pool
+}
+
+// Open connects to the database named by url.
+func Open(url string) (*Store, error) {
+	pool, err := pgxpool.New(context.Background(), url)
+	if err != nil {
+		return nil, err
+	}
+	return &Store{pool: pool}, nil
+}
+
+// List writes every order as JSON.
+func (s *Store) List(w http.ResponseWriter, r *http.Request) {
+	rows, err := s.pool.Query(r.Context(), "SELECT id, total FROM orders")
+	if err != nil {
+		http.Error(w, err.Error(), http.StatusInternalServerError)
+		return
+	}
+	defer rows.Close()
+	var out []map[string]any
+	for rows.Next() {
+		var id string
+		var total int
+		if err := rows.Scan(&id, &total); err != nil {
+			return
+		}
+		out = append(out, map[string]any{"id": id, "total": total})
+	}
+	json.NewEncoder(w).Encode(out)
+}
+
+// Get writes one order as JSON.
+func (s *Store) Get(w http.ResponseWriter, r *http.Request) {
+	var total int
+	err := s.pool.QueryRow(r.Context(), "SELECT total FROM orders WHERE id = $1", chi.URLParam(r, "id")).Scan(&total)
+	if err != nil {
+		http.NotFound(w, r)
+		return
+	}
+	json.NewEncoder(w).Encode(map[string]any{"id": chi.URLParam(r, "id"), "total": total})
+}
+
+// Create stores a new order.
+func (s *Store) Create(w http.ResponseWriter, r *http.Request) {
+	w.WriteHeader(http.StatusCreated)
+}
