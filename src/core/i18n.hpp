@@ -41,6 +41,12 @@ std::string trf_list(std::string_view tmpl, std::span<const std::string> args);
 std::string tr_composed(std::string_view message, std::span<const std::string_view> templates);
 
 namespace i18n_detail {
+/// The fatal message a table text would stop the program with (it begins with "locales/en.json"),
+/// or nothing when the text reads as a JSON object of texts.
+std::optional<std::string> table_error(std::string_view json);
+/// Whether the English table has been built in this process.
+bool table_built();
+
 template <class T>
 std::string display(const T& v) {
   if constexpr (std::is_convertible_v<const T&, std::string_view>) {
