@@ -1,0 +1,1154 @@
+// Writing and reading the map's JSON text. The writers append straight into one growable buffer;
+// the reader is a hand-written parser over the whole text that decodes records as it goes, so it
+// can refuse duplicate fields, tell "1" from "1.0" and report where it stopped. Records nest a
+// fixed few levels deep; attribute values and skipped values, which may nest arbitrarily, are
+// read with an explicit stack, never by recursion.
+
+#include "core/map_file.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+namespace tiravelon {
+
+namespace {
+
+using json = nlohmann::json;
+
+/// Length of the valid UTF-8 sequence starting at `s[i]`, or 0 when the bytes there are not one.
+size_t utf8_length(std::string_view s, size_t i) {
+  const auto at = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const auto cont = [&](size_t k) { return i + k < s.size() && (at(k) & 0xC0) == 0x80; };
+  const unsigned char c = at(0);
+  if (c < 0x80) return 1;
+  if (c < 0xC2) return 0;
+  if (c < 0xE0) return cont(1) ? 2 : 0;
+  if (c < 0xF0) {
+    if (!cont(1) || !cont(2)) return 0;
+    if (c == 0xE0 && at(1) < 0xA0) return 0;   // overlong
+    if (c == 0xED && at(1) >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (c < 0xF5) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    if (c == 0xF0 && at(1) < 0x90) return 0;   // overlong
+    if (c == 0xF4 && at(1) >= 0x90) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void append_json_string(std::string& out, std::string_view s) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  out.push_back('"');
+  size_t run = 0;  // start of the bytes not yet copied
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      const size_t len = utf8_length(s, i);
+      if (len != 0) {
+        i += len;
+        continue;
+      }
+    }
+    out.append(s.data() + run, i - run);
+    switch (c) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\b': out.append("\\b"); break;
+      case '\t': out.append("\\t"); break;
+      case '\n': out.append("\\n"); break;
+      case '\f': out.append("\\f"); break;
+      case '\r': out.append("\\r"); break;
+      default:
+        if (c < 0x20) {
+          out.append("\\u00");
+          out.push_back(HEX[c >> 4]);
+          out.push_back(HEX[c & 0xF]);
+        } else {
+          out.append(REPLACEMENT_CHARACTER);  // a byte that is no part of valid UTF-8
+        }
+    }
+    ++i;
+    run = i;
+  }
+  out.append(s.data() + run, s.size() - run);
+  out.push_back('"');
+}
+
+JsonWriter::JsonWriter(std::string& out, JsonLayout layout, unsigned level)
+    : out_(out), pretty_(layout == JsonLayout::pretty), level_(level) {}
+
+void JsonWriter::resume_object(bool has_members) { has_items_.push_back(has_members); }
+void JsonWriter::resume_array(bool has_elements) { has_items_.push_back(has_elements); }
+
+void JsonWriter::line_break() {
+  out_.push_back('\n');
+  out_.append(2 * (level_ + has_items_.size()), ' ');
+}
+
+void JsonWriter::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (has_items_.empty()) return;
+  if (has_items_.back()) {
+    out_.push_back(',');
+  } else {
+    has_items_.back() = true;
+  }
+  if (pretty_) line_break();
+}
+
+void JsonWriter::begin_object() {
+  before_value();
+  out_.push_back('{');
+  has_items_.push_back(false);
+}
+
+void JsonWriter::end_object() {
+  const bool had = has_items_.back();
+  has_items_.pop_back();
+  if (had && pretty_) line_break();
+  out_.push_back('}');
+}
+
+void JsonWriter::begin_array() {
+  before_value();
+  out_.push_back('[');
+  has_items_.push_back(false);
+}
+
+void JsonWriter::end_array() {
+  const bool had = has_items_.back();
+  has_items_.pop_back();
+  if (had && pretty_) line_break();
+  out_.push_back(']');
+}
+
+void JsonWriter::key(std::string_view k) {
+  if (has_items_.back()) {
+    out_.push_back(',');
+  } else {
+    has_items_.back() = true;
+  }
+  if (pretty_) line_break();
+  append_json_string(out_, k);
+  out_.append(pretty_ ? ": " : ":");
+  after_key_ = true;
+}
+
+void JsonWriter::string(std::string_view s) {
+  before_value();
+  append_json_string(out_, s);
+}
+
+void JsonWriter::signed_number(int64_t n) {
+  before_value();
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out_.append(buf, r.ptr);
+}
+
+void JsonWriter::unsigned_number(uint64_t n) {
+  before_value();
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out_.append(buf, r.ptr);
+}
+
+void JsonWriter::number(double d) {
+  if (!std::isfinite(d)) {
+    null();
+    return;
+  }
+  before_value();
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);  // shortest form that reads back the same
+  const std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
+  out_.append(text);
+  // Keep a whole float recognisable as a float, so it reads back as one.
+  if (text.find_first_of(".e") == std::string_view::npos) out_.append(".0");
+}
+
+void JsonWriter::boolean(bool b) {
+  before_value();
+  out_.append(b ? "true" : "false");
+}
+
+void JsonWriter::null() {
+  before_value();
+  out_.append("null");
+}
+
+void JsonWriter::value(const json& root) {
+  struct Frame {
+    const json* v;
+    json::object_t::const_iterator member;  // objects
+    size_t index = 0;                        // arrays
+  };
+  std::vector<Frame> stack;
+  // Writes a scalar at once, or opens a container and stacks it.
+  const auto start = [&](const json& v) {
+    switch (v.type()) {
+      case json::value_t::object:
+        begin_object();
+        stack.push_back({&v, v.get_ref<const json::object_t&>().begin()});
+        break;
+      case json::value_t::array:
+        begin_array();
+        stack.push_back({&v, {}});
+        break;
+      case json::value_t::string: string(v.get_ref<const std::string&>()); break;
+      case json::value_t::boolean: boolean(v.get<bool>()); break;
+      case json::value_t::number_integer: number(v.get<int64_t>()); break;
+      case json::value_t::number_unsigned: number(v.get<uint64_t>()); break;
+      case json::value_t::number_float: number(v.get<double>()); break;
+      case json::value_t::binary:
+        begin_array();
+        for (uint8_t b : v.get_binary()) number(b);
+        end_array();
+        break;
+      case json::value_t::null:
+      case json::value_t::discarded: null(); break;
+    }
+  };
+  start(root);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.v->is_object()) {
+      if (f.member == f.v->get_ref<const json::object_t&>().end()) {
+        stack.pop_back();
+        end_object();
+        continue;
+      }
+      const auto& [k, child] = *f.member;
+      ++f.member;
+      key(k);
+      start(child);  // may grow the stack; `f` is not used after this
+    } else {
+      const auto& items = f.v->get_ref<const json::array_t&>();
+      if (f.index == items.size()) {
+        stack.pop_back();
+        end_array();
+        continue;
+      }
+      start(items[f.index++]);
+    }
+  }
+}
+
+void write_json(std::string& out, const json& v, JsonLayout layout, unsigned level) {
+  JsonWriter w(out, layout, level);
+  w.value(v);
+}
+
+std::string json_text(const json& v, JsonLayout layout) {
+  std::string out;
+  write_json(out, v, layout);
+  return out;
+}
+
+namespace {
+
+void write_attrs_member(JsonWriter& w, const Attrs& attrs) {
+  if (attrs.empty()) return;
+  w.key("attrs");
+  w.begin_object();
+  for (const auto& [k, v] : attrs) {
+    w.key(k);
+    w.value(v);
+  }
+  w.end_object();
+}
+
+}  // namespace
+
+void write_evidence(JsonWriter& w, const Evidence& e) {
+  w.begin_object();
+  w.key("repo");
+  w.string(e.repo);
+  if (e.commit) {
+    w.key("commit");
+    w.string(*e.commit);
+  }
+  w.key("path");
+  w.string(e.path);
+  w.key("line");
+  w.number(e.line);
+  w.key("column");
+  w.number(e.column);
+  w.key("hash");
+  w.string(e.hash);
+  w.end_object();
+}
+
+void write_finding(JsonWriter& w, const Finding& f) {
+  w.begin_object();
+  w.key("rule");
+  w.string(f.rule);
+  w.key("subject");
+  w.string(f.subject);
+  w.key("message");
+  w.string(f.message);
+  w.key("confidence");
+  w.string(name_of(f.confidence));
+  write_attrs_member(w, f.attrs);
+  w.key("evidence");
+  write_evidence(w, f.evidence);
+  w.end_object();
+}
+
+void write_unresolved(JsonWriter& w, const Unresolved& u) {
+  w.begin_object();
+  w.key("kind");
+  w.string(u.kind);
+  w.key("detail");
+  w.string(u.detail);
+  w.key("evidence");
+  write_evidence(w, u.evidence);
+  w.end_object();
+}
+
+void write_node(JsonWriter& w, const Node& n) {
+  w.begin_object();
+  w.key("id");
+  w.string(n.id);
+  w.key("type");
+  w.string(name_of(n.type));
+  w.key("name");
+  w.string(n.name);
+  if (n.parent) {
+    w.key("parent");
+    w.string(*n.parent);
+  }
+  write_attrs_member(w, n.attrs);
+  w.end_object();
+}
+
+void write_edge(JsonWriter& w, const Edge& e) {
+  w.begin_object();
+  w.key("id");
+  w.string(e.id);
+  w.key("type");
+  w.string(name_of(e.type));
+  w.key("source");
+  w.string(e.source);
+  w.key("target");
+  w.string(e.target);
+  w.key("provenance");
+  w.string(name_of(e.provenance));
+  if (e.rule) {
+    w.key("rule");
+    w.string(*e.rule);
+  }
+  if (e.confidence) {
+    w.key("confidence");
+    w.string(name_of(*e.confidence));
+  }
+  write_attrs_member(w, e.attrs);
+  write_evidence_list_member(w, e.evidence);
+  w.end_object();
+}
+
+void write_evidence_list_member(JsonWriter& w, std::span<const Evidence> evidence) {
+  w.key("evidence");
+  w.begin_array();
+  for (const Evidence& e : evidence) write_evidence(w, e);
+  w.end_array();
+}
+
+void write_findings_member(JsonWriter& w, std::string_view key, std::span<const Finding> findings) {
+  w.key(key);
+  w.begin_array();
+  for (const Finding& f : findings) write_finding(w, f);
+  w.end_array();
+}
+
+void write_optional_evidence_member(JsonWriter& w, const Evidence* evidence) {
+  w.key("evidence");
+  if (evidence) {
+    write_evidence(w, *evidence);
+  } else {
+    w.null();
+  }
+}
+
+void write_graph(JsonWriter& w, const Graph& g) {
+  w.begin_object();
+  w.key("schema");
+  w.string(g.schema);
+  w.key("generator");
+  w.string(g.generator);
+  w.key("target");
+  w.string(g.target);
+  w.key("nodes");
+  w.begin_array();
+  for (const Node& n : g.nodes) write_node(w, n);
+  w.end_array();
+  w.key("edges");
+  w.begin_array();
+  for (const Edge& e : g.edges) write_edge(w, e);
+  w.end_array();
+  w.key("unresolved");
+  w.begin_array();
+  for (const Unresolved& u : g.unresolved) write_unresolved(w, u);
+  w.end_array();
+  if (!g.findings.empty()) write_findings_member(w, "findings", g.findings);
+  w.end_object();
+}
+
+json node_type_value(NodeType t) { return json(std::string(name_of(t))); }
+
+std::string Graph::to_json() const {
+  std::string out;
+  out.reserve(128);
+  JsonWriter w(out, JsonLayout::pretty);
+  write_graph(w, *this);
+  out.push_back('\n');
+  return out;
+}
+
+std::string Graph::to_compact_json() const {
+  std::string out;
+  out.reserve(128);
+  JsonWriter w(out, JsonLayout::compact);
+  write_graph(w, *this);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+constexpr unsigned MAX_DEPTH = 128;
+
+class Reader;
+
+/// One field of a record: its key, whether an object must give it, whether the list form may
+/// leave it off at the end, and how its value is read (null included where it means absent).
+template <class Rec>
+struct Field {
+  std::string_view name;
+  bool required;
+  bool tail_default;
+  bool (*read)(Reader&, Rec&);
+};
+
+/// The accepted names of an enumeration, for the message that refuses another.
+template <class E, size_t N>
+std::string accepted_names(const E (&values)[N]) {
+  std::string out;
+  for (E v : values) {
+    if (!out.empty()) out.append(", ");
+    out.append("`").append(name_of(v)).append("`");
+  }
+  return out;
+}
+
+constexpr Provenance PROVENANCES[] = {Provenance::extrait, Provenance::resolu};
+constexpr Confidence CONFIDENCES[] = {Confidence::haute, Confidence::moyenne, Confidence::basse};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : s_(text) {}
+
+  /// The error recorded first, with its place.
+  ReadError error() const {
+    ReadError e{message_, 1, 1};
+    size_t line_start = 0;
+    for (size_t i = 0; i < error_at_ && i < s_.size(); ++i) {
+      if (s_[i] == '\n') {
+        ++e.line;
+        line_start = i + 1;
+      }
+    }
+    for (size_t i = line_start; i < error_at_ && i < s_.size(); ++i) {
+      if ((static_cast<unsigned char>(s_[i]) & 0xC0) != 0x80) ++e.column;
+    }
+    return e;
+  }
+
+  bool fail(std::string message, size_t at) {
+    if (message_.empty()) {
+      message_ = std::move(message);
+      error_at_ = at;
+    }
+    return false;
+  }
+
+  void ws() {
+    while (pos_ < s_.size()) {
+      const char c = s_[pos_];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+      ++pos_;
+    }
+  }
+
+  /// The byte at the read position, or -1 at the end of the text.
+  int peek() const { return pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_]) : -1; }
+
+  /// Whitespace, then the end of the text.
+  bool finish() {
+    ws();
+    if (pos_ != s_.size()) return fail("caractères après la valeur JSON", pos_);
+    return true;
+  }
+
+  // --- JSON tokens -----------------------------------------------------------------------
+
+  bool enter(size_t at) {
+    if (++depth_ > MAX_DEPTH) return fail("imbrication de plus de 128 niveaux", at);
+    return true;
+  }
+  void leave() { --depth_; }
+
+  bool unexpected() {
+    if (pos_ >= s_.size()) return fail("JSON mal formé : fin de texte inattendue", pos_);
+    return fail("JSON mal formé : caractère inattendu", pos_);
+  }
+
+  bool expect(char c) {
+    ws();
+    if (peek() != static_cast<unsigned char>(c)) return unexpected();
+    ++pos_;
+    return true;
+  }
+
+  /// Consumes `word` ("null", "true", "false") at the read position.
+  bool literal(std::string_view word) {
+    if (s_.substr(pos_, word.size()) != word) return unexpected();
+    pos_ += word.size();
+    return true;
+  }
+
+  /// Whether the next value is `null`; consumes it when it is.
+  bool take_null() {
+    ws();
+    if (s_.substr(pos_, 4) != "null") return false;
+    pos_ += 4;
+    return true;
+  }
+
+  /// A JSON string at the read position, appended to `out` (validated only when `out` is null).
+  bool string_into(std::string* out) {
+    const size_t at = pos_;
+    ++pos_;  // the opening quotation mark
+    for (;;) {
+      const size_t run = pos_;
+      while (pos_ < s_.size()) {
+        const auto c = static_cast<unsigned char>(s_[pos_]);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++pos_;
+      }
+      if (out) out->append(s_.data() + run, pos_ - run);
+      if (pos_ >= s_.size()) return fail("JSON mal formé : texte non terminé", at);
+      const auto c = static_cast<unsigned char>(s_[pos_]);
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (c < 0x20) return fail("JSON mal formé : caractère de contrôle dans un texte", pos_);
+      if (c >= 0x80) {
+        const size_t len = utf8_length(s_, pos_);
+        if (len == 0) return fail("JSON mal formé : UTF-8 invalide", pos_);
+        if (out) out->append(s_.data() + pos_, len);
+        pos_ += len;
+        continue;
+      }
+      if (!escape(out)) return false;
+    }
+  }
+
+  bool hex4(uint32_t& cp) {
+    if (s_.size() - pos_ < 4) return fail("JSON mal formé : échappement \\u incomplet", pos_);
+    cp = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char h = s_[pos_];
+      cp <<= 4;
+      if (h >= '0' && h <= '9') {
+        cp |= static_cast<uint32_t>(h - '0');
+      } else if (h >= 'a' && h <= 'f') {
+        cp |= static_cast<uint32_t>(h - 'a' + 10);
+      } else if (h >= 'A' && h <= 'F') {
+        cp |= static_cast<uint32_t>(h - 'A' + 10);
+      } else {
+        return fail("JSON mal formé : chiffre hexadécimal attendu", pos_);
+      }
+      ++pos_;
+    }
+    return true;
+  }
+
+  /// An escape sequence; the read position is at its reverse solidus.
+  bool escape(std::string* out) {
+    const size_t at = pos_;
+    ++pos_;
+    if (pos_ >= s_.size()) return fail("JSON mal formé : texte non terminé", at);
+    const char e = s_[pos_++];
+    char plain = 0;
+    switch (e) {
+      case '"': plain = '"'; break;
+      case '\\': plain = '\\'; break;
+      case '/': plain = '/'; break;
+      case 'b': plain = '\b'; break;
+      case 'f': plain = '\f'; break;
+      case 'n': plain = '\n'; break;
+      case 'r': plain = '\r'; break;
+      case 't': plain = '\t'; break;
+      case 'u': {
+        uint32_t cp = 0;
+        if (!hex4(cp)) return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("JSON mal formé : demi-codet isolé", at);
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+          if (s_.substr(pos_, 2) != "\\u") return fail("JSON mal formé : demi-codet isolé", at);
+          pos_ += 2;
+          uint32_t low = 0;
+          if (!hex4(low)) return false;
+          if (low < 0xDC00 || low > 0xDFFF) return fail("JSON mal formé : demi-codet isolé", at);
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (out) append_utf8(*out, cp);
+        return true;
+      }
+      default: return fail("JSON mal formé : échappement inconnu", at);
+    }
+    if (out) out->push_back(plain);
+    return true;
+  }
+
+  struct Number {
+    size_t start = 0;
+    size_t end = 0;
+    bool negative = false;
+    bool integer = true;  // written without fraction or exponent
+  };
+
+  /// The lexeme of a JSON number at the read position.
+  bool lex_number(Number& n) {
+    n.start = pos_;
+    const auto digit = [&] { return pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9'; };
+    const auto digits = [&] {
+      if (!digit()) return false;
+      while (digit()) ++pos_;
+      return true;
+    };
+    if (peek() == '-') {
+      n.negative = true;
+      ++pos_;
+    }
+    if (peek() == '0') {
+      ++pos_;
+    } else if (!digits()) {
+      return fail("JSON mal formé : nombre invalide", n.start);
+    }
+    if (peek() == '.') {
+      ++pos_;
+      n.integer = false;
+      if (!digits()) return fail("JSON mal formé : nombre invalide", n.start);
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      ++pos_;
+      n.integer = false;
+      if (peek() == '+' || peek() == '-') ++pos_;
+      if (!digits()) return fail("JSON mal formé : nombre invalide", n.start);
+    }
+    n.end = pos_;
+    return true;
+  }
+
+  /// A JSON number as nlohmann holds it: unsigned or signed integer when written as a whole
+  /// number that fits, else a float.
+  bool number_into(json* out) {
+    Number n;
+    if (!lex_number(n)) return false;
+    if (!out) return true;
+    const char* first = s_.data() + n.start;
+    const char* last = s_.data() + n.end;
+    if (n.integer) {
+      if (n.negative) {
+        int64_t v = 0;
+        if (auto r = std::from_chars(first, last, v); r.ec == std::errc() && r.ptr == last) {
+          *out = v;
+          return true;
+        }
+      } else {
+        uint64_t v = 0;
+        if (auto r = std::from_chars(first, last, v); r.ec == std::errc() && r.ptr == last) {
+          *out = v;
+          return true;
+        }
+      }
+    }
+    double d = 0;
+    auto r = std::from_chars(first, last, d);
+    if (r.ec == std::errc::result_out_of_range) {
+      if (overflows(n)) return fail("nombre hors de portée", n.start);
+      d = n.negative ? -0.0 : 0.0;  // too small to hold: it reads as zero
+    } else if (r.ec != std::errc() || r.ptr != last) {
+      return fail("JSON mal formé : nombre invalide", n.start);
+    }
+    *out = d;
+    return true;
+  }
+
+  /// Whether an out-of-range number is too large (rather than too small) for a float.
+  bool overflows(const Number& n) const {
+    std::string_view text = s_.substr(n.start, n.end - n.start);
+    if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+    const size_t e = text.find_first_of("eE");
+    const std::string_view mantissa = text.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+      std::string_view ex = text.substr(e + 1);
+      const bool neg = !ex.empty() && ex[0] == '-';
+      if (!ex.empty() && (ex[0] == '-' || ex[0] == '+')) ex.remove_prefix(1);
+      for (char c : ex) {
+        exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
+      }
+      if (neg) exponent = -exponent;
+    }
+    // Decimal magnitude: position of the first non-zero digit relative to the point.
+    const size_t dot = mantissa.find('.');
+    const std::string_view whole = mantissa.substr(0, dot);
+    const size_t lead = whole.find_first_not_of('0');
+    if (lead != std::string_view::npos) return exponent + static_cast<long long>(whole.size() - lead) > 0;
+    return false;  // "0.000…d" with a negative magnitude: it can only underflow
+  }
+
+  /// Any JSON value, stored in `*out` (or validated and dropped when `out` is null). Duplicate keys
+  /// are refused in kept objects. Nesting is followed with an explicit stack.
+  bool value(json* out) {
+    struct Frame {
+      json* node;
+      bool object;
+    };
+    std::vector<Frame> stack;
+    json* target = out;
+    std::string key;
+    // Moves to the next member or element slot of `f`.
+    const auto next_slot = [&](Frame& f) {
+      if (f.object) {
+        ws();
+        if (peek() != '"') return fail("JSON mal formé : clé attendue", pos_);
+        const size_t at = pos_;
+        key.clear();
+        if (!string_into(&key)) return false;
+        if (!expect(':')) return false;
+        if (!f.node) {
+          target = nullptr;
+          return true;
+        }
+        auto [it, inserted] = f.node->get_ref<json::object_t&>().try_emplace(key);
+        if (!inserted) return fail(fmt::format("clé en double : `{}`", key), at);
+        target = &it->second;
+      } else {
+        target = f.node ? &f.node->get_ref<json::array_t&>().emplace_back() : nullptr;
+      }
+      return true;
+    };
+    for (;;) {
+      ws();
+      const size_t at = pos_;
+      const int c = peek();
+      if (c == '{' || c == '[') {
+        const bool object = c == '{';
+        if (!enter(at)) return false;
+        ++pos_;
+        if (target) *target = object ? json::object() : json::array();
+        ws();
+        if (peek() == (object ? '}' : ']')) {
+          ++pos_;
+          leave();
+        } else {
+          stack.push_back({target, object});
+          if (!next_slot(stack.back())) return false;
+          continue;
+        }
+      } else if (!scalar(target)) {
+        return false;
+      }
+      // A value is complete: close the containers it completes, or move to the next slot.
+      for (;;) {
+        if (stack.empty()) return true;
+        Frame& f = stack.back();
+        ws();
+        const int d = peek();
+        if (d == ',') {
+          ++pos_;
+          if (!next_slot(f)) return false;
+          break;
+        }
+        if (d != (f.object ? '}' : ']')) return unexpected();
+        ++pos_;
+        leave();
+        stack.pop_back();
+      }
+    }
+  }
+
+  bool scalar(json* out) {
+    switch (peek()) {
+      case '"': {
+        if (!out) return string_into(nullptr);
+        std::string s;
+        if (!string_into(&s)) return false;
+        *out = std::move(s);
+        return true;
+      }
+      case 't':
+        if (!literal("true")) return false;
+        if (out) *out = true;
+        return true;
+      case 'f':
+        if (!literal("false")) return false;
+        if (out) *out = false;
+        return true;
+      case 'n':
+        if (!literal("null")) return false;
+        if (out) *out = nullptr;
+        return true;
+      default:
+        if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return number_into(out);
+        return unexpected();
+    }
+  }
+
+  // --- records -----------------------------------------------------------------------------
+
+  /// The members of the object at the read position: `on_member(key, key_at)` reads each value.
+  template <class F>
+  bool members(F&& on_member) {
+    if (!enter(pos_)) return false;
+    ++pos_;
+    ws();
+    if (peek() == '}') {
+      ++pos_;
+      leave();
+      return true;
+    }
+    std::string key;
+    for (;;) {
+      ws();
+      if (peek() != '"') return fail("JSON mal formé : clé attendue", pos_);
+      const size_t at = pos_;
+      key.clear();
+      if (!string_into(&key)) return false;
+      if (!expect(':')) return false;
+      if (!on_member(key, at)) return false;
+      ws();
+      if (peek() == ',') {
+        ++pos_;
+        continue;
+      }
+      if (peek() != '}') return unexpected();
+      ++pos_;
+      leave();
+      return true;
+    }
+  }
+
+  /// A record given as an object (fields by name, any order) or as a list (fields in order).
+  template <class Rec, size_t N>
+  bool record(Rec& r, const std::array<Field<Rec>, N>& fields, std::string_view what) {
+    static_assert(N <= 32);
+    ws();
+    const size_t at = pos_;
+    if (peek() == '{') {
+      uint32_t seen = 0;
+      const bool ok = members([&](const std::string& key, size_t key_at) {
+        for (size_t i = 0; i < N; ++i) {
+          if (fields[i].name != key) continue;
+          if (seen & (1u << i)) return fail(fmt::format("champ en double : `{}`", key), key_at);
+          seen |= 1u << i;
+          return fields[i].read(*this, r);
+        }
+        return value(nullptr);  // a key that names no field is skipped with its value
+      });
+      if (!ok) return false;
+      for (size_t i = 0; i < N; ++i) {
+        if (fields[i].required && !(seen & (1u << i))) {
+          return fail(fmt::format("champ requis absent : `{}`", fields[i].name), pos_ - 1);
+        }
+      }
+      return true;
+    }
+    if (peek() == '[') {
+      if (!enter(at)) return false;
+      ++pos_;
+      for (size_t i = 0; i < N; ++i) {
+        ws();
+        if (peek() == ']') {
+          if (i == N - 1 && fields[i].tail_default) break;
+          return fail(fmt::format("{} sous forme de liste : {} éléments attendus, {} donnés", what, N, i), pos_);
+        }
+        if (i > 0 && !expect(',')) return false;
+        if (!fields[i].read(*this, r)) return false;
+      }
+      ws();
+      if (peek() == ',') {
+        return fail(fmt::format("{} sous forme de liste : plus de {} éléments", what, N), pos_);
+      }
+      if (!expect(']')) return false;
+      leave();
+      return true;
+    }
+    return fail(fmt::format("type invalide : {} attendu (objet ou liste)", what), at);
+  }
+
+  bool text(std::string& out) {
+    ws();
+    if (peek() != '"') return fail("type invalide : texte attendu", pos_);
+    return string_into(&out);
+  }
+
+  bool optional_text(std::optional<std::string>& out) {
+    if (take_null()) {
+      out.reset();
+      return true;
+    }
+    return text(out.emplace());
+  }
+
+  bool whole_u32(uint32_t& out) {
+    ws();
+    const size_t at = pos_;
+    static constexpr std::string_view WANTED = "type invalide : nombre entier de 0 à 4294967295 attendu";
+    if (peek() != '-' && !(peek() >= '0' && peek() <= '9')) return fail(std::string(WANTED), at);
+    Number n;
+    if (!lex_number(n)) return false;
+    if (!n.integer) return fail(std::string(WANTED), at);
+    std::string_view digits = s_.substr(n.start, n.end - n.start);
+    if (n.negative) {
+      if (digits != "-0") return fail(std::string(WANTED), at);
+      out = 0;
+      return true;
+    }
+    uint32_t v = 0;
+    auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return fail(std::string(WANTED), at);
+    out = v;
+    return true;
+  }
+
+  /// An enumeration value: its name as a string, or an object whose one member is the name
+  /// with a null value.
+  template <class E, size_t N>
+  bool enumeration(E& out, const E (&values)[N]) {
+    ws();
+    const size_t at = pos_;
+    std::string name;
+    size_t name_at = at;
+    if (peek() == '"') {
+      if (!string_into(&name)) return false;
+    } else if (peek() == '{') {
+      if (!enter(at)) return false;
+      ++pos_;
+      ws();
+      name_at = pos_;
+      if (peek() != '"') return fail("type invalide : nom de variante attendu", pos_);
+      if (!string_into(&name)) return false;
+      if (!expect(':')) return false;
+      ws();
+      if (!take_null()) return fail("type invalide : null attendu après le nom de variante", pos_);
+      ws();
+      if (peek() != '}') return fail("type invalide : un seul membre attendu", pos_);
+      ++pos_;
+      leave();
+    } else {
+      return fail("type invalide : nom de variante attendu", at);
+    }
+    for (E v : values) {
+      if (name_of(v) == name) {
+        out = v;
+        return true;
+      }
+    }
+    return fail(fmt::format("variante inconnue `{}`, attendu l'une de {}", name, accepted_names(values)), name_at);
+  }
+
+  template <class E, size_t N>
+  bool optional_enumeration(std::optional<E>& out, const E (&values)[N]) {
+    if (take_null()) {
+      out.reset();
+      return true;
+    }
+    return enumeration(out.emplace(), values);
+  }
+
+  bool attrs(Attrs& out) {
+    ws();
+    if (peek() != '{') return fail("type invalide : objet attendu pour les attributs", pos_);
+    return members([&](const std::string& key, size_t key_at) {
+      auto [it, inserted] = out.try_emplace(key);
+      if (!inserted) return fail(fmt::format("clé en double : `{}`", key), key_at);
+      return value(&it->second);
+    });
+  }
+
+  /// A list whose elements `read_one` reads, one appended slot at a time.
+  template <class T, class F>
+  bool list(std::vector<T>& out, F&& read_one) {
+    ws();
+    if (peek() != '[') return fail("type invalide : liste attendue", pos_);
+    if (!enter(pos_)) return false;
+    ++pos_;
+    ws();
+    if (peek() == ']') {
+      ++pos_;
+      leave();
+      return true;
+    }
+    for (;;) {
+      if (!read_one(out.emplace_back())) return false;
+      ws();
+      if (peek() == ',') {
+        ++pos_;
+        continue;
+      }
+      if (!expect(']')) return false;
+      leave();
+      return true;
+    }
+  }
+
+  bool evidence(Evidence& e);
+  bool evidence_list(std::vector<Evidence>& out) {
+    return list(out, [&](Evidence& e) { return evidence(e); });
+  }
+  bool node(Node& n);
+  bool edge(Edge& e);
+  bool finding(Finding& f);
+  bool unresolved_item(Unresolved& u);
+  bool graph(Graph& g);
+
+ private:
+  std::string_view s_;
+  size_t pos_ = 0;
+  unsigned depth_ = 0;
+  std::string message_;
+  size_t error_at_ = 0;
+};
+
+const std::array<Field<Evidence>, 6> EVIDENCE_FIELDS = {{
+    {"repo", true, false, [](Reader& r, Evidence& e) { return r.text(e.repo); }},
+    {"commit", false, false, [](Reader& r, Evidence& e) { return r.optional_text(e.commit); }},
+    {"path", true, false, [](Reader& r, Evidence& e) { return r.text(e.path); }},
+    {"line", true, false, [](Reader& r, Evidence& e) { return r.whole_u32(e.line); }},
+    {"column", true, false, [](Reader& r, Evidence& e) { return r.whole_u32(e.column); }},
+    {"hash", true, false, [](Reader& r, Evidence& e) { return r.text(e.hash); }},
+}};
+
+const std::array<Field<Node>, 5> NODE_FIELDS = {{
+    {"id", true, false, [](Reader& r, Node& n) { return r.text(n.id); }},
+    {"type", true, false, [](Reader& r, Node& n) { return r.enumeration(n.type, NODE_TYPES); }},
+    {"name", true, false, [](Reader& r, Node& n) { return r.text(n.name); }},
+    {"parent", false, false, [](Reader& r, Node& n) { return r.optional_text(n.parent); }},
+    {"attrs", false, true, [](Reader& r, Node& n) { return r.attrs(n.attrs); }},
+}};
+
+const std::array<Field<Edge>, 9> EDGE_FIELDS = {{
+    {"id", true, false, [](Reader& r, Edge& e) { return r.text(e.id); }},
+    {"type", true, false, [](Reader& r, Edge& e) { return r.enumeration(e.type, EDGE_TYPES); }},
+    {"source", true, false, [](Reader& r, Edge& e) { return r.text(e.source); }},
+    {"target", true, false, [](Reader& r, Edge& e) { return r.text(e.target); }},
+    {"provenance", true, false, [](Reader& r, Edge& e) { return r.enumeration(e.provenance, PROVENANCES); }},
+    {"rule", false, false, [](Reader& r, Edge& e) { return r.optional_text(e.rule); }},
+    {"confidence", false, false,
+     [](Reader& r, Edge& e) { return r.optional_enumeration(e.confidence, CONFIDENCES); }},
+    {"attrs", false, false, [](Reader& r, Edge& e) { return r.attrs(e.attrs); }},
+    {"evidence", true, false, [](Reader& r, Edge& e) { return r.evidence_list(e.evidence); }},
+}};
+
+const std::array<Field<Finding>, 6> FINDING_FIELDS = {{
+    {"rule", true, false, [](Reader& r, Finding& f) { return r.text(f.rule); }},
+    {"subject", true, false, [](Reader& r, Finding& f) { return r.text(f.subject); }},
+    {"message", true, false, [](Reader& r, Finding& f) { return r.text(f.message); }},
+    {"confidence", true, false, [](Reader& r, Finding& f) { return r.enumeration(f.confidence, CONFIDENCES); }},
+    {"attrs", false, false, [](Reader& r, Finding& f) { return r.attrs(f.attrs); }},
+    {"evidence", true, false, [](Reader& r, Finding& f) { return r.evidence(f.evidence); }},
+}};
+
+const std::array<Field<Unresolved>, 3> UNRESOLVED_FIELDS = {{
+    {"kind", true, false, [](Reader& r, Unresolved& u) { return r.text(u.kind); }},
+    {"detail", true, false, [](Reader& r, Unresolved& u) { return r.text(u.detail); }},
+    {"evidence", true, false, [](Reader& r, Unresolved& u) { return r.evidence(u.evidence); }},
+}};
+
+const std::array<Field<Graph>, 7> GRAPH_FIELDS = {{
+    {"schema", true, false, [](Reader& r, Graph& g) { return r.text(g.schema); }},
+    {"generator", true, false, [](Reader& r, Graph& g) { return r.text(g.generator); }},
+    {"target", true, false, [](Reader& r, Graph& g) { return r.text(g.target); }},
+    {"nodes", true, false,
+     [](Reader& r, Graph& g) { return r.list(g.nodes, [&](Node& n) { return r.node(n); }); }},
+    {"edges", true, false,
+     [](Reader& r, Graph& g) { return r.list(g.edges, [&](Edge& e) { return r.edge(e); }); }},
+    {"unresolved", true, false,
+     [](Reader& r, Graph& g) {
+       return r.list(g.unresolved, [&](Unresolved& u) { return r.unresolved_item(u); });
+     }},
+    {"findings", false, true,
+     [](Reader& r, Graph& g) { return r.list(g.findings, [&](Finding& f) { return r.finding(f); }); }},
+}};
+
+bool Reader::evidence(Evidence& e) { return record(e, EVIDENCE_FIELDS, "preuve"); }
+bool Reader::node(Node& n) { return record(n, NODE_FIELDS, "nœud"); }
+bool Reader::edge(Edge& e) { return record(e, EDGE_FIELDS, "lien"); }
+bool Reader::finding(Finding& f) { return record(f, FINDING_FIELDS, "constat"); }
+bool Reader::unresolved_item(Unresolved& u) { return record(u, UNRESOLVED_FIELDS, "élément non résolu"); }
+bool Reader::graph(Graph& g) { return record(g, GRAPH_FIELDS, "carte"); }
+
+}  // namespace
+
+std::expected<Graph, ReadError> read_graph(std::string_view text) {
+  Reader r(text);
+  Graph g;
+  if (!r.graph(g) || !r.finish()) return std::unexpected(r.error());
+  return g;
+}
+
+Result<Graph> Graph::from_json(std::string_view text) {
+  auto g = read_graph(text);
+  if (!g) {
+    return fail("{} (ligne {}, colonne {})", g.error().message, g.error().line, g.error().column);
+  }
+  return std::move(*g);
+}
+
+}  // namespace tiravelon

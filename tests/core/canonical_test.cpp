@@ -1,0 +1,178 @@
+// The canonical form of a map: stable sorts, first survivors, edge merges and de-duplication.
+#include <gtest/gtest.h>
+
+#include "core/graph.hpp"
+#include "core/ids.hpp"
+
+namespace tiravelon {
+namespace {
+
+Evidence ev(std::string path, uint32_t line, std::optional<std::string> commit = std::nullopt,
+            std::string hash = "h") {
+  return Evidence{"repo:shop", std::move(commit), std::move(path), line, 1, std::move(hash)};
+}
+
+Node node(std::string id, std::string name = "n") {
+  return Node{std::move(id), NodeType::file, std::move(name), std::nullopt, {}};
+}
+
+Edge edge(std::string id, std::vector<Evidence> evidence, std::optional<std::string> rule = std::nullopt) {
+  Edge e;
+  e.id = std::move(id);
+  e.source = "a";
+  e.target = "b";
+  e.rule = std::move(rule);
+  e.evidence = std::move(evidence);
+  return e;
+}
+
+Finding finding(std::string rule, std::string message, Evidence evidence) {
+  return Finding{std::move(rule), "file:shop:a.ts", std::move(message), Confidence::moyenne, {}, std::move(evidence)};
+}
+
+TEST(Canonical, EmptyAndSingleElementGraphsAreUnchanged) {
+  Graph g = Graph::make("t");
+  g.canonicalize();
+  EXPECT_EQ(g, Graph::make("t"));
+
+  g.nodes.push_back(node("repo:shop"));
+  g.edges.push_back(edge("e1", {ev("a", 1)}));
+  g.unresolved.push_back({"client-call", "fetch(x)", ev("a", 2)});
+  g.findings.push_back(finding("r@1", "m", ev("a", 3)));
+  const Graph before = g;
+  g.canonicalize();
+  EXPECT_EQ(g, before);
+}
+
+TEST(Canonical, NodesSortByIdAndTheFirstDuplicateSurvivesWhole) {
+  Graph g = Graph::make("t");
+  Node a = node("file:shop:a.ts", "A");
+  a.parent = "unit:shop:.";
+  a.attrs["lines"] = 10;
+  Node b = node("file:shop:a.ts", "B");
+  b.type = NodeType::unit;
+  b.attrs["other"] = true;
+  for (const char* id : {"unit:shop:.", "topic:*:t", "resource:shop:db", "repo:shop", "pkg:npm:x"}) {
+    g.nodes.push_back(node(id));
+  }
+  g.nodes.push_back(a);
+  g.nodes.push_back(node("endpoint:shop:.:http:GET /"));
+  g.nodes.push_back(b);
+  g.canonicalize();
+
+  std::vector<std::string> ids;
+  for (const Node& n : g.nodes) ids.push_back(n.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"endpoint:shop:.:http:GET /", "file:shop:a.ts", "pkg:npm:x", "repo:shop",
+                                           "resource:shop:db", "topic:*:t", "unit:shop:."}));
+  EXPECT_EQ(g.nodes[1], a);  // nothing of B is merged in
+}
+
+TEST(Canonical, EdgesOfOneIdMergeIntoTheFirst) {
+  const Evidence e1 = ev("a.ts", 1), e2 = ev("a.ts", 2), e3 = ev("b.ts", 1);
+  Graph g = Graph::make("t");
+  Edge first = edge("same", {e2, e1}, "rule.one@1");
+  first.confidence = Confidence::haute;
+  first.attrs["k"] = "first";
+  Edge second = edge("same", {e1, e3}, "rule.two@1");
+  second.provenance = Provenance::resolu;
+  second.confidence = Confidence::basse;
+  second.attrs["k"] = "second";
+  g.edges = {edge("zz", {}), first, edge("aa", {e3, e3}), second};
+  g.canonicalize();
+
+  ASSERT_EQ(g.edges.size(), 3u);
+  EXPECT_EQ(g.edges[0].id, "aa");
+  EXPECT_EQ(g.edges[0].evidence, std::vector<Evidence>{e3});  // the same record twice is kept once
+  const Edge& merged = g.edges[1];
+  EXPECT_EQ(merged.id, "same");
+  EXPECT_EQ(merged.evidence, (std::vector<Evidence>{e1, e2, e3}));
+  EXPECT_EQ(merged.rule, "rule.one@1");
+  EXPECT_EQ(merged.provenance, Provenance::extrait);
+  EXPECT_EQ(merged.confidence, Confidence::haute);
+  EXPECT_EQ(merged.attrs.at("k"), "first");
+  EXPECT_EQ(g.edges[2].id, "zz");
+}
+
+TEST(Canonical, EdgeEvidenceSortsByCommitThenNumbers) {
+  Graph g = Graph::make("t");
+  const Evidence with_commit = ev("a.ts", 1, "abc");
+  const Evidence line10 = ev("a.ts", 10), line9 = ev("a.ts", 9);
+  g.edges = {edge("e", {with_commit, line10, line9, line10})};
+  g.canonicalize();
+  EXPECT_EQ(g.edges[0].evidence, (std::vector<Evidence>{line9, line10, with_commit}));
+}
+
+TEST(Canonical, UnresolvedSortAndDropEqualItems) {
+  Graph g = Graph::make("t");
+  const Unresolved late{"client-call", "fetch(a)", ev("a.ts", 10)};
+  const Unresolved early{"client-call", "fetch(a)", ev("a.ts", 9)};
+  const Unresolved other_kind{"a-kind", "zzz", ev("z.ts", 1)};
+  const Unresolved other_detail{"client-call", "fetch(Z)", ev("z.ts", 1)};
+  g.unresolved = {late, early, other_kind, late, other_detail};
+  g.canonicalize();
+  EXPECT_EQ(g.unresolved, (std::vector<Unresolved>{other_kind, other_detail, early, late}));
+}
+
+TEST(Canonical, FindingsSortByPlaceThenRuleAndStayStable) {
+  Graph g = Graph::make("t");
+  const Finding b1 = finding("b@1", "first added", ev("a.ts", 5));
+  const Finding a1 = finding("a@1", "m", ev("a.ts", 5));
+  const Finding b2 = finding("b@1", "second added", ev("a.ts", 5));
+  const Finding line9 = finding("z@1", "m", ev("a.ts", 9));
+  const Finding other_path = finding("a@1", "m", ev("A.ts", 100));
+  g.findings = {b1, line9, a1, b2, other_path};
+  g.canonicalize();
+  EXPECT_EQ(g.findings, (std::vector<Finding>{other_path, a1, b1, b2, line9}));
+}
+
+TEST(Canonical, FindingsDropOnlyNeighbouringEqualOnes) {
+  const Finding x = finding("r@1", "x", ev("a.ts", 1));
+  const Finding y = finding("r@1", "y", ev("a.ts", 1));  // same place and rule, another message
+  // The sort key ignores commit and hash: these two stay in their added order between x's.
+  Finding x_other_hash = x;
+  x_other_hash.evidence.hash = "other";
+
+  Graph g = Graph::make("t");
+  g.findings = {x, y, x};
+  g.canonicalize();
+  EXPECT_EQ(g.findings, (std::vector<Finding>{x, y, x}));  // separated: both kept
+
+  g.findings = {x, x, y, x_other_hash, x};
+  g.canonicalize();
+  EXPECT_EQ(g.findings, (std::vector<Finding>{x, y, x_other_hash, x}));
+}
+
+TEST(Canonical, ManyEqualKeysKeepTheirAddedOrder) {
+  // Enough elements that an unstable sort would reorder equal keys.
+  Graph g = Graph::make("t");
+  for (int i = 0; i < 200; ++i) {
+    g.nodes.push_back(node(i % 2 ? "a" : "b", std::to_string(i)));
+    g.findings.push_back(finding("r@1", std::to_string(i), ev(i % 2 ? "a.ts" : "b.ts", 1)));
+  }
+  g.canonicalize();
+  ASSERT_EQ(g.nodes.size(), 2u);
+  EXPECT_EQ(g.nodes[0].name, "1");
+  EXPECT_EQ(g.nodes[1].name, "0");
+  ASSERT_EQ(g.findings.size(), 200u);
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(g.findings[i].message, std::to_string(2 * i + 1));
+    EXPECT_EQ(g.findings[100 + i].message, std::to_string(2 * i));
+  }
+}
+
+TEST(Canonical, IsIdempotent) {
+  Graph g = Graph::make("t");
+  g.nodes = {node("b"), node("a"), node("b", "again")};
+  const Evidence e1 = ev("a.ts", 2), e2 = ev("a.ts", 1);
+  g.edges = {edge(edge_id("a", "b", EdgeType::calls, std::nullopt), {e1}),
+             edge(edge_id("a", "b", EdgeType::calls, std::nullopt), {e2, e1}), edge("0", {e1, e2})};
+  g.unresolved = {{"k", "d", e1}, {"k", "d", e2}, {"k", "d", e1}};
+  g.findings = {finding("r@1", "x", e1), finding("r@1", "y", e2), finding("r@1", "x", e1)};
+  g.canonicalize();
+  const Graph once = g;
+  g.canonicalize();
+  EXPECT_EQ(g, once);
+}
+
+}  // namespace
+}  // namespace tiravelon
