@@ -1,0 +1,19 @@
+#pragma once
+// Small text helpers on '/'-separated relative paths and ASCII case, shared by every extractor.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tiravelon {
+
+/// The last '/'-separated segment of `path` (all of it when there is no '/').
+std::string_view file_name(std::string_view path);
+/// The text before the last '/' of `path` (empty when there is none).
+std::string_view parent_dir(std::string_view path);
+/// `text` with ASCII letters A-Z lowered; every other byte kept.
+std::string ascii_lower(std::string_view text);
+/// The pieces of `text` between `sep` characters, empty pieces included.
+std::vector<std::string_view> split(std::string_view text, char sep);
+
+}  // namespace tiravelon
