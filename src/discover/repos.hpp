@@ -1,0 +1,44 @@
+#pragma once
+// The Git repositories of a target folder and the commit each has checked out, read straight
+// from Git's own files (no Git library, no Git process).
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/filesystem.hpp"
+
+namespace tiravelon::discover {
+
+/// One repository of a scan; the scan's list is ordered by `path` with the target first.
+struct Repo {
+  std::string path;  ///< folder relative to the target, '/'-separated; empty for the target itself
+  std::string name;  ///< name in the map: `path`, or the target name for the target entry
+  std::optional<std::string> commit;  ///< checked-out commit, 40 or 64 hex digits as written
+  bool git = false;  ///< holds a ".git" entry; for an added target entry, whether a commit was found
+  friend bool operator==(const Repo&, const Repo&) = default;
+};
+
+/// The repositories below `target` (absolute), sorted by path, never empty: exactly one entry has
+/// an empty path (the target, added when it holds no ".git"). Folders whose relative path is in
+/// `excluded` (exact texts), links, and dependency or build folders ("node_modules", "build", …)
+/// are not searched. Never fails.
+std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_view target_name,
+                             const std::set<std::string>& excluded,
+                             const platform::FileSystem& fs = platform::real_file_system());
+
+/// The commit checked out in the working copy holding `folder` (itself or its nearest ancestor
+/// with a usable ".git"), through "gitdir:" files, "commondir", HEAD, loose refs and
+/// "packed-refs". A HEAD naming anything but a well-formed ref under "refs/" gives nothing.
+/// Never fails: every problem gives nothing.
+std::optional<std::string> git_commit(const std::filesystem::path& folder,
+                                      const platform::FileSystem& fs = platform::real_file_system());
+
+/// Whether `name` is a ref name safe to look up: begins with "refs/", holds no "..", no '\\',
+/// no control character and no component beginning with '.'.
+bool is_valid_ref_name(std::string_view name);
+
+}  // namespace tiravelon::discover

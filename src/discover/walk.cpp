@@ -1,0 +1,237 @@
+#include "discover/walk.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "core/hash.hpp"
+#include "core/unicode.hpp"
+#include "platform/system.hpp"
+#include "platform/walker.hpp"
+
+namespace tiravelon::discover {
+
+namespace {
+
+using platform::EntryKind;
+using platform::WalkEntry;
+using platform::WalkFlow;
+
+/// Folders of dependencies, environments and caches, never entered.
+constexpr std::array<std::string_view, 7> SKIPPED_DIRS = {
+    "node_modules", "bower_components", "vendor", "venv", ".venv", ".tox", "__pycache__"};
+
+/// Components of a native path in the manner of a path library: a leading "/" for an absolute
+/// path, empty and interior "." components dropped, a leading "." kept.
+std::vector<std::string_view> components(std::string_view p) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  if (!p.empty() && p[0] == '/') {
+    out.push_back("/");
+    while (i < p.size() && p[i] == '/') ++i;
+  }
+  bool first = out.empty();
+  while (i < p.size()) {
+    size_t slash = p.find('/', i);
+    if (slash == std::string_view::npos) slash = p.size();
+    std::string_view c = p.substr(i, slash - i);
+    if (!c.empty() && (c != "." || first)) out.push_back(c);
+    first = false;
+    i = slash + 1;
+  }
+  return out;
+}
+
+/// The shared state of one walk, filled from the worker threads.
+class Reader {
+ public:
+  Reader(std::span<const Repo> repos, const WalkObserver& observer, const platform::FileSystem& fs)
+      : observer_(observer), fs_(fs) {
+    for (size_t i = 0; i < repos.size(); ++i) owners_[repos[i].path] = i;  // a later equal path wins
+  }
+
+  void skip(std::string message) {
+    std::lock_guard lock(skipped_mu_);
+    skipped_.push_back(std::move(message));
+  }
+
+  WalkFlow visit(const WalkEntry& entry) {
+    if (entry.kind != EntryKind::file) return WalkFlow::go_on;
+    FileRecord record;
+    std::string rel = unicode::lossy(entry.relative);
+    auto [owner, prefix] = owner_of(rel);
+    record.repo = owner;
+    record.path = prefix == 0 ? std::move(rel) : rel.substr(prefix + 1);
+
+    auto file = fs_.open(std::filesystem::path(std::string(entry.path)));
+    if (!file) {
+      skip(platform::to_utf8(entry.path) + ": " + file.error().message());
+      return WalkFlow::go_on;
+    }
+    record.size = (*file)->size();
+    if (auto read = fill(**file, record); !read) {
+      skip(platform::to_utf8(entry.path) + ": " + read.error().message());
+      return WalkFlow::go_on;
+    }
+
+    uint64_t before = bytes_.fetch_add(record.size);
+    uint64_t k = files_.fetch_add(1) + 1;
+    if (k % PROGRESS_EVERY == 0) {
+      if (observer_.cancelled && observer_.cancelled()) {
+        cancelled_.store(true);
+        return WalkFlow::stop;
+      }
+      if (observer_.progress) observer_.progress(k, before + record.size);
+    }
+    std::lock_guard lock(records_mu_);
+    records_.push_back(std::move(record));
+    return WalkFlow::go_on;
+  }
+
+  bool cancelled() const { return cancelled_.load(); }
+
+  FileWalk finish() {
+    FileWalk out;
+    out.records = std::move(records_);
+    out.skipped = std::move(skipped_);
+    out.files = files_.load();
+    out.bytes = bytes_.load();
+    std::stable_sort(out.records.begin(), out.records.end(), [](const FileRecord& a, const FileRecord& b) {
+      return a.repo != b.repo ? a.repo < b.repo : a.path < b.path;
+    });
+    return out;
+  }
+
+ private:
+  /// The owning repository of relative path `rel` (the one with the longest path that is empty or
+  /// a folder prefix of `rel`) and the length of that path.
+  std::pair<uint64_t, size_t> owner_of(std::string_view rel) const {
+    for (size_t slash = rel.rfind('/'); slash != std::string_view::npos && slash > 0;
+         slash = rel.rfind('/', slash - 1)) {
+      if (auto it = owners_.find(rel.substr(0, slash)); it != owners_.end()) return {it->second, slash};
+    }
+    if (auto it = owners_.find(std::string_view()); it != owners_.end()) return {it->second, 0};
+    return {0, 0};  // a list without the target entry: files stay relative to the root
+  }
+
+  /// Reads the open file into the record: the hash always, the text when it qualifies.
+  static Result<void> fill(platform::InputFile& file, FileRecord& record) {
+    if (record.size <= MAX_TEXT_SIZE) {
+      std::string buf;
+      buf.resize(static_cast<size_t>(record.size));
+      size_t done = 0;
+      for (;;) {
+        if (done == buf.size()) {
+          // Full up to the size the metadata gave: read on in case the file grew since.
+          char more[4096];
+          auto got = file.read(more, sizeof more);
+          if (!got) return std::unexpected(got.error());
+          if (*got == 0) break;
+          buf.append(more, *got);
+          done = buf.size();
+          continue;
+        }
+        auto got = file.read(buf.data() + done, buf.size() - done);
+        if (!got) return std::unexpected(got.error());
+        if (*got == 0) {
+          buf.resize(done);
+          break;
+        }
+        done += *got;
+      }
+      record.hash = blake3_hex(buf);
+      std::string_view probe = std::string_view(buf).substr(0, std::min(buf.size(), BINARY_PROBE));
+      if (probe.find('\0') == std::string_view::npos && unicode::is_valid_utf8(buf)) record.text = std::move(buf);
+      return {};
+    }
+    Blake3 hasher;
+    auto chunk = std::make_unique<char[]>(HASH_CHUNK);
+    for (;;) {
+      auto got = file.read(chunk.get(), HASH_CHUNK);
+      if (!got) return std::unexpected(got.error());
+      if (*got == 0) break;
+      hasher.update(std::string_view(chunk.get(), *got));
+    }
+    record.hash = hasher.hex();
+    return {};
+  }
+
+  const WalkObserver& observer_;
+  const platform::FileSystem& fs_;
+  std::map<std::string, uint64_t, std::less<>> owners_;
+
+  std::mutex records_mu_;
+  std::vector<FileRecord> records_;
+  std::mutex skipped_mu_;
+  std::vector<std::string> skipped_;
+  std::atomic<uint64_t> files_{0};
+  std::atomic<uint64_t> bytes_{0};
+  std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace
+
+std::string normalise_excluded(std::string_view path) {
+  std::string out;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t end = path.find_first_of("/\\", i);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view c = path.substr(i, end - i);
+    if (!c.empty() && c != ".") {
+      if (!out.empty()) out += '/';
+      out += c;
+    }
+    i = end + 1;
+  }
+  return out;
+}
+
+bool keep_entry(std::string_view name, std::string_view relative, bool is_dir, const std::set<std::string>& excluded) {
+  if (name == ".git" || name == ".tiravelon") return false;
+  if (!is_dir) return true;
+  if (std::find(SKIPPED_DIRS.begin(), SKIPPED_DIRS.end(), name) != SKIPPED_DIRS.end()) return false;
+  if (excluded.empty()) return true;
+  if (relative.find('\\') == std::string_view::npos) return !excluded.contains(std::string(relative));
+  return !excluded.contains(normalise_excluded(relative));
+}
+
+std::string rel_path(const std::filesystem::path& root, const std::filesystem::path& path) {
+  auto r = components(root.native());
+  auto p = components(path.native());
+  size_t skip = 0;
+  if (p.size() >= r.size() && std::equal(r.begin(), r.end(), p.begin())) skip = r.size();
+  std::string out;
+  for (size_t i = skip; i < p.size(); ++i) {
+    if (i > skip && !(i == skip + 1 && p[skip] == "/")) out += '/';
+    out += p[i];
+  }
+  return unicode::lossy(out);
+}
+
+std::string hash(std::string_view bytes) { return blake3_hex(bytes); }
+
+Result<FileWalk> walk_files(const std::filesystem::path& root, std::span<const Repo> repos,
+                            const WalkObserver& observer, const platform::FileSystem& fs) {
+  std::set<std::string> excluded;
+  for (const auto& e : observer.excluded) excluded.insert(normalise_excluded(e));
+
+  Reader reader(repos, observer, fs);
+  platform::WalkerOptions options;
+  options.threads = std::min<size_t>(platform::processor_count(), platform::MAX_WALK_THREADS);
+  options.filter = [&excluded](const WalkEntry& e) {
+    return keep_entry(e.name, e.relative, e.kind == EntryKind::directory, excluded);
+  };
+  options.visit = [&reader](const WalkEntry& e) { return reader.visit(e); };
+  options.error = [&reader](std::string message) { reader.skip(std::move(message)); };
+
+  bool finished = platform::walk(root, options, fs);
+  // Whatever was read before the stop is dropped: a cancelled walk has no result.
+  if (!finished || reader.cancelled()) return std::unexpected(Error::cancelled());
+  return reader.finish();
+}
+
+}  // namespace tiravelon::discover

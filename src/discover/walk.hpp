@@ -1,0 +1,86 @@
+#pragma once
+// The file walk of a scan: every regular file below the target read once, in parallel, hashed
+// and, when small, textual and valid UTF-8, kept as text.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "discover/repos.hpp"
+#include "platform/filesystem.hpp"
+
+namespace tiravelon::discover {
+
+/// Largest file whose content may become a record's text.
+inline constexpr uint64_t MAX_TEXT_SIZE = 2'097'152;
+/// Leading bytes searched for a byte 0 (which makes a file binary).
+inline constexpr size_t BINARY_PROBE = 8'192;
+/// Chunk size of the streamed hash of a file too large for text.
+inline constexpr size_t HASH_CHUNK = 65'536;
+/// The walk reports progress and asks for cancellation every this many files.
+inline constexpr uint64_t PROGRESS_EVERY = 128;
+
+/// One regular file of the scan.
+struct FileRecord {
+  std::string path;  ///< relative to its repository's root, '/'-separated
+  std::string hash;  ///< BLAKE3 of the whole content, 64 lower-case hexadecimal digits
+  std::optional<std::string> text;  ///< the content when ≤ 2 MiB, no byte 0 early on, valid UTF-8
+  uint64_t repo = 0;  ///< index of the owning repository in the scan's list
+  uint64_t size = 0;  ///< size in bytes from the open file's metadata
+  friend bool operator==(const FileRecord&, const FileRecord&) = default;
+};
+
+/// What the walk asks of and reports to the scan. Both functions may be called from several walk
+/// threads at once and must be thread-safe.
+struct WalkObserver {
+  /// Asked every 128th file; once it answers true it must keep answering true. Empty: never.
+  std::function<bool()> cancelled;
+  /// Told the running file count and byte total every 128th file (calls may arrive out of
+  /// order). Empty: nothing is told.
+  std::function<void(uint64_t files, uint64_t bytes)> progress;
+  /// Folders to leave out, relative to the root ('/' or '\\' between components; leading and
+  /// trailing '/' ignored). Files named here are not left out.
+  std::set<std::string> excluded;
+};
+
+/// A finished walk.
+struct FileWalk {
+  std::vector<FileRecord> records;   ///< sorted by (repo, path), paths compared byte-wise
+  std::vector<std::string> skipped;  ///< one "{path}: {reason}" per unreadable entry, in the order met
+  uint64_t files = 0;                ///< number of records
+  uint64_t bytes = 0;                ///< sum of their sizes
+};
+
+/// Walks and reads every file below the canonical `root`, giving each the owner among `repos`
+/// (the list of find_repos, holding the target entry). Unreadable files and folders do not stop
+/// the walk: they land in `skipped`, for the caller to print as "tiravelon: ignoré : {}".
+/// Fails only with Error::cancelled() when the observer cancels; a stopped walk returns nothing.
+Result<FileWalk> walk_files(const std::filesystem::path& root, std::span<const Repo> repos,
+                            const WalkObserver& observer,
+                            const platform::FileSystem& fs = platform::real_file_system());
+
+/// Whether the walk's entry filter keeps the entry `name` (its last component) at `relative`
+/// (below the root): ".git" and ".tiravelon" never; dependency and environment folders
+/// ("node_modules", "vendor", "venv", …) and folders in `excluded` (normalised by
+/// normalise_excluded) not; everything else yes.
+bool keep_entry(std::string_view name, std::string_view relative, bool is_dir, const std::set<std::string>& excluded);
+
+/// An excluded folder as the filter compares it: '/' and '\\' both separate components; empty and
+/// "." components are dropped; components joined with '/'.
+std::string normalise_excluded(std::string_view path);
+
+/// `path` relative to `root` ('/'-joined components, each as UTF-8 with invalid sequences
+/// replaced); the whole `path` when it does not begin with `root`; empty when they are equal.
+std::string rel_path(const std::filesystem::path& root, const std::filesystem::path& path);
+
+/// BLAKE3 of `bytes` as 64 lower-case hexadecimal digits.
+std::string hash(std::string_view bytes);
+
+}  // namespace tiravelon::discover

@@ -1,0 +1,149 @@
+#include "platform/filesystem.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace tiravelon::platform {
+
+namespace {
+
+Error sys_error(int err) { return Error(std::system_category().message(err)); }
+
+EntryKind kind_of_mode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::file;
+  if (S_ISDIR(mode)) return EntryKind::directory;
+  if (S_ISLNK(mode)) return EntryKind::symlink;
+  return EntryKind::other;
+}
+
+class PosixInputFile final : public InputFile {
+ public:
+  PosixInputFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~PosixInputFile() override { ::close(fd_); }
+  PosixInputFile(const PosixInputFile&) = delete;
+  PosixInputFile& operator=(const PosixInputFile&) = delete;
+
+  uint64_t size() const override { return size_; }
+
+  Result<size_t> read(char* buf, size_t n) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, buf, n);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) return std::unexpected(sys_error(errno));
+    }
+  }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  Result<std::vector<DirEntry>> list(const std::filesystem::path& dir, bool follow) const override {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) return std::unexpected(sys_error(errno));
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+      int err = errno;
+      ::close(fd);
+      return std::unexpected(sys_error(err));
+    }
+    std::vector<DirEntry> out;
+    for (;;) {
+      errno = 0;
+      dirent* e = ::readdir(d);
+      if (e == nullptr) {
+        if (errno != 0) {
+          int err = errno;
+          ::closedir(d);
+          return std::unexpected(sys_error(err));
+        }
+        break;
+      }
+      const char* name = e->d_name;
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+      EntryKind kind = EntryKind::other;
+      switch (e->d_type) {
+        case DT_REG: kind = EntryKind::file; break;
+        case DT_DIR: kind = EntryKind::directory; break;
+        case DT_LNK: kind = EntryKind::symlink; break;
+        case DT_UNKNOWN: {
+          // Some file systems do not fill the type in; ask the entry itself.
+          struct stat st {};
+          if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0) kind = kind_of_mode(st.st_mode);
+          break;
+        }
+        default: break;
+      }
+      out.push_back(DirEntry{std::string(name), kind});
+    }
+    ::closedir(d);
+    return out;
+  }
+
+  Result<std::string> read(const std::filesystem::path& file) const override {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(sys_error(errno));
+    std::string out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
+    char buf[16384];
+    for (;;) {
+      ssize_t got = ::read(fd, buf, sizeof buf);
+      if (got > 0) {
+        out.append(buf, static_cast<size_t>(got));
+      } else if (got == 0) {
+        break;
+      } else if (errno != EINTR) {
+        int err = errno;
+        ::close(fd);
+        return std::unexpected(sys_error(err));
+      }
+    }
+    ::close(fd);
+    return out;
+  }
+
+  Result<std::unique_ptr<InputFile>> open(const std::filesystem::path& file) const override {
+    // O_NONBLOCK keeps a FIFO swapped in behind the walk's back from blocking the open.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::unexpected(sys_error(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      return std::unexpected(sys_error(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return std::unexpected(Error("Not a regular file"));
+    }
+    // Back to blocking reads for the regular file.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return std::make_unique<PosixInputFile>(fd, static_cast<uint64_t>(st.st_size));
+  }
+
+  std::optional<EntryKind> kind(const std::filesystem::path& path, bool follow) const override {
+    struct stat st {};
+    int rc = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (rc != 0) return std::nullopt;
+    return kind_of_mode(st.st_mode);
+  }
+};
+
+}  // namespace
+
+const FileSystem& real_file_system() {
+  static const PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace tiravelon::platform

@@ -1,0 +1,58 @@
+#pragma once
+// The few file-system operations the walk and the repository search need, behind an interface
+// with a real form (the operating system) and an in-memory form (memory_fs.hpp) for tests.
+// Paths are native: bytes on this platform, '/' between components.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+
+namespace tiravelon::platform {
+
+/// What an entry is, seen without following a link.
+enum class EntryKind : uint8_t { file, directory, symlink, other };
+
+/// One entry of a folder listing.
+struct DirEntry {
+  std::string name;  ///< native bytes, never "." or ".."
+  EntryKind kind = EntryKind::other;
+};
+
+/// A regular file opened for reading.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  /// Size in bytes as the open file's metadata gave it.
+  virtual uint64_t size() const = 0;
+  /// Reads up to `n` bytes into `buf`; 0 at the end of the file. Interrupted reads are retried;
+  /// the error's message is the system's text.
+  virtual Result<size_t> read(char* buf, size_t n) = 0;
+};
+
+/// File-system access. Every member is safe to call from several threads at once. Error values
+/// carry the system's own error text as their message.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  /// The entries of folder `dir` in the system's order. A link at `dir` itself is followed only
+  /// when `follow` is true.
+  virtual Result<std::vector<DirEntry>> list(const std::filesystem::path& dir, bool follow) const = 0;
+  /// The whole content of a file, following links.
+  virtual Result<std::string> read(const std::filesystem::path& file) const = 0;
+  /// Opens a regular file; refuses a link at the last component and anything not a regular file.
+  virtual Result<std::unique_ptr<InputFile>> open(const std::filesystem::path& file) const = 0;
+  /// The kind of the entry at `path` (links followed when `follow`), or nothing when it is absent
+  /// or cannot be examined.
+  virtual std::optional<EntryKind> kind(const std::filesystem::path& path, bool follow) const = 0;
+};
+
+/// The operating system's file system.
+const FileSystem& real_file_system();
+
+}  // namespace tiravelon::platform

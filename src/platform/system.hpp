@@ -1,0 +1,54 @@
+#pragma once
+// Small operating-system services: processor count, file names as UTF-8, a monotonic clock and
+// atomic file replacement. Native names are bytes on this platform; a Windows port would carry
+// them as WTF-8 and keep these signatures.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace tiravelon::platform {
+
+/// Number of logical processors of the machine; 1 when it cannot be learned.
+unsigned processor_count();
+
+/// A native name or path as UTF-8 text, each invalid sequence replaced by one U+FFFD.
+std::string to_utf8(std::string_view native);
+/// `to_utf8` of a path's native form.
+std::string to_utf8(const std::filesystem::path& path);
+
+/// A monotonic clock in whole milliseconds; tests may supply their own.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  /// Milliseconds since a fixed, arbitrary instant; never decreases.
+  virtual uint64_t now_ms() const = 0;
+};
+
+/// The process's monotonic clock (steady, unaffected by changes of the wall clock).
+const Clock& monotonic_clock();
+
+/// Whole milliseconds elapsed since the instant it was made.
+class Stopwatch {
+ public:
+  /// Starts now on `clock`, which must outlive the stopwatch.
+  explicit Stopwatch(const Clock& clock = monotonic_clock()) : clock_(&clock), start_(clock.now_ms()) {}
+  /// Whole milliseconds since construction.
+  uint64_t elapsed_ms() const { return clock_->now_ms() - start_; }
+
+ private:
+  const Clock* clock_;
+  uint64_t start_;
+};
+
+/// Replaces the file `target` with `bytes`, all or nothing: the bytes go to a new file created
+/// exclusively (never through an existing name or a link) in the target's folder, are flushed to
+/// the disk, and that file is renamed over the target. Refuses when `target` is a symbolic link
+/// or a folder. On failure the target is left as it was and the temporary file is removed.
+Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace tiravelon::platform

@@ -1,0 +1,237 @@
+#include "platform/walker.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/unicode.hpp"
+#include "platform/ignore.hpp"
+#include "platform/system.hpp"
+
+namespace tiravelon::platform {
+
+namespace {
+
+using Level = std::shared_ptr<const IgnoreLevel>;
+
+/// `dir` + '/' + `name`, without doubling the '/' of the file-system root.
+std::string join(std::string_view dir, std::string_view name) {
+  std::string out;
+  out.reserve(dir.size() + 1 + name.size());
+  out += dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string with_slash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+/// The folder whose "info/exclude" applies to a working copy whose ".git" entry is `dot_git`:
+/// the ".git" folder itself, or for a ".git" file the folder its "gitdir:" line names (or that
+/// folder's "commondir", as linked worktrees have).
+std::optional<std::filesystem::path> common_git_dir(const FileSystem& fs, const std::filesystem::path& dot_git) {
+  auto kind = fs.kind(dot_git, true);
+  if (kind == EntryKind::directory) return dot_git;
+  if (kind != EntryKind::file) return std::nullopt;
+  auto text = fs.read(dot_git);
+  if (!text) return std::nullopt;
+  std::string_view line = unicode::trim(*text);
+  if (!line.starts_with("gitdir:")) return std::nullopt;
+  std::filesystem::path gitdir = dot_git.parent_path() / std::string(unicode::trim(line.substr(7)));
+  if (fs.kind(gitdir, true) != EntryKind::directory) return std::nullopt;
+  if (auto common = fs.read(gitdir / "commondir")) {
+    std::filesystem::path dir = gitdir / std::string(unicode::trim(*common));
+    if (fs.kind(dir, true) == EntryKind::directory) return dir;
+  }
+  return gitdir;
+}
+
+class Walk {
+ public:
+  Walk(const WalkerOptions& options, const FileSystem& fs) : options_(options), fs_(fs) {}
+
+  bool run(const std::filesystem::path& root_path) {
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(root_path, ec);
+    if (ec) abs = root_path;
+    std::string root = abs.lexically_normal().native();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    root_base_ = with_slash(root);
+
+    Level top = options_.parents ? parent_levels(std::filesystem::path(root)) : nullptr;
+    stack_.push_back(Job{root, std::move(top), true});
+
+    size_t threads = options_.threads;
+    if (threads == 0) threads = std::min<size_t>(processor_count(), MAX_WALK_THREADS);
+    {
+      std::vector<std::jthread> workers;
+      for (size_t i = 1; i < threads; ++i) {
+        try {
+          workers.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+          break;  // fewer threads than asked: the walk still completes
+        }
+      }
+      work();
+    }
+    return !stopped_.load();
+  }
+
+ private:
+  struct Job {
+    std::string dir;  ///< absolute, no trailing '/' (except the file-system root)
+    Level ignore;     ///< rules in force in `dir` from the folders above it
+    bool root = false;
+  };
+
+  void report(std::string message) const {
+    if (options_.error) options_.error(std::move(message));
+  }
+
+  /// Reads an ignore file, reporting a failure.
+  IgnoreFile load(const std::filesystem::path& file) const {
+    auto text = fs_.read(file);
+    if (!text) {
+      report(to_utf8(file) + ": " + text.error().message());
+      return {};
+    }
+    return IgnoreFile::parse(*text);
+  }
+
+  /// The rules of folder `dir`, or null when it has no ignore file and no ".git".
+  std::shared_ptr<IgnoreLevel> level_of(const std::string& dir, bool gitignore, bool dot_ignore, bool git) const {
+    if (!gitignore && !dot_ignore && !git) return nullptr;
+    auto level = std::make_shared<IgnoreLevel>();
+    level->base = with_slash(dir);
+    std::filesystem::path d(dir);
+    if (gitignore) level->gitignore = load(d / ".gitignore");
+    if (dot_ignore) level->dot_ignore = load(d / ".ignore");
+    if (git) {
+      level->has_git = true;
+      if (auto common = common_git_dir(fs_, d / ".git")) {
+        std::filesystem::path exclude = *common / "info" / "exclude";
+        if (fs_.kind(exclude, true) == EntryKind::file) level->exclude = load(exclude);
+      }
+    }
+    return level;
+  }
+
+  /// The levels of the folders above `root`, outermost first, linked top-down.
+  Level parent_levels(const std::filesystem::path& root) const {
+    std::vector<std::filesystem::path> above;
+    for (std::filesystem::path p = root; p.has_relative_path();) {
+      p = p.parent_path();
+      above.push_back(p);
+    }
+    Level top;
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+      bool gi = fs_.kind(*it / ".gitignore", false) == EntryKind::file;
+      bool ig = fs_.kind(*it / ".ignore", false) == EntryKind::file;
+      bool git = fs_.kind(*it / ".git", false).has_value();
+      if (auto level = level_of(it->native(), gi, ig, git)) {
+        level->parent = top;
+        top = std::move(level);
+      }
+    }
+    return top;
+  }
+
+  void work() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [this] { return !stack_.empty() || active_ == 0 || stopped_.load(); });
+        if (stopped_.load() || stack_.empty()) {
+          cv_.notify_all();
+          return;
+        }
+        job = std::move(stack_.back());
+        stack_.pop_back();
+        ++active_;
+      }
+      process(job);
+      {
+        std::lock_guard lock(mu_);
+        --active_;
+        if (active_ == 0 && stack_.empty()) cv_.notify_all();
+      }
+    }
+  }
+
+  void stop() {
+    stopped_.store(true);
+    std::lock_guard lock(mu_);
+    cv_.notify_all();
+  }
+
+  void push(Job job) {
+    std::lock_guard lock(mu_);
+    stack_.push_back(std::move(job));
+    cv_.notify_one();
+  }
+
+  void process(const Job& job) {
+    auto listing = fs_.list(job.dir, job.root);
+    if (!listing) {
+      report(to_utf8(std::string_view(job.dir)) + ": " + listing.error().message());
+      return;
+    }
+    bool gi = false, ig = false, git = false;
+    for (const DirEntry& e : *listing) {
+      if (e.kind == EntryKind::file && e.name == ".gitignore") gi = true;
+      if (e.kind == EntryKind::file && e.name == ".ignore") ig = true;
+      if (e.name == ".git") git = true;
+    }
+    Level level = job.ignore;
+    if (auto own = level_of(job.dir, gi, ig, git)) {
+      own->parent = job.ignore;
+      level = std::move(own);
+    }
+
+    for (const DirEntry& e : *listing) {
+      if (stopped_.load(std::memory_order_relaxed)) return;
+      std::string path = join(job.dir, e.name);
+      WalkEntry entry;
+      entry.path = path;
+      entry.relative = std::string_view(path).substr(root_base_.size());
+      entry.name = std::string_view(path).substr(path.size() - e.name.size());
+      entry.kind = e.kind;
+      if (options_.filter && !options_.filter(entry)) continue;
+      bool is_dir = e.kind == EntryKind::directory;
+      if (is_ignored(level.get(), path, is_dir)) continue;
+      if (options_.visit && options_.visit(entry) == WalkFlow::stop) {
+        stop();
+        return;
+      }
+      if (is_dir) push(Job{std::move(path), level, false});
+    }
+  }
+
+  const WalkerOptions& options_;
+  const FileSystem& fs_;
+  std::string root_base_;
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Job> stack_;
+  size_t active_ = 0;
+  std::atomic<bool> stopped_{false};
+};
+
+}  // namespace
+
+bool walk(const std::filesystem::path& root, const WalkerOptions& options, const FileSystem& fs) {
+  Walk w(options, fs);
+  return w.run(root);
+}
+
+}  // namespace tiravelon::platform

@@ -1,0 +1,229 @@
+#include "discover/walk.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "core/hash.hpp"
+#include "platform/memory_fs.hpp"
+#include "../platform/temp_tree.hpp"
+
+namespace tiravelon::discover {
+namespace {
+
+using testing::TempTree;
+
+const std::string EMPTY_HASH = "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262";
+
+std::vector<Repo> target_only() { return {Repo{"", "t", std::nullopt, false}}; }
+
+FileWalk walked(const std::filesystem::path& root, const std::vector<Repo>& repos = target_only(),
+                const WalkObserver& observer = {}, const platform::FileSystem& fs = platform::real_file_system()) {
+  auto w = walk_files(root, repos, observer, fs);
+  EXPECT_TRUE(w.has_value()) << (w ? "" : w.error().display());
+  return w ? std::move(*w) : FileWalk{};
+}
+
+std::vector<std::string> paths(const FileWalk& w) {
+  std::vector<std::string> out;
+  for (const auto& r : w.records) out.push_back(r.path);
+  return out;
+}
+
+const FileRecord* find(const FileWalk& w, const std::string& path) {
+  for (const auto& r : w.records) {
+    if (r.path == path) return &r;
+  }
+  return nullptr;
+}
+
+TEST(Hash, IsLowerCaseBlake3) {
+  EXPECT_EQ(hash(""), EMPTY_HASH);
+  EXPECT_EQ(hash("abc"), "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85");
+}
+
+TEST(RelPath, ComponentWiseBelowTheRoot) {
+  EXPECT_EQ(rel_path("/a/b", "/a/b/c/d.txt"), "c/d.txt");
+  EXPECT_EQ(rel_path("/a/b", "/a/b"), "");
+  EXPECT_EQ(rel_path("/a/b/", "/a/b/c"), "c");
+  EXPECT_EQ(rel_path("/a/b", "/a/bc/d"), "/a/bc/d");  // not below the root: the whole path
+  EXPECT_EQ(rel_path("/a", "/a/x\xFF/y"), "x\xEF\xBF\xBD/y");
+  EXPECT_EQ(rel_path("/a", "/a/../b"), "../b");
+}
+
+TEST(KeepEntry, TheFixedNamesAndExcludedFolders) {
+  std::set<std::string> none, ab{"a/b"};
+  struct Case {
+    std::string name, relative;
+    bool is_dir;
+    const std::set<std::string>& excluded;
+    bool keep;
+  };
+  const std::vector<Case> cases = {
+      {".git", "x/.git", false, none, false},         {".git", ".git", true, none, false},
+      {".tiravelon", ".tiravelon", true, none, false}, {"node_modules", "node_modules", false, none, true},
+      {"node_modules", "p/node_modules", true, none, false}, {"Node_Modules", "Node_Modules", true, none, true},
+      {"bower_components", "bower_components", true, none, false}, {".tox", ".tox", true, none, false},
+      {"__pycache__", "src/__pycache__", true, none, false}, {"vendor", "vendor", true, none, false},
+      {".github", ".github", true, none, true},       {"b", "a/b", true, ab, false},
+      {"b", "a/b", false, ab, true},                  {"bc", "a/bc", true, ab, true},
+      {"b", "x/a/b", true, ab, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keep_entry(c.name, c.relative, c.is_dir, c.excluded), c.keep) << c.relative;
+  EXPECT_EQ(normalise_excluded("/a\\b//./c/"), "a/b/c");
+}
+
+TEST(WalkFiles, RecordsOwnersAndSortOrder) {
+  TempTree tree;
+  tree.file("svc/.git/HEAD", "x");
+  tree.file("svc/src/x.go", "package x\n");
+  tree.file("svcx/y.go", "package y\n");
+  tree.file("a.b", "1");
+  tree.file("a/b", "2");
+  tree.file("B", "3");
+  tree.file("\xC3\xA9t\xC3\xA9.txt", "4");
+  std::vector<Repo> repos = {Repo{"", "t", std::nullopt, false}, Repo{"svc", "svc", std::nullopt, true}};
+  FileWalk w = walked(tree.root(), repos);
+  ASSERT_EQ(w.records.size(), 6u);
+  // By repository, then bytes: 'B' < 'a', '.' < '/', and multi-byte UTF-8 after ASCII.
+  EXPECT_EQ(paths(w), (std::vector<std::string>{"B", "a.b", "a/b", "svcx/y.go", "\xC3\xA9t\xC3\xA9.txt", "src/x.go"}));
+  EXPECT_EQ(w.records[5].repo, 1u);
+  EXPECT_EQ(w.records[3].repo, 0u);
+  const FileRecord* go = find(w, "src/x.go");
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(go->hash, tiravelon::blake3_hex("package x\n"));
+  EXPECT_EQ(go->text, "package x\n");
+  EXPECT_EQ(go->size, 10u);
+  EXPECT_EQ(w.files, 6u);
+  EXPECT_EQ(w.bytes, 10u + 10u + 4u);
+  EXPECT_TRUE(w.skipped.empty());
+}
+
+TEST(WalkFiles, TextRules) {
+  TempTree tree;
+  std::string limit(MAX_TEXT_SIZE, 'a');
+  limit.replace(1000, 2, "\xC3\xA9");
+  tree.file("empty", "");
+  tree.file("limit.txt", limit);
+  tree.file("over.txt", limit + "a");
+  std::string nul_in(9000, 'x');
+  nul_in[BINARY_PROBE - 1] = '\0';
+  tree.file("nul_in_probe", nul_in);
+  std::string nul_after(9000, 'x');
+  nul_after[BINARY_PROBE] = '\0';
+  tree.file("nul_after_probe", nul_after);
+  tree.file("latin1.txt", "caf\xE9");
+  std::string big(MAX_TEXT_SIZE + 3 * HASH_CHUNK + 17, 'z');  // streamed in chunks
+  tree.file("big.bin", big);
+
+  FileWalk w = walked(tree.root());
+  ASSERT_EQ(w.records.size(), 7u);
+  auto check = [&](const std::string& path, const std::string& content, bool has_text) {
+    const FileRecord* r = find(w, path);
+    ASSERT_NE(r, nullptr) << path;
+    EXPECT_EQ(r->hash, tiravelon::blake3_hex(content)) << path;
+    EXPECT_EQ(r->size, content.size()) << path;
+    EXPECT_EQ(r->text.has_value(), has_text) << path;
+    if (has_text && r->text) {
+      EXPECT_TRUE(*r->text == content) << path;
+    }
+  };
+  check("empty", "", true);
+  check("limit.txt", limit, true);
+  check("over.txt", limit + "a", false);
+  check("nul_in_probe", nul_in, false);
+  check("nul_after_probe", nul_after, true);
+  check("latin1.txt", "caf\xE9", false);
+  check("big.bin", big, false);
+  EXPECT_EQ(find(w, "empty")->hash, EMPTY_HASH);
+}
+
+TEST(WalkFiles, FilterIgnoreFilesExclusionsAndLinks) {
+  TempTree tree;
+  tree.file("node_modules/p/index.js");
+  tree.file("lib/node_modules");
+  tree.file("Node_Modules/kept.js");
+  tree.file("wt/.git", "gitdir: /elsewhere\n");
+  tree.file("wt/a.c");
+  tree.file(".tiravelon/graph.json");
+  tree.file(".gitignore", "*.log\n");
+  tree.file("debug.log");
+  tree.file(".env");
+  tree.file(".github/ci.yml");
+  tree.file("a/b/skipped.ts");
+  tree.file("a/bc/kept.ts");
+  tree.file("x/y/skipped.ts");
+  tree.link("link.c", "wt/a.c");
+  WalkObserver observer;
+  observer.excluded = {"/a/b/", "x\\y", "wt/a.c"};
+  FileWalk w = walked(tree.root(), target_only(), observer);
+  EXPECT_EQ(paths(w), (std::vector<std::string>{".env", ".github/ci.yml", ".gitignore", "Node_Modules/kept.js",
+                                                "a/bc/kept.ts", "lib/node_modules", "wt/a.c"}));
+}
+
+TEST(WalkFiles, ProgressEvery128FilesWithRunningTotals) {
+  TempTree tree;
+  for (int i = 0; i < 300; ++i) tree.file("d" + std::to_string(i % 7) + "/f" + std::to_string(i), "xy");
+  std::mutex mu;
+  std::vector<std::pair<uint64_t, uint64_t>> reports;
+  std::atomic<int> asked{0};
+  WalkObserver observer;
+  observer.cancelled = [&] {
+    ++asked;
+    return false;
+  };
+  observer.progress = [&](uint64_t files, uint64_t bytes) {
+    std::lock_guard lock(mu);
+    reports.emplace_back(files, bytes);
+  };
+  FileWalk w = walked(tree.root(), target_only(), observer);
+  std::sort(reports.begin(), reports.end());
+  EXPECT_EQ(reports, (std::vector<std::pair<uint64_t, uint64_t>>{{128, 256}, {256, 512}}));
+  EXPECT_EQ(asked.load(), 2);
+  EXPECT_EQ(w.files, 300u);
+  EXPECT_EQ(w.bytes, 600u);
+}
+
+TEST(WalkFiles, CancellationEndsTheWalkWithCancelled) {
+  TempTree tree;
+  for (int i = 0; i < 1000; ++i) tree.file("d" + std::to_string(i % 10) + "/f" + std::to_string(i), "x");
+  // Latched: false at the first ask, true from the second on.
+  std::atomic<int> asked{0};
+  std::atomic<int> reports{0};
+  WalkObserver observer;
+  observer.cancelled = [&] { return ++asked >= 2; };
+  observer.progress = [&](uint64_t, uint64_t) { ++reports; };
+  auto w = walk_files(tree.root(), target_only(), observer);
+  ASSERT_FALSE(w.has_value());
+  EXPECT_TRUE(w.error().is_cancelled());
+  EXPECT_EQ(w.error().message(), "analyse annulée");
+  EXPECT_EQ(reports.load(), 1);
+
+  observer.cancelled = [] { return true; };
+  auto again = walk_files(tree.root(), target_only(), observer);
+  ASSERT_FALSE(again.has_value());
+  EXPECT_TRUE(again.error().is_cancelled());
+
+  // Fewer files than one report: the walk never asks, and completes.
+  TempTree small;
+  small.file("a");
+  EXPECT_TRUE(walk_files(small.root(), target_only(), observer).has_value());
+}
+
+TEST(WalkFiles, UnreadableEntriesAreSkippedAndNamed) {
+  platform::MemoryFileSystem fs;
+  fs.add_file("/t/ok.txt", "ok");
+  fs.add_file("/t/secret.txt", "s");
+  fs.fail("/t/secret.txt", "Permission denied");
+  fs.add_file("/t/locked/inner.txt", "i");
+  fs.fail("/t/locked", "Permission denied");
+  FileWalk w = walked("/t", target_only(), {}, fs);
+  EXPECT_EQ(paths(w), (std::vector<std::string>{"ok.txt"}));
+  std::set<std::string> skipped(w.skipped.begin(), w.skipped.end());
+  EXPECT_EQ(skipped, (std::set<std::string>{"/t/secret.txt: Permission denied", "/t/locked: Permission denied"}));
+}
+
+}  // namespace
+}  // namespace tiravelon::discover
