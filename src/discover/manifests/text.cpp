@@ -1,0 +1,112 @@
+#include "discover/manifests/text.hpp"
+
+#include <algorithm>
+
+#include "core/unicode.hpp"
+
+namespace tiravelon::manifests {
+
+namespace {
+
+constexpr std::string_view COMMENT_OPEN = "<!--";
+constexpr std::string_view COMMENT_CLOSE = "-->";
+
+/// Whether the character starting at byte `pos` is white space; `pos` moves past it.
+bool white_at(std::string_view text, size_t& pos) { return unicode::is_white_space(unicode::decode(text, pos)); }
+
+/// The first byte at or after `pos` that is not white space (any Unicode white space).
+size_t skip_white(std::string_view text, size_t pos) {
+  while (pos < text.size()) {
+    size_t next = pos;
+    if (!white_at(text, next)) break;
+    pos = next;
+  }
+  return pos;
+}
+
+/// The bytes that may stand before an attribute name: the ASCII separators of markup.
+bool is_attr_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+}  // namespace
+
+std::pair<uint32_t, uint32_t> position_of(std::string_view text, size_t offset) {
+  // No caller passes an offset past the end; clamping keeps a stray one harmless.
+  offset = std::min(offset, text.size());
+  std::string_view before = text.substr(0, offset);
+  size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  size_t last_lf = before.rfind('\n');
+  size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
+  size_t column = 1 + unicode::char_count(before.substr(line_start));
+  return {static_cast<uint32_t>(line), static_cast<uint32_t>(column)};
+}
+
+std::string blank_xml_comments(std::string_view text) {
+  std::string out(text);
+  size_t p = 0;
+  while (true) {
+    size_t open = text.find(COMMENT_OPEN, p);
+    if (open == std::string_view::npos) break;
+    // The close is searched from the '<' itself, so "<!-->" is a whole comment.
+    size_t close = text.find(COMMENT_CLOSE, open);
+    size_t end = close == std::string_view::npos ? text.size() : close + COMMENT_CLOSE.size();
+    for (size_t i = open; i < end; ++i) {
+      if (out[i] != '\n' && out[i] != '\r') out[i] = ' ';
+    }
+    p = end;
+  }
+  return out;
+}
+
+std::vector<XmlElement> xml_elements(std::string_view text, std::string_view name) {
+  std::vector<XmlElement> found;
+  std::string open = "<";
+  open += name;
+  std::string close = "</";
+  close += name;
+  close += '>';
+  size_t p = 0;
+  while (true) {
+    size_t s = text.find(open, p);
+    if (s == std::string_view::npos) return found;
+    size_t a = s + open.size();
+    if (a >= text.size()) return found;
+    size_t after = a;
+    if (!(text[a] == '/' || text[a] == '>' || white_at(text, after))) {
+      p = a;  // the beginning of a longer name
+      continue;
+    }
+    size_t g = text.find('>', s);
+    if (g == std::string_view::npos) return found;
+    std::string_view inner;
+    if (text[g - 1] != '/') {
+      size_t c = text.find(close, g + 1);
+      if (c != std::string_view::npos) inner = text.substr(g + 1, c - (g + 1));
+    }
+    found.push_back({text.substr(s, g - s), s, inner});
+    p = g;  // go on inside this element, so nested ones are listed too
+  }
+}
+
+std::optional<std::pair<std::string, size_t>> xml_attr(std::string_view tag, std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  size_t p = 0;
+  size_t eq = 0;
+  while (true) {
+    size_t i = tag.find(name, p);
+    if (i == std::string_view::npos) return std::nullopt;
+    p = i + name.size();
+    if (i > 0 && !is_attr_separator(tag[i - 1])) continue;  // the tail of a longer word
+    size_t q = skip_white(tag, p);
+    if (q < tag.size() && tag[q] == '=') {
+      eq = q;
+      break;
+    }
+  }
+  size_t v = skip_white(tag, eq + 1);
+  if (v >= tag.size() || (tag[v] != '"' && tag[v] != '\'')) return std::nullopt;
+  size_t end = tag.find(tag[v], v + 1);
+  if (end == std::string_view::npos) return std::nullopt;
+  return std::pair{std::string(tag.substr(v + 1, end - v - 1)), v + 1};
+}
+
+}  // namespace tiravelon::manifests
