@@ -1,0 +1,261 @@
+#include "discover/scan.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "core/unicode.hpp"
+#include "discover/state.hpp"
+
+namespace tiravelon::discover {
+
+namespace fs = std::filesystem;
+
+const Observer& Observer::silent() {
+  static const Observer SILENT{
+      .progress = [](const Progress&) {},
+      .cancelled = [] { return false; },
+      .exclude = {},
+      .live = false,
+  };
+  return SILENT;
+}
+
+namespace {
+
+// Repositories drawn at step 1: a target entry that is no Git repository is left out when others
+// exist, so a folder of repositories shows just those.
+Progress repo_report(const std::vector<Repo>& repos, uint64_t files, uint64_t bytes) {
+  Progress p;
+  p.step = 1;
+  p.files = files;
+  p.bytes = bytes;
+  for (const Repo& r : repos) {
+    if (repos.size() >= 2 && r.path.empty() && !r.git) continue;
+    ++p.repos;
+    if (p.nodes.size() < 60) p.nodes.push_back({r.name, 0, r.name});
+  }
+  return p;
+}
+
+void print_line(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+std::string target_name_of(const fs::path& root) {
+  fs::path name = root.filename();
+  if (name.empty()) name = root.parent_path().filename();
+  if (name.empty()) return "racine";
+  return unicode::lossy(name.native());
+}
+
+}  // namespace
+
+uint64_t ScanState::elapsed_ms() const {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+          .count());
+}
+
+void ScanState::time(std::string_view label) const {
+  if (timing) print_line(fmt::format("  {}: {} ms\n", label, elapsed_ms()));
+}
+
+Result<void> ScanState::stage_report(std::string_view label, uint64_t step) {
+  time(label);
+  if (observer.cancelled()) return std::unexpected(Error::cancelled());
+  Progress p = snapshot(graph, step, files.size(), bytes);
+  if (observer.live) {
+    Graph copy = Graph::make(graph.target);
+    copy.schema = graph.schema;
+    copy.generator = graph.generator;
+    copy.nodes = graph.nodes;
+    copy.edges = graph.edges;
+    copy.findings = graph.findings;
+    p.graph = std::move(copy);
+  }
+  observer.progress(p);
+  return {};
+}
+
+std::string ScanState::repo_node_id(uint64_t repo) const { return "repo:" + repos[repo].name; }
+
+Evidence ScanState::evidence(uint64_t file, uint32_t line, uint32_t column) const {
+  const FileRecord& f = files[file];
+  const Repo& r = repos[f.repo];
+  return Evidence{repo_node_id(f.repo), r.commit, f.path, line, column, f.hash};
+}
+
+std::optional<std::string> ScanState::owning_unit_dir(uint64_t repo, std::string_view path) const {
+  size_t slash = path.rfind('/');
+  std::string dir(slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash));
+  while (true) {
+    if (unit_dirs.contains({repo, dir})) return dir;
+    if (dir.empty()) return std::nullopt;
+    size_t cut = dir.rfind('/');
+    dir.resize(cut == std::string::npos ? 0 : cut);
+  }
+}
+
+Result<Scan> discover(const fs::path& target) { return discover_observed(target, Observer::silent()); }
+
+Result<Scan> discover_observed(const fs::path& target, const Observer& observer) {
+  std::error_code ec;
+  fs::path root = fs::canonical(target, ec);
+  if (ec) {
+    return std::unexpected(Error(ec.message()).context(fmt::format("dossier introuvable : {}",
+                                                                   unicode::lossy(target.native()))));
+  }
+  fs::file_status st = fs::symlink_status(root, ec);
+  if (ec || !fs::is_directory(st)) {
+    return std::unexpected(
+        Error(fmt::format("la cible doit être un dossier : {}", unicode::lossy(root.native()))));
+  }
+
+  ScanState s{.observer = observer};
+  s.root = root;
+  s.target_name = target_name_of(root);
+  s.start = std::chrono::steady_clock::now();
+  s.timing = std::getenv("TIRAVELON_TIMING") != nullptr;
+
+  observer.progress(Progress{});
+
+  for (const std::string& e : observer.exclude) {
+    size_t a = e.find_first_not_of('/');
+    size_t b = e.find_last_not_of('/');
+    s.excluded.insert(a == std::string::npos ? std::string() : e.substr(a, b - a + 1));
+  }
+
+  s.repos = find_repos(root, s.target_name, s.excluded);
+  if (observer.cancelled()) return std::unexpected(Error::cancelled());
+  observer.progress(repo_report(s.repos, 0, 0));
+
+  WalkObserver walk_observer{
+      .cancelled = [&observer] { return observer.cancelled(); },
+      .progress = [&](uint64_t files, uint64_t bytes) { observer.progress(repo_report(s.repos, files, bytes)); },
+      .excluded = s.excluded,
+  };
+  auto walked = walk_files(root, s.repos, walk_observer);
+  if (!walked) return std::unexpected(walked.error());
+  if (observer.cancelled()) return std::unexpected(Error::cancelled());
+  s.files = std::move(walked->records);
+  s.bytes = walked->bytes;
+  observer.progress(repo_report(s.repos, s.files.size(), s.bytes));
+  for (const std::string& m : walked->skipped) print_line(fmt::format("tiravelon: ignoré : {}\n", m));
+
+  s.graph = Graph::make(s.target_name);
+  if (s.timing) print_line(fmt::format("  lecture des fichiers: {} ms\n", s.elapsed_ms()));
+
+  stage_manifests(s);
+  stage_units(s);
+  stage_nodes(s);
+  for (auto stage : {stage_runtime_links, stage_imports, stage_orphans, stage_unused_packages,
+                     stage_interfaces, stage_client_calls, stage_findings}) {
+    if (auto r = stage(s); !r) return std::unexpected(r.error());
+  }
+
+  s.graph.canonicalize();
+  if (s.timing) print_line(fmt::format("  tri: {} ms\n", s.elapsed_ms()));
+
+  s.stats.files = s.files.size();
+  s.stats.units = s.units.size();
+  for (const Edge& e : s.graph.edges) {
+    switch (e.type) {
+      case EdgeType::calls:
+      case EdgeType::uses:
+      case EdgeType::publishes:
+      case EdgeType::consumes:
+      case EdgeType::calls_async:
+        if (!e.target.starts_with("endpoint:")) ++s.stats.runtime_links;
+        break;
+      case EdgeType::imports:
+        ++s.stats.imports;
+        break;
+      case EdgeType::depends_on:
+        ++s.stats.dependency_links;
+        break;
+      default:
+        break;
+    }
+  }
+  return Scan{std::move(s.graph), s.stats};
+}
+
+Progress snapshot(const Graph& graph, uint64_t step, uint64_t files, uint64_t bytes) {
+  Progress p;
+  p.step = step;
+  p.files = files;
+  p.bytes = bytes;
+  for (const Node& n : graph.nodes) {
+    if (n.type == NodeType::repo) ++p.repos;
+    if (n.type == NodeType::unit) ++p.units;
+  }
+  p.links = graph.edges.size();
+  NodeType level = p.units > 0 ? NodeType::unit : NodeType::repo;
+
+  std::unordered_map<std::string_view, const Node*> index;
+  index.reserve(graph.nodes.size());
+  for (const Node& n : graph.nodes) index[n.id] = &n;
+
+  // The first node of type `want` among a node and its ancestors, at most 8 looked at.
+  auto ancestor = [&](std::string_view id, NodeType want) -> const Node* {
+    auto it = index.find(id);
+    if (it == index.end()) return nullptr;
+    const Node* n = it->second;
+    for (int looked = 0; looked < 8; ++looked) {
+      if (n->type == want) return n;
+      if (!n->parent) return nullptr;
+      auto up = index.find(*n->parent);
+      if (up == index.end()) return nullptr;
+      n = up->second;
+    }
+    return nullptr;
+  };
+
+  std::unordered_map<std::string_view, uint64_t> weight;
+  for (const Node& n : graph.nodes) {
+    if (n.type == level) continue;
+    if (const Node* g = ancestor(n.id, level)) ++weight[g->id];
+  }
+
+  std::vector<const Node*> groups;
+  for (const Node& n : graph.nodes) {
+    if (n.type == level) groups.push_back(&n);
+  }
+  auto weight_of = [&](const Node* n) {
+    auto it = weight.find(n->id);
+    return it == weight.end() ? uint64_t{0} : it->second;
+  };
+  std::stable_sort(groups.begin(), groups.end(), [&](const Node* a, const Node* b) {
+    uint64_t wa = weight_of(a), wb = weight_of(b);
+    if (wa != wb) return wa > wb;
+    return a->name < b->name;
+  });
+  if (groups.size() > 60) groups.resize(60);
+
+  std::unordered_map<std::string_view, uint64_t> position;
+  for (size_t i = 0; i < groups.size(); ++i) position.emplace(groups[i]->id, i);
+
+  std::map<std::pair<uint64_t, uint64_t>, uint64_t> pairs;
+  for (const Edge& e : graph.edges) {
+    const Node* from = ancestor(e.source, level);
+    const Node* to = ancestor(e.target, level);
+    if (!from || !to) continue;
+    auto pf = position.find(from->id);
+    auto pt = position.find(to->id);
+    if (pf == position.end() || pt == position.end()) continue;
+    ++pairs[{pf->second, pt->second}];
+  }
+  for (const auto& [k, count] : pairs) p.pairs.emplace_back(k.first, k.second, count);
+
+  for (const Node* g : groups) {
+    const Node* repo = ancestor(g->id, NodeType::repo);
+    p.nodes.push_back({g->name, weight_of(g), repo ? repo->name : std::string()});
+  }
+  return p;
+}
+
+}  // namespace tiravelon::discover

@@ -1,0 +1,24 @@
+// The stages whose extractors read configuration and source code. Each reports its end to the
+// observer, which is also where a scan can be cancelled.
+#include "discover/state.hpp"
+
+namespace tiravelon::discover {
+
+Result<void> stage_runtime_links(ScanState& s) {
+  if (auto r = s.stage_report("manifestes", 3); !r) return r;
+  return s.stage_report("liens d'exécution", 4);
+}
+
+Result<void> stage_imports(ScanState& s) { return s.stage_report("imports", 5); }
+
+Result<void> stage_orphans(ScanState& s) { return s.stage_report("orphelins", 6); }
+
+Result<void> stage_unused_packages(ScanState& s) { return s.stage_report("paquets non importés", 7); }
+
+Result<void> stage_interfaces(ScanState& s) { return s.stage_report("interfaces exposées", 8); }
+
+Result<void> stage_client_calls(ScanState& s) { return s.stage_report("appels clients", 9); }
+
+Result<void> stage_findings(ScanState& s) { return s.stage_report("anti-patterns", 10); }
+
+}  // namespace tiravelon::discover

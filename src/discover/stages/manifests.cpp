@@ -1,0 +1,94 @@
+// Repository nodes, then the manifests that bring units into being.
+#include "core/ids.hpp"
+#include "discover/languages.hpp"
+#include "core/text.hpp"
+#include "discover/state.hpp"
+
+namespace tiravelon::discover {
+
+namespace {
+
+
+
+// A requirements list that pip-compile or uv compiled from a sibling: parsing it would repeat
+// every pinned transitive package as a direct dependency.
+bool is_generated_requirements(const ScanState& s, const std::set<DirKey>& file_set, const FileRecord& f) {
+  std::string_view path = f.path;
+  if (path.size() < 4 || !path.ends_with(".txt")) return false;
+  std::string_view stem = path.substr(0, path.size() - 4);
+  std::string last(file_name(stem));
+  for (char& c : last) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  if (!last.starts_with("requirements")) return false;
+  if (file_set.contains({f.repo, std::string(stem) + ".in"})) return true;
+  std::string head;
+  std::string_view text = *f.text;
+  size_t pos = 0;
+  for (int line = 0; line < 5 && pos <= text.size(); ++line) {
+    size_t nl = text.find('\n', pos);
+    std::string_view piece = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    if (piece.ends_with('\r')) piece.remove_suffix(1);
+    if (line > 0) head += '\n';
+    head += piece;
+    if (nl == std::string_view::npos) break;
+    pos = nl + 1;
+  }
+  (void)s;
+  return head.find("pip-compile") != std::string::npos || head.find("uv pip compile") != std::string::npos;
+}
+
+}  // namespace
+
+void stage_manifests(ScanState& s) {
+  std::vector<bool> has_files(s.repos.size(), false);
+  for (const FileRecord& f : s.files) has_files[f.repo] = true;
+  for (size_t i = 0; i < s.repos.size(); ++i) {
+    const Repo& r = s.repos[i];
+    // A target folder that only holds repositories is no repository of its own.
+    if (s.repos.size() >= 2 && !r.git && r.path.empty() && !has_files[i]) continue;
+    Node n{.id = repo_id(r.name), .type = NodeType::repo, .name = r.name, .parent = std::nullopt, .attrs = {}};
+    n.attrs["path"] = r.path.empty() ? "." : r.path;
+    n.attrs["vcs"] = r.git ? "git" : "none";
+    if (r.commit) n.attrs["commit"] = *r.commit;
+    s.graph.nodes.push_back(std::move(n));
+    ++s.stats.repos;
+  }
+  if (s.files.empty()) return;
+
+  std::set<DirKey> file_set;
+  for (const FileRecord& f : s.files) file_set.emplace(f.repo, f.path);
+
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    const FileRecord& f = s.files[i];
+    if (!f.text) continue;
+    if (is_generated_requirements(s, file_set, f)) continue;
+    auto manifest = manifests::parse(file_name(f.path), *f.text);
+    if (!manifest) continue;
+    if (manifest->is_project) {
+      DirKey key{f.repo, std::string(parent_dir(f.path))};
+      auto [it, fresh] = s.units.try_emplace(key);
+      Unit& u = it->second;
+      if (fresh) {
+        u.dir = key.second;
+        u.repo = f.repo;
+      }
+      std::string eco(manifest->ecosystem);
+      if (manifest->name) {
+        u.packages.emplace(eco, *manifest->name);
+        if (!u.name) u.name = manifest->name;
+      }
+      for (const std::string& alias : manifest->aliases) u.packages.emplace(eco, alias);
+    }
+    s.manifests.push_back({i, std::move(*manifest)});
+  }
+
+  for (const FileRecord& f : s.files) {
+    if (languages::language_of(f.path) == "dockerfile") {
+      s.dockerfile_dirs.emplace(f.repo, std::string(parent_dir(f.path)));
+    }
+  }
+  for (const auto& [key, unit] : s.units) s.unit_dirs.insert(key);
+}
+
+}  // namespace tiravelon::discover

@@ -1,0 +1,250 @@
+// The skeleton of the map: unit nodes, file nodes under their unit or repository, package nodes,
+// and the dependency edges that manifests declare.
+#include <cassert>
+
+#include "core/ids.hpp"
+#include "discover/languages.hpp"
+#include "core/text.hpp"
+#include "discover/state.hpp"
+
+namespace tiravelon::discover {
+
+std::pair<Attrs, std::string> unit_attributes(const ScanState& s, const Unit& u);
+
+namespace {
+
+
+// Pieces cut after each line feed, a final empty piece not counted.
+uint64_t line_count(std::string_view text) {
+  uint64_t n = 0;
+  for (char c : text) n += c == '\n';
+  if (!text.empty() && text.back() != '\n') ++n;
+  return n;
+}
+
+using Providers = std::map<std::pair<std::string, std::string>, std::vector<std::pair<uint64_t, std::string>>>;
+
+// The one unit that provides a package: in the manifest's own repository first, else the only
+// provider anywhere; an ambiguous name gives none.
+std::optional<std::string> provider(const Providers& index, std::string_view eco, std::string_view name, uint64_t repo) {
+  auto it = index.find({std::string(eco), std::string(name)});
+  if (it == index.end()) return std::nullopt;
+  const std::string* found = nullptr;
+  int same = 0;
+  for (const auto& [r, id] : it->second) {
+    if (r == repo) {
+      ++same;
+      found = &id;
+    }
+  }
+  if (same == 1) return *found;
+  if (same > 1) return std::nullopt;
+  if (it->second.size() == 1) return it->second.front().second;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> normalize(std::string_view base, std::string_view reference) {
+  std::vector<std::string_view> stack;
+  auto split = [](std::string_view text, auto&& each) {
+    size_t pos = 0;
+    while (true) {
+      size_t slash = text.find('/', pos);
+      each(text.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos));
+      if (slash == std::string_view::npos) break;
+      pos = slash + 1;
+    }
+  };
+  split(base, [&](std::string_view piece) {
+    if (!piece.empty()) stack.push_back(piece);
+  });
+  bool escaped = false;
+  split(reference, [&](std::string_view piece) {
+    if (escaped || piece.empty() || piece == ".") return;
+    if (piece == "..") {
+      if (stack.empty()) {
+        escaped = true;
+        return;
+      }
+      stack.pop_back();
+      return;
+    }
+    stack.push_back(piece);
+  });
+  if (escaped) return std::nullopt;
+  std::string out;
+  for (std::string_view piece : stack) {
+    if (!out.empty()) out += '/';
+    out += piece;
+  }
+  return out;
+}
+
+void stage_nodes(ScanState& s) {
+  for (auto& [key, unit] : s.units) {
+    auto [attrs, name] = unit_attributes(s, unit);
+    unit.node = s.graph.nodes.size();
+    const Repo& r = s.repos[unit.repo];
+    s.graph.nodes.push_back(Node{.id = unit_id(r.name, unit.dir.empty() ? "." : unit.dir),
+                                 .type = NodeType::unit,
+                                 .name = std::move(name),
+                                 .parent = repo_id(r.name),
+                                 .attrs = std::move(attrs)});
+  }
+  s.stats.units = s.units.size();
+
+  for (const FileRecord& f : s.files) {
+    const Repo& r = s.repos[f.repo];
+    std::optional<std::string> parent;
+    if (auto dir = s.owning_unit_dir(f.repo, f.path)) {
+      parent = s.graph.nodes[s.units.at({f.repo, *dir}).node].id;
+    } else {
+      parent = repo_id(r.name);
+    }
+    size_t slash = f.path.rfind('/');
+    Node n{.id = file_id(r.name, f.path),
+           .type = NodeType::file,
+           .name = slash == std::string::npos ? f.path : f.path.substr(slash + 1),
+           .parent = std::move(parent),
+           .attrs = {}};
+    n.attrs["bytes"] = f.size;
+    n.attrs["hash"] = f.hash;
+    if (auto lang = languages::language_of(f.path)) n.attrs["language"] = std::string(*lang);
+    if (f.text) n.attrs["lines"] = line_count(*f.text);
+    s.graph.nodes.push_back(std::move(n));
+  }
+
+  Providers providers;
+  for (const auto& [key, unit] : s.units) {
+    for (const auto& pkg : unit.packages) {
+      providers[pkg].emplace_back(unit.repo, s.graph.nodes[unit.node].id);
+    }
+  }
+
+  auto add_package = [&](std::string_view eco, const std::string& name) {
+    std::string id = package_id(eco, name);
+    if (s.created_packages.insert(id).second) {
+      Node n{.id = id, .type = NodeType::package, .name = name, .parent = std::nullopt, .attrs = {}};
+      n.attrs["ecosystem"] = std::string(eco);
+      s.graph.nodes.push_back(std::move(n));
+    }
+    return id;
+  };
+
+  for (const ManifestRecord& m : s.manifests) {
+    const FileRecord& f = s.files[m.file];
+    uint64_t r = f.repo;
+    auto dir = s.owning_unit_dir(r, f.path);
+    if (!dir) continue;
+    const std::string& from = s.graph.nodes[s.units.at({r, *dir}).node].id;
+    std::string eco(m.manifest.ecosystem);
+
+    for (const manifests::Dep& d : m.manifest.deps) {
+      Attrs attrs;
+      attrs["scope"] = std::string(d.scope);
+      if (d.spec) attrs["spec"] = *d.spec;
+      Evidence ev = s.evidence(m.file, d.line, d.column);
+      auto to = provider(providers, eco, d.name, r);
+      if (to && *to == from) continue;
+      Edge e{.type = EdgeType::depends_on, .source = from, .attrs = std::move(attrs), .evidence = {std::move(ev)}};
+      if (to) {
+        e.target = *to;
+        e.rule = "manifest.package-name@1";
+        e.provenance = Provenance::resolu;
+        e.confidence = Confidence::haute;
+      } else {
+        e.target = add_package(eco, d.name);
+      }
+      e.id = edge_id(e.source, e.target, e.type, e.rule);
+      s.graph.edges.push_back(std::move(e));
+    }
+
+    std::string_view mdir = parent_dir(f.path);
+    for (const manifests::Dep& p : m.manifest.references) {
+      Attrs attrs;
+      attrs["scope"] = std::string(p.scope);
+      Evidence ev = s.evidence(m.file, p.line, p.column);
+      std::optional<std::string> to;
+      if (auto c = normalize(mdir, p.name)) {
+        if (auto it = s.units.find({r, std::string(parent_dir(*c))}); it != s.units.end()) {
+          to = s.graph.nodes[it->second.node].id;
+        }
+      }
+      if (!to) {
+        // The reference may climb out of its repository into a sibling one.
+        std::string base = s.repos[r].path;
+        if (!mdir.empty()) base = base.empty() ? std::string(mdir) : base + "/" + std::string(mdir);
+        if (auto c2 = normalize(base, p.name)) {
+          std::optional<size_t> chosen;
+          for (size_t i = 0; i < s.repos.size(); ++i) {
+            const std::string& rp = s.repos[i].path;
+            bool qualifies = rp.empty() || (c2->size() > rp.size() && c2->starts_with(rp) && (*c2)[rp.size()] == '/');
+            if (qualifies && (!chosen || rp.size() >= s.repos[*chosen].path.size())) chosen = i;
+          }
+          if (chosen) {
+            const std::string& rp = s.repos[*chosen].path;
+            std::string rest = rp.empty() ? *c2 : c2->substr(rp.size() + 1);
+            if (auto it = s.units.find({*chosen, std::string(parent_dir(rest))}); it != s.units.end()) {
+              to = s.graph.nodes[it->second.node].id;
+            }
+          }
+        }
+      }
+      if (!to) {
+        s.graph.unresolved.push_back({"project-reference", p.name, std::move(ev)});
+        continue;
+      }
+      if (*to == from) continue;
+      Edge e{.type = EdgeType::depends_on, .source = from, .target = *to, .attrs = std::move(attrs), .evidence = {std::move(ev)}};
+      e.id = edge_id(e.source, e.target, e.type, std::nullopt);
+      s.graph.edges.push_back(std::move(e));
+    }
+
+    for (const manifests::Dep& a : m.manifest.assemblies) {
+      Attrs attrs;
+      attrs["scope"] = std::string(a.scope);
+      if (a.spec) attrs["hint_path"] = *a.spec;
+      Evidence ev = s.evidence(m.file, a.line, a.column);
+      auto to = provider(providers, eco, a.name, r);
+      if (to && *to == from) continue;
+      Edge e{.type = EdgeType::depends_on, .source = from, .attrs = std::move(attrs), .evidence = {std::move(ev)}};
+      if (to) {
+        e.target = *to;
+        e.rule = "dotnet.assembly-reference@1";
+        e.provenance = Provenance::resolu;
+        e.confidence = a.spec ? Confidence::haute : Confidence::moyenne;
+      } else {
+        if (!a.spec) continue;
+        // Assemblies restored from a packages folder are NuGet packages already listed elsewhere.
+        std::string lower = *a.spec;
+        for (char& c : lower) {
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        }
+        bool from_packages = false;
+        size_t pos = 0;
+        while (true) {
+          size_t slash = lower.find('/', pos);
+          if (lower.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos) == "packages") from_packages = true;
+          if (slash == std::string::npos) break;
+          pos = slash + 1;
+        }
+        if (from_packages) continue;
+        e.target = add_package("assembly", a.name);
+      }
+      bool dup = false;
+      for (const Edge& old : s.graph.edges) {
+        if (old.type == EdgeType::depends_on && old.source == e.source && old.target == e.target) {
+          dup = true;
+          break;
+        }
+      }
+      if (dup) continue;
+      e.id = edge_id(e.source, e.target, e.type, e.rule);
+      s.graph.edges.push_back(std::move(e));
+    }
+  }
+  s.stats.packages = s.created_packages.size();
+}
+
+}  // namespace tiravelon::discover

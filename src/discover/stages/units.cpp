@@ -1,0 +1,256 @@
+// What each unit is: the code no unit encloses, the ecosystems of each unit folder, how each
+// unit's program starts, and the attributes and display name of its node.
+#include <algorithm>
+
+#include "core/i18n.hpp"
+#include "core/unicode.hpp"
+#include "discover/languages.hpp"
+#include "core/text.hpp"
+#include "discover/state.hpp"
+
+namespace tiravelon::discover {
+
+namespace {
+
+
+
+
+uint64_t line_at(std::string_view text, size_t offset) {
+  return 1 + static_cast<uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+// The entry-point kind of a file's text, with the offset of the text that marks it.
+std::optional<std::pair<std::string_view, size_t>> entry_kind(std::string_view language, std::string_view text) {
+  if (language == "go") {
+    size_t main = text.find("func main()");
+    if (text.find("package main") != std::string_view::npos && main != std::string_view::npos) {
+      return std::pair{std::string_view("go-main"), main};
+    }
+  } else if (language == "java") {
+    size_t boot = text.find("@SpringBootApplication");
+    if (boot != std::string_view::npos) return std::pair{std::string_view("spring-boot"), boot};
+    size_t main = text.find("public static void main(");
+    if (main != std::string_view::npos) return std::pair{std::string_view("java-main"), main};
+  } else if (language == "python") {
+    size_t at = text.find("__name__ == \"__main__\"");
+    if (at == std::string_view::npos) at = text.find("__name__ == '__main__'");
+    if (at != std::string_view::npos) return std::pair{std::string_view("python-main"), at};
+  } else if (language == "swift") {
+    if (text.starts_with("@main")) return std::pair{std::string_view("swift-main"), size_t{0}};
+    size_t at = text.find("\n@main");
+    if (at != std::string_view::npos) return std::pair{std::string_view("swift-main"), at + 1};
+  }
+  return std::nullopt;
+}
+
+bool ecosystem_allows(std::string_view kind, const std::set<std::string>& ecos) {
+  if (kind == "go-main") return ecos.contains("go");
+  if (kind == "spring-boot" || kind == "java-main") return ecos.contains("maven");
+  if (kind == "python-main") return ecos.contains("pypi");
+  return ecos.contains("swiftpm") || ecos.contains("xcodegen");
+}
+
+// The text of the first <tag> element up to the next '<', trimmed; no value when empty or when it
+// holds an MSBuild property reference.
+std::optional<std::string_view> element_text(std::string_view text, std::string_view tag, size_t* at = nullptr) {
+  std::string open = "<" + std::string(tag) + ">";
+  size_t start = text.find(open);
+  if (start == std::string_view::npos) return std::nullopt;
+  size_t from = start + open.size();
+  size_t end = text.find('<', from);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view v = unicode::trim(text.substr(from, end - from));
+  if (v.empty() || v.find("$(") != std::string_view::npos) return std::nullopt;
+  if (at) *at = start;
+  return v;
+}
+
+bool has_workspaces(std::string_view text) {
+  auto doc = nlohmann::json::parse(text, nullptr, false);
+  return !doc.is_discarded() && doc.is_object() && doc.contains("workspaces");
+}
+
+}  // namespace
+
+void stage_units(ScanState& s) {
+  // Code that no unit encloses is missing from the map: say so once per repository.
+  struct Uncovered {
+    std::vector<size_t> files;
+    std::map<std::string_view, uint64_t> counts;
+  };
+  std::map<uint64_t, Uncovered> uncovered;
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    const FileRecord& f = s.files[i];
+    auto lang = languages::language_of(f.path);
+    if (!lang || !languages::is_code_language(*lang)) continue;
+    if (s.owning_unit_dir(f.repo, f.path)) continue;
+    Uncovered& u = uncovered[f.repo];
+    u.files.push_back(i);
+    ++u.counts[*lang];
+  }
+  for (const auto& [repo, u] : uncovered) {
+    size_t cited = *std::min_element(u.files.begin(), u.files.end(),
+                                     [&](size_t a, size_t b) { return s.files[a].path < s.files[b].path; });
+    std::vector<std::pair<std::string_view, uint64_t>> pairs(u.counts.begin(), u.counts.end());
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string summary;
+    for (const auto& [lang, n] : pairs) {
+      if (!summary.empty()) summary += ", ";
+      summary += fmt::format("{} {}", lang, n);
+    }
+    uint64_t n = u.files.size();
+    std::string detail =
+        n == 1 ? trf("{} fichier de code hors de toute unité ({}) : aucun manifeste reconnu, absent de la carte", n, summary)
+               : trf("{} fichiers de code hors de toute unité ({}) : aucun manifeste reconnu, absents de la carte", n, summary);
+    s.graph.unresolved.push_back({"uncovered-code", std::move(detail), s.evidence(cited, 1, 1)});
+  }
+
+  for (const ManifestRecord& m : s.manifests) {
+    if (!m.manifest.is_project) continue;
+    const FileRecord& f = s.files[m.file];
+    s.ecosystems_by_dir[{f.repo, std::string(parent_dir(f.path))}].insert(std::string(m.manifest.ecosystem));
+  }
+
+  for (const FileRecord& f : s.files) {
+    if (!f.text) continue;
+    std::string folded = ascii_lower(f.path);
+    if (folded.find("/test/") != std::string::npos || folded.find("/tests/") != std::string::npos ||
+        folded.find("_test.") != std::string::npos) {
+      continue;
+    }
+    auto lang = languages::language_of(f.path);
+    if (!lang) continue;
+    auto kind = entry_kind(*lang, *f.text);
+    if (!kind) continue;
+    auto dir = s.owning_unit_dir(f.repo, f.path);
+    if (!dir) continue;
+    DirKey key{f.repo, *dir};
+    auto ecos = s.ecosystems_by_dir.find(key);
+    if (ecos == s.ecosystems_by_dir.end() || !ecosystem_allows(kind->first, ecos->second)) continue;
+    EntryPoint ep{kind->first, f.path, line_at(*f.text, kind->second)};
+    auto [it, fresh] = s.entry_points.try_emplace(key, ep);
+    if (!fresh) {
+      auto depth = [](const std::string& p) { return std::count(p.begin(), p.end(), '/'); };
+      auto dn = depth(ep.path), dold = depth(it->second.path);
+      if (dn < dold || (dn == dold && ep.path < it->second.path)) it->second = ep;
+    }
+  }
+}
+
+std::pair<Attrs, std::string> unit_attributes(const ScanState& s, const Unit& u) {
+  Attrs a;
+  std::vector<size_t> direct;  // file records lying directly in the unit folder
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    if (s.files[i].repo == u.repo && parent_dir(s.files[i].path) == u.dir) direct.push_back(i);
+  }
+
+  std::set<std::string> ecos;
+  for (const ManifestRecord& m : s.manifests) {
+    const FileRecord& f = s.files[m.file];
+    if (m.manifest.is_project && f.repo == u.repo && parent_dir(f.path) == u.dir) ecos.insert(std::string(m.manifest.ecosystem));
+  }
+  a["ecosystems"] = nlohmann::json(std::vector<std::string>(ecos.begin(), ecos.end()));
+  a["path"] = u.dir.empty() ? "." : u.dir;
+  if (s.dockerfile_dirs.contains({u.repo, u.dir})) a["containerized"] = true;
+
+  for (size_t i : direct) {
+    const FileRecord& f = s.files[i];
+    if (!ascii_lower(f.path).ends_with(".csproj")) continue;
+    if (f.text) {
+      std::string_view p = *f.text;
+      size_t at = 0;
+      if (auto v = element_text(p, "TargetFramework", &at)) {
+        a["framework"] = std::string(*v);
+        a["framework_line"] = line_at(p, at);
+      } else if (auto v2 = element_text(p, "TargetFrameworks", &at)) {
+        a["framework"] = std::string(*v2);
+        a["framework_line"] = line_at(p, at);
+      } else if (auto v3 = element_text(p, "TargetFrameworkVersion", &at)) {
+        std::string_view ver = *v3;
+        while (ver.starts_with('v')) ver.remove_prefix(1);
+        a["framework"] = ".NET Framework " + std::string(ver);
+        a["framework_line"] = line_at(p, at);
+      }
+      if (auto out = element_text(p, "OutputType")) {
+        a["output"] = std::string(*out);
+      } else if (p.find("Sdk=\"Microsoft.NET.Sdk.Web\"") != std::string_view::npos) {
+        a["output"] = "Web";
+      } else if (p.find("Sdk=\"Microsoft.NET.Sdk.Worker\"") != std::string_view::npos) {
+        a["output"] = "Exe";
+      }
+      if (p.find("Aspire.AppHost.Sdk") != std::string_view::npos ||
+          p.find("<IsAspireHost>true") != std::string_view::npos) {
+        a["orchestrator"] = "aspire";
+      }
+      const std::pair<std::string_view, std::string_view> UI[] = {
+          {"UseMaui", "maui"}, {"UseWPF", "wpf"}, {"UseWindowsForms", "winforms"}};
+      for (auto [tag, ui] : UI) {
+        auto v = element_text(p, tag);
+        if (v && ascii_lower(*v) == "true") {
+          a["ui"] = std::string(ui);
+          break;
+        }
+      }
+      if (p.find("{349c5851-65df-11da-9384-00065b846f21}") != std::string_view::npos ||
+          p.find("{349C5851-65DF-11DA-9384-00065B846F21}") != std::string_view::npos) {
+        a["output"] = "Web";
+      }
+    }
+    break;
+  }
+
+  for (size_t i : direct) {
+    const FileRecord& f = s.files[i];
+    if (!f.path.ends_with("pom.xml")) continue;
+    if (f.text && f.text->find("<packaging>pom</packaging>") != std::string::npos) a["packaging"] = "pom";
+    break;
+  }
+
+  if (!a.contains("packaging")) {
+    if (auto ep = s.entry_points.find({u.repo, u.dir}); ep != s.entry_points.end()) {
+      a["host"] = std::string(ep->second.kind);
+      a["host_file"] = ep->second.path;
+      a["host_line"] = ep->second.line;
+    }
+  }
+
+  for (size_t i : direct) {
+    const FileRecord& f = s.files[i];
+    std::string_view name = file_name(f.path);
+    if (name == "lerna.json" || name == "pnpm-workspace.yaml" ||
+        (name == "package.json" && f.text && has_workspaces(*f.text))) {
+      a["workspace_root"] = true;
+      break;
+    }
+  }
+
+  if (!a.contains("host")) {
+    for (size_t i : direct) {
+      const FileRecord& f = s.files[i];
+      if (file_name(f.path) != "package.json" || !f.text) continue;
+      auto doc = nlohmann::json::parse(*f.text, nullptr, false);
+      if (doc.is_discarded() || !doc.is_object()) continue;
+      auto scripts = doc.find("scripts");
+      bool start = scripts != doc.end() && scripts->is_object() && scripts->contains("start") &&
+                   (*scripts)["start"].is_string();
+      if (start && !doc.contains("workspaces")) {
+        a["host"] = "npm-start";
+        break;
+      }
+    }
+  }
+
+  std::string name;
+  if (u.name) {
+    name = *u.name;
+  } else if (!u.packages.empty()) {
+    name = u.packages.begin()->second;
+  } else if (!u.dir.empty()) {
+    name = std::string(file_name(u.dir));
+  } else {
+    name = s.repos[u.repo].name;
+  }
+  return {std::move(a), std::move(name)};
+}
+
+}  // namespace tiravelon::discover

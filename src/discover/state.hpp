@@ -1,0 +1,111 @@
+#pragma once
+// What one scan holds while its stages run. Private to the discovery area: the stages read and
+// extend it in the driver's fixed order.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/graph.hpp"
+#include "discover/repos.hpp"
+#include "discover/scan.hpp"
+#include "discover/walk.hpp"
+#include "discover/manifests/manifest.hpp"
+
+namespace tiravelon::discover {
+
+/// (repository index, directory relative to the repository root; empty for the root).
+using DirKey = std::pair<uint64_t, std::string>;
+
+/// One deployable or buildable piece of a repository: a directory holding a project manifest.
+struct Unit {
+  std::string dir;
+  std::optional<std::string> name;
+  uint64_t node = std::numeric_limits<uint64_t>::max();  ///< index of its node, once made
+  uint64_t repo = 0;
+  std::set<std::pair<std::string, std::string>> packages;  ///< (ecosystem, name)
+};
+
+/// A manifest found in the file records.
+struct ManifestRecord {
+  uint64_t file = 0;  ///< index of the manifest's file record
+  manifests::Manifest manifest;
+};
+
+/// How a unit's program starts: entry-point kind, file path and 1-based line.
+struct EntryPoint {
+  std::string_view kind;
+  std::string path;
+  uint64_t line = 0;
+};
+
+/// The state of one scan, lent to each stage in turn.
+struct ScanState {
+  const Observer& observer;
+  std::filesystem::path root;  ///< canonical target
+  std::string target_name;
+  bool timing = false;
+  std::chrono::steady_clock::time_point start;
+  std::set<std::string> excluded;
+
+  std::vector<Repo> repos;
+  std::vector<FileRecord> files;
+  uint64_t bytes = 0;
+
+  Graph graph;
+  ScanStats stats;
+
+  std::map<DirKey, Unit> units;
+  std::set<DirKey> unit_dirs;
+  std::set<DirKey> dockerfile_dirs;
+  std::vector<ManifestRecord> manifests;
+  std::map<DirKey, std::set<std::string>> ecosystems_by_dir;
+  std::map<DirKey, EntryPoint> entry_points;
+  /// Package node ids made by the node stage.
+  std::set<std::string> created_packages;
+
+  /// Whole milliseconds since the scan started.
+  uint64_t elapsed_ms() const;
+  /// Prints a timing line on standard error when timing is on.
+  void time(std::string_view label) const;
+  /// Reports the end of a stage: timing line, cancellation test, progress view.
+  Result<void> stage_report(std::string_view label, uint64_t step);
+
+  /// Repository node id of repository `repo`.
+  std::string repo_node_id(uint64_t repo) const;
+  /// Evidence citing `line`:`column` of file `file`.
+  Evidence evidence(uint64_t file, uint32_t line, uint32_t column) const;
+  /// The unit directory that owns `path` in repository `repo` (nearest enclosing), or nothing.
+  std::optional<std::string> owning_unit_dir(uint64_t repo, std::string_view path) const;
+};
+
+// The stages, in the order the driver runs them.
+/// Repository nodes, manifests and the unit map.
+void stage_manifests(ScanState& s);
+/// Unit membership, languages, uncovered code, entry points and unit attributes.
+void stage_units(ScanState& s);
+/// Unit, file and package nodes and dependency edges.
+void stage_nodes(ScanState& s);
+/// Runtime links from service configuration and infrastructure.
+Result<void> stage_runtime_links(ScanState& s);
+/// The single parse: imports, flows and smells.
+Result<void> stage_imports(ScanState& s);
+/// Files nothing imports.
+Result<void> stage_orphans(ScanState& s);
+/// Declared packages no file imports.
+Result<void> stage_unused_packages(ScanState& s);
+/// Exposed interfaces and development-proxy settlement.
+Result<void> stage_interfaces(ScanState& s);
+/// Client calls and their matching to exposed interfaces.
+Result<void> stage_client_calls(ScanState& s);
+/// Anti-pattern findings.
+Result<void> stage_findings(ScanState& s);
+
+}  // namespace tiravelon::discover

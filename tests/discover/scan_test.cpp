@@ -1,0 +1,206 @@
+#include "discover/scan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "core/ids.hpp"
+
+namespace tiravelon::discover {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  explicit TempDir(const std::string& name) {
+    path = fs::temp_directory_path() / ("tiravelon-scan-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  void write(const std::string& rel, const std::string& text) const {
+    fs::create_directories((path / rel).parent_path());
+    std::ofstream(path / rel, std::ios::binary) << text;
+  }
+};
+
+// Records every report; cancels once `cancel_at` reports of a given step were seen.
+struct Recorder {
+  std::mutex mu;
+  std::vector<Progress> seen;
+  std::atomic<int> tests{0};
+  int cancel_after_tests = -1;
+
+  Observer observer(bool live = false) {
+    return Observer{
+        .progress =
+            [this](const Progress& p) {
+              std::lock_guard lock(mu);
+              seen.push_back(p);
+            },
+        .cancelled = [this] { return cancel_after_tests >= 0 && tests.fetch_add(1) >= cancel_after_tests; },
+        .exclude = {},
+        .live = live,
+    };
+  }
+  std::vector<uint64_t> steps() {
+    std::vector<uint64_t> out;
+    for (const auto& p : seen) out.push_back(p.step);
+    return out;
+  }
+};
+
+TEST(Scan, ReportsEveryStepInOrder) {
+  TempDir dir("steps");
+  dir.write("a.txt", "hello\n");
+  Recorder rec;
+  Observer obs = rec.observer();
+  auto scan = discover_observed(dir.path, obs);
+  ASSERT_TRUE(scan) << scan.error().display();
+  EXPECT_EQ(rec.steps(), (std::vector<uint64_t>{0, 1, 1, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(rec.seen[2].files, 1u);
+  EXPECT_EQ(rec.seen[2].bytes, 6u);
+  EXPECT_EQ(scan->stats.files, 1u);
+  EXPECT_EQ(scan->stats.repos, 1u);
+}
+
+TEST(Scan, CancellationAtEachPointEndsWithCancelled) {
+  TempDir dir("cancel");
+  dir.write("a.txt", "x");
+  // Tests asked: after the repository search, after the walk, then one per stage report.
+  for (int after = 0; after < 10; ++after) {
+    Recorder rec;
+    rec.cancel_after_tests = after;
+    Observer obs = rec.observer();
+    auto scan = discover_observed(dir.path, obs);
+    ASSERT_FALSE(scan) << after;
+    EXPECT_TRUE(scan.error().is_cancelled()) << after;
+    EXPECT_EQ(scan.error().display(), "analyse annulée");
+    EXPECT_EQ(rec.seen.front().step, 0u);
+  }
+}
+
+TEST(Scan, CancelledFromTheStartStillSendsTheStartReport) {
+  TempDir dir("cancel0");
+  Recorder rec;
+  rec.cancel_after_tests = 0;
+  Observer obs = rec.observer();
+  auto scan = discover_observed(dir.path, obs);
+  ASSERT_FALSE(scan);
+  EXPECT_EQ(rec.steps(), (std::vector<uint64_t>{0}));
+}
+
+TEST(Scan, TargetErrors) {
+  auto missing = discover("/nonexistent/tiravelon/target");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().chain().front(), "dossier introuvable : /nonexistent/tiravelon/target");
+  EXPECT_GE(missing.error().chain().size(), 2u);
+
+  TempDir dir("file");
+  dir.write("f.txt", "x");
+  auto file = discover(dir.path / "f.txt");
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().display(), "la cible doit être un dossier : " + fs::canonical(dir.path / "f.txt").string());
+}
+
+TEST(Scan, EmptyFolderHasOneRepositoryNode) {
+  TempDir dir("empty");
+  auto scan = discover(dir.path);
+  ASSERT_TRUE(scan);
+  ASSERT_EQ(scan->graph.nodes.size(), 1u);
+  const Node& repo = scan->graph.nodes[0];
+  EXPECT_EQ(repo.type, NodeType::repo);
+  EXPECT_EQ(repo.attrs.at("path"), ".");
+  EXPECT_EQ(repo.attrs.at("vcs"), "none");
+  EXPECT_FALSE(repo.attrs.contains("commit"));
+  EXPECT_EQ(scan->stats.repos, 1u);
+  EXPECT_EQ(scan->stats.files, 0u);
+}
+
+TEST(Scan, FileNodesCarryTheirAttributes) {
+  TempDir dir("files");
+  dir.write("src/a.go", "package a\n\nfunc A() {}");
+  dir.write("README", "");
+  auto scan = discover(dir.path);
+  ASSERT_TRUE(scan);
+  std::string repo = scan->graph.target;
+  const Node* go = nullptr;
+  for (const Node& n : scan->graph.nodes) {
+    if (n.id == file_id(repo, "src/a.go")) go = &n;
+  }
+  ASSERT_TRUE(go);
+  EXPECT_EQ(go->name, "a.go");
+  EXPECT_EQ(go->parent, repo_id(repo));
+  EXPECT_EQ(go->attrs.at("language"), "go");
+  EXPECT_EQ(go->attrs.at("lines"), 3);
+  EXPECT_EQ(go->attrs.at("bytes"), 22);
+  EXPECT_EQ(go->attrs.at("hash").get<std::string>().size(), 64u);
+  // Two scans of the same folder give the same bytes.
+  auto again = discover(dir.path);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(scan->graph.to_json(), again->graph.to_json());
+}
+
+TEST(Snapshot, GroupsByUnitThenRepository) {
+  Graph g = Graph::make("t");
+  g.nodes.push_back({"repo:r", NodeType::repo, "r", std::nullopt, {}});
+  g.nodes.push_back({"unit:r:a", NodeType::unit, "a", "repo:r", {}});
+  g.nodes.push_back({"unit:r:b", NodeType::unit, "b", "repo:r", {}});
+  g.nodes.push_back({"file:r:a/1", NodeType::file, "1", "unit:r:a", {}});
+  g.nodes.push_back({"file:r:a/2", NodeType::file, "2", "unit:r:a", {}});
+  g.nodes.push_back({"file:r:x", NodeType::file, "x", "unit:missing", {}});
+  g.edges.push_back({.id = "1", .type = EdgeType::imports, .source = "file:r:a/1", .target = "file:r:a/2"});
+  g.edges.push_back({.id = "2", .type = EdgeType::calls, .source = "unit:r:b", .target = "unit:r:a"});
+  g.edges.push_back({.id = "3", .type = EdgeType::calls, .source = "file:r:x", .target = "unit:r:a"});
+  Progress p = snapshot(g, 5, 3, 30);
+  EXPECT_EQ(p.repos, 1u);
+  EXPECT_EQ(p.units, 2u);
+  EXPECT_EQ(p.links, 3u);
+  ASSERT_EQ(p.nodes.size(), 2u);
+  EXPECT_EQ(p.nodes[0], (ProgressNode{"a", 2, "r"}));
+  EXPECT_EQ(p.nodes[1], (ProgressNode{"b", 0, "r"}));
+  using T = std::tuple<uint64_t, uint64_t, uint64_t>;
+  EXPECT_EQ(p.pairs, (std::vector<T>{{0, 0, 1}, {1, 0, 1}}));
+}
+
+TEST(Snapshot, KeepsSixtyGroupsAndStopsAfterEightAncestors) {
+  Graph g = Graph::make("t");
+  g.nodes.push_back({"repo:r", NodeType::repo, "r", std::nullopt, {}});
+  for (int i = 0; i < 61; ++i) {
+    g.nodes.push_back({fmt::format("unit:r:u{:02}", i), NodeType::unit, fmt::format("u{:02}", i), "repo:r", {}});
+  }
+  // A chain of nine files under u00: the last ones are too deep to count for it.
+  std::string parent = "unit:r:u00";
+  for (int i = 0; i < 9; ++i) {
+    std::string id = fmt::format("file:r:{}", i);
+    g.nodes.push_back({id, NodeType::file, id, parent, {}});
+    parent = id;
+  }
+  g.edges.push_back({.id = "e", .type = EdgeType::calls, .source = "unit:r:u01", .target = "unit:r:u60"});
+  Progress p = snapshot(g, 3, 0, 0);
+  ASSERT_EQ(p.nodes.size(), 60u);
+  EXPECT_EQ(p.nodes[0].name, "u00");
+  EXPECT_EQ(p.nodes[0].weight, 7u);  // files 0..6 reach the unit within eight nodes looked at
+  EXPECT_TRUE(p.pairs.empty());     // u60 is not shown
+}
+
+TEST(Scan, LiveObserversGetAGraphWithoutUnresolvedItems) {
+  TempDir dir("live");
+  dir.write("a.py", "print(1)\n");
+  Recorder rec;
+  Observer obs = rec.observer(true);
+  auto scan = discover_observed(dir.path, obs);
+  ASSERT_TRUE(scan);
+  EXPECT_FALSE(scan->graph.unresolved.empty());  // the Python file lies outside every unit
+  for (const Progress& p : rec.seen) {
+    EXPECT_EQ(p.graph.has_value(), p.step >= 3) << p.step;
+    if (p.graph) EXPECT_TRUE(p.graph->unresolved.empty());
+  }
+}
+
+}  // namespace
+}  // namespace tiravelon::discover
