@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "cli/dispatch.hpp"
 
-int main() {
-  std::fputs("tiravelon 0.1.0\n", stdout);
-  return 0;
-}
+int main(int argc, char** argv) { return tiravelon::cli::run(argc, argv); }

@@ -1,0 +1,92 @@
+#include "cli/dispatch.hpp"
+
+#include <csignal>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cli/scan_command.hpp"
+#include "core/i18n.hpp"
+
+namespace tiravelon::cli {
+
+namespace {
+
+/// `message` with each line after the first indented by `indent` blanks.
+std::string indent_lines(std::string_view message, size_t indent) {
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    size_t nl = message.find('\n', start);
+    out.append(message.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl + 1 - start));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+    out.append(indent, ' ');
+  }
+  return out;
+}
+
+Result<void> not_yet(const Command& command) {
+  return fail("la sous-commande « {} » n'est pas encore disponible", name_of(command));
+}
+
+}  // namespace
+
+std::string chained(const Error& error) {
+  const auto& chain = error.chain();
+  if (chain.empty()) return {};
+  std::string out = chain.front();
+  if (chain.size() == 1) return out;
+  out += "\n\nCaused by:";
+  if (chain.size() == 2) {
+    out += "\n    " + indent_lines(chain[1], 4);
+    return out;
+  }
+  for (size_t i = 1; i < chain.size(); ++i) {
+    out += fmt::format("\n{:>5}: {}", i - 1, indent_lines(chain[i], 7));
+  }
+  return out;
+}
+
+Result<void> dispatch(const Cli& cli, const Streams& streams) {
+  return std::visit(
+      [&](const auto& command) -> Result<void> {
+        using T = std::decay_t<decltype(command)>;
+        if constexpr (std::is_same_v<T, Scan>) {
+          return scan(command, streams);
+        } else {
+          return not_yet(cli.subcommand);
+        }
+      },
+      cli.subcommand);
+}
+
+void start_up() {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  if (auto l = from_env()) set_lang(*l);
+}
+
+int run(std::span<const std::string> args, const Streams& streams) {
+  Parsed parsed = parse(args);
+  if (auto* exit = std::get_if<Exit>(&parsed)) {
+    if (!exit->out.empty()) (void)print(streams.out, exit->out);
+    if (!exit->err.empty()) (void)print(streams.err, exit->err);
+    return exit->code;
+  }
+  auto outcome = dispatch(std::get<Cli>(parsed), streams);
+  if (outcome) return 0;
+  (void)print(streams.err, "Error: " + chained(outcome.error()) + "\n");
+  return 1;
+}
+
+int run(int argc, char** argv) {
+  start_up();
+  std::vector<std::string> args(argv, argv + argc);
+  return run(args);
+}
+
+}  // namespace tiravelon::cli

@@ -1,0 +1,21 @@
+#pragma once
+// The two streams a run writes to, and the one-print write that every result goes through.
+
+#include <cstdio>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace tiravelon::cli {
+
+/// Where a run writes: results to `out`, its own messages and errors to `err`.
+struct Streams {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+};
+
+/// Writes all of `text` to `stream` in one print and flushes it. A failed write (a closed pipe,
+/// once SIGPIPE is ignored) is an error carrying the system's message.
+Result<void> print(std::FILE* stream, std::string_view text);
+
+}  // namespace tiravelon::cli

@@ -1,0 +1,87 @@
+#include "cli/scan_command.hpp"
+
+#include <chrono>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "platform/atomic_write.hpp"
+#include "platform/system.hpp"
+
+namespace tiravelon::cli {
+
+namespace {
+
+constexpr std::string_view MAP_FOLDER = ".tiravelon";
+constexpr std::string_view IGNORE_CONTENT = "*\n";
+
+/// `cause` (its innermost message: the system's, or the refusal) under `context`.
+Error under(std::string context, const Error& cause) {
+  return Error(cause.chain().empty() ? std::string() : cause.chain().back()).context(std::move(context));
+}
+
+}  // namespace
+
+std::filesystem::path default_map_file(const std::filesystem::path& target) {
+  return target / MAP_FOLDER / "graph.json";
+}
+
+std::string summary_line(const discover::ScanStats& s, uint64_t ms, std::string_view suffix) {
+  return fmt::format(
+      "tiravelon: {} repo(s), {} unité(s), {} fichier(s), {} paquet(s) externe(s), {} lien(s) de "
+      "dépendance, {} lien(s) d'exécution, {} interface(s) exposée(s), {} appel(s) de route en {} ms{}\n",
+      s.repos, s.units, s.files, s.packages, s.dependency_links, s.runtime_links, s.interfaces, s.route_calls,
+      ms, suffix);
+}
+
+Result<void> write_map(const std::filesystem::path& dest, std::string_view json) {
+  const std::string shown_dest = platform::to_utf8(dest);
+  const std::filesystem::path folder = dest.parent_path();
+  if (!folder.empty()) {
+    const bool map_folder = folder.filename() == MAP_FOLDER;
+    // The target may be an untrusted checkout: a planted ".tiravelon" link would send the map
+    // (and the ignore file) anywhere it points.
+    if (map_folder) {
+      if (auto ok = platform::refuse_link(folder); !ok) {
+        return std::unexpected(under("impossible d'écrire " + shown_dest, ok.error()));
+      }
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      return std::unexpected(Error(ec.message()).context("impossible de créer " + platform::to_utf8(folder)));
+    }
+    if (map_folder) {
+      // Created only where no entry of that name exists; an existing one, even edited, stays as it
+      // is, and a failure to write it does not stop the scan.
+      (void)platform::create_new_file(folder / ".gitignore", IGNORE_CONTENT);
+    }
+  }
+  if (auto ok = platform::replace_file(dest, json); !ok) {
+    return std::unexpected(under("impossible d'écrire " + shown_dest, ok.error()));
+  }
+  return {};
+}
+
+Result<void> scan(const Scan& command, const Streams& streams) {
+  const auto start = std::chrono::steady_clock::now();
+  auto scanned = discover::discover(command.path);
+  if (!scanned) return std::unexpected(std::move(scanned.error()));
+  const std::string json = scanned->graph.to_json();
+
+  std::string suffix;
+  if (command.output && command.output->native() == "-") {
+    if (auto ok = print(streams.out, json); !ok) return ok;
+  } else {
+    const std::filesystem::path dest = command.output ? *command.output : default_map_file(command.path);
+    if (auto ok = write_map(dest, json); !ok) return ok;
+    suffix = " → " + platform::to_utf8(dest);
+  }
+
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const auto ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  (void)print(streams.err, summary_line(scanned->stats, ms, suffix));
+  return {};
+}
+
+}  // namespace tiravelon::cli

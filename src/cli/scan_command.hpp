@@ -1,0 +1,32 @@
+#pragma once
+// `scan`: scans the target and writes its map, then one summary line on standard error.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "cli/grammar.hpp"
+#include "cli/output.hpp"
+#include "core/error.hpp"
+#include "discover/scan.hpp"
+
+namespace tiravelon::cli {
+
+/// The map file of a target when no output is named: `<target>/.tiravelon/graph.json`.
+std::filesystem::path default_map_file(const std::filesystem::path& target);
+
+/// The summary line, with its line end; `suffix` is " → <destination>" or empty.
+std::string summary_line(const discover::ScanStats& stats, uint64_t ms, std::string_view suffix);
+
+/// Writes `json` to the file `dest`: its folder is created when missing; a folder named
+/// ".tiravelon" must not be a symbolic link and gets a ".gitignore" holding "*" when it has
+/// none; the file is replaced whole through a fresh temporary file and a rename, never through a
+/// link. Errors: "impossible de créer {folder}" or "impossible d'écrire {dest}", each with the
+/// system's message as cause.
+Result<void> write_map(const std::filesystem::path& dest, std::string_view json);
+
+/// Runs `scan`: the map goes to the default file, to `output`, or to `streams.out` for "-".
+Result<void> scan(const Scan& command, const Streams& streams);
+
+}  // namespace tiravelon::cli
