@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,21 @@ std::vector<std::string_view> components(std::string_view p) {
     i = slash + 1;
   }
   return out;
+}
+
+/// Whether the bytes are valid UTF-8, with a fast pass over the leading ASCII (most source
+/// files are ASCII throughout).
+bool valid_utf8(std::string_view bytes) {
+  size_t i = 0;
+  const size_t n = bytes.size();
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  // Everything before `i` is ASCII, so `i` starts a character.
+  return i == n || unicode::is_valid_utf8(bytes.substr(i));
 }
 
 /// The shared state of one walk, filled from the worker threads.
@@ -109,6 +125,7 @@ class Reader {
   /// The owning repository of relative path `rel` (the one with the longest path that is empty or
   /// a folder prefix of `rel`) and the length of that path.
   std::pair<uint64_t, size_t> owner_of(std::string_view rel) const {
+    if (owners_.size() == 1 && owners_.begin()->first.empty()) return {owners_.begin()->second, 0};
     for (size_t slash = rel.rfind('/'); slash != std::string_view::npos && slash > 0;
          slash = rel.rfind('/', slash - 1)) {
       if (auto it = owners_.find(rel.substr(0, slash)); it != owners_.end()) return {it->second, slash};
@@ -144,7 +161,7 @@ class Reader {
       }
       record.hash = blake3_hex(buf);
       std::string_view probe = std::string_view(buf).substr(0, std::min(buf.size(), BINARY_PROBE));
-      if (probe.find('\0') == std::string_view::npos && unicode::is_valid_utf8(buf)) record.text = std::move(buf);
+      if (probe.find('\0') == std::string_view::npos && valid_utf8(buf)) record.text = std::move(buf);
       return {};
     }
     Blake3 hasher;

@@ -125,9 +125,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return std::unexpected(Error("Not a regular file"));
     }
-    // Back to blocking reads for the regular file.
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // O_NONBLOCK does not change reads of a regular file: it can stay.
     return std::make_unique<PosixInputFile>(fd, static_cast<uint64_t>(st.st_size));
   }
 

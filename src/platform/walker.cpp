@@ -67,7 +67,7 @@ class Walk {
     root_base_ = with_slash(root);
 
     Level top = options_.parents ? parent_levels(std::filesystem::path(root)) : nullptr;
-    stack_.push_back(Job{root, std::move(top), true});
+    stack_.push_back(folder_job(root, std::move(top), true));
 
     size_t threads = options_.threads;
     if (threads == 0) threads = std::min<size_t>(processor_count(), MAX_WALK_THREADS);
@@ -86,11 +86,33 @@ class Walk {
   }
 
  private:
+  /// A listed folder whose entries are visited in chunks, possibly by several workers.
+  struct Listing {
+    std::string dir;
+    std::vector<DirEntry> entries;
+    Level level;  ///< rules in force for the entries, the folder's own files included
+  };
+
+  /// A folder to list, or a range of a listed folder's entries to visit.
   struct Job {
     std::string dir;  ///< absolute, no trailing '/' (except the file-system root)
     Level ignore;     ///< rules in force in `dir` from the folders above it
     bool root = false;
+    std::shared_ptr<const Listing> listing;  ///< set for a range of entries
+    size_t begin = 0, end = 0;
   };
+
+  static Job folder_job(std::string dir, Level ignore, bool root) {
+    Job job;
+    job.dir = std::move(dir);
+    job.ignore = std::move(ignore);
+    job.root = root;
+    return job;
+  }
+
+  /// Entries one worker visits in a row; a larger folder is shared out (a folder of 40,000
+  /// files must not keep one worker busy while the others wait).
+  static constexpr size_t CHUNK = 256;
 
   void report(std::string message) const {
     if (options_.error) options_.error(std::move(message));
@@ -180,6 +202,10 @@ class Walk {
   }
 
   void process(const Job& job) {
+    if (job.listing) {
+      visit_range(*job.listing, job.begin, job.end);
+      return;
+    }
     auto listing = fs_.list(job.dir, job.root);
     if (!listing) {
       report(to_utf8(std::string_view(job.dir)) + ": " + listing.error().message());
@@ -197,9 +223,24 @@ class Walk {
       level = std::move(own);
     }
 
-    for (const DirEntry& e : *listing) {
+    auto shared = std::make_shared<Listing>(Listing{job.dir, std::move(*listing), std::move(level)});
+    size_t n = shared->entries.size();
+    for (size_t begin = CHUNK; begin < n; begin += CHUNK) {
+      Job part;
+      part.listing = shared;
+      part.begin = begin;
+      part.end = std::min(n, begin + CHUNK);
+      push(std::move(part));
+    }
+    visit_range(*shared, 0, std::min(n, CHUNK));
+  }
+
+  void visit_range(const Listing& listing, size_t begin, size_t end) {
+    const Level& level = listing.level;
+    for (size_t i = begin; i < end; ++i) {
+      const DirEntry& e = listing.entries[i];
       if (stopped_.load(std::memory_order_relaxed)) return;
-      std::string path = join(job.dir, e.name);
+      std::string path = join(listing.dir, e.name);
       WalkEntry entry;
       entry.path = path;
       entry.relative = std::string_view(path).substr(root_base_.size());
@@ -212,7 +253,7 @@ class Walk {
         stop();
         return;
       }
-      if (is_dir) push(Job{std::move(path), level, false});
+      if (is_dir) push(folder_job(std::move(path), level, false));
     }
   }
 

@@ -5,6 +5,7 @@
 // and (when it holds ".git") its Git folder's "info/exclude" join the rules in force below it.
 // The folders above the root contribute their ignore files too. Hidden entries are visited,
 // symbolic links are reported but never followed, the user's global Git excludes are never read.
+// An ignore file that is itself a link inside the walked tree is not read (Git does not read one).
 
 #include <cstddef>
 #include <filesystem>

@@ -115,11 +115,13 @@ TEST(WalkFiles, TextRules) {
   nul_after[BINARY_PROBE] = '\0';
   tree.file("nul_after_probe", nul_after);
   tree.file("latin1.txt", "caf\xE9");
+  std::string late_invalid = std::string(40, 'a') + "\xC3\xA9" + std::string(20, 'b') + "\xC3";
+  tree.file("late_invalid.txt", late_invalid);
   std::string big(MAX_TEXT_SIZE + 3 * HASH_CHUNK + 17, 'z');  // streamed in chunks
   tree.file("big.bin", big);
 
   FileWalk w = walked(tree.root());
-  ASSERT_EQ(w.records.size(), 7u);
+  ASSERT_EQ(w.records.size(), 8u);
   auto check = [&](const std::string& path, const std::string& content, bool has_text) {
     const FileRecord* r = find(w, path);
     ASSERT_NE(r, nullptr) << path;
@@ -136,6 +138,7 @@ TEST(WalkFiles, TextRules) {
   check("nul_in_probe", nul_in, false);
   check("nul_after_probe", nul_after, true);
   check("latin1.txt", "caf\xE9", false);
+  check("late_invalid.txt", late_invalid, false);
   check("big.bin", big, false);
   EXPECT_EQ(find(w, "empty")->hash, EMPTY_HASH);
 }
@@ -210,6 +213,13 @@ TEST(WalkFiles, CancellationEndsTheWalkWithCancelled) {
   TempTree small;
   small.file("a");
   EXPECT_TRUE(walk_files(small.root(), target_only(), observer).has_value());
+}
+
+TEST(WalkFiles, NonUtf8NamesGiveReplacedPaths) {
+  TempTree tree;
+  tree.file("dir\xFF/caf\xE9.txt", "x");
+  FileWalk w = walked(tree.root());
+  EXPECT_EQ(paths(w), (std::vector<std::string>{"dir\xEF\xBF\xBD/caf\xEF\xBF\xBD.txt"}));
 }
 
 TEST(WalkFiles, UnreadableEntriesAreSkippedAndNamed) {
