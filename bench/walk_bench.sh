@@ -46,7 +46,11 @@ echo
 echo "== comparison over the same tree"
 list_hash="find '$tree' $prune -o -type f -print0 | xargs -0 -P $jobs -n 512 b3sum >/dev/null"
 cmds=()
-command -v rg >/dev/null && cmds+=("rg --files --hidden --no-ignore-global -j $jobs '$tree' >/dev/null")
+if command -v rg >/dev/null; then
+  cmds+=("rg --files --hidden --no-ignore-global -j $jobs '$tree' >/dev/null")
+  # The yardstick: listing plus reading every file once.
+  cmds+=("rg --files --hidden --no-ignore-global -j $jobs -0 '$tree' | xargs -0 -P $jobs -n 512 cat >/dev/null")
+fi
 cmds+=("find '$tree' $prune -o -type f -print >/dev/null")
 command -v b3sum >/dev/null && cmds+=("$list_hash")
 if command -v hyperfine >/dev/null; then
