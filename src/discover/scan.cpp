@@ -54,6 +54,13 @@ std::string target_name_of(const fs::path& root) {
 
 }  // namespace
 
+bool ScanState::cancelled() const {
+  if (cancel_seen.load(std::memory_order_relaxed)) return true;
+  if (!observer.cancelled()) return false;
+  cancel_seen.store(true, std::memory_order_relaxed);
+  return true;
+}
+
 uint64_t ScanState::elapsed_ms() const {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
@@ -66,7 +73,7 @@ void ScanState::time(std::string_view label) const {
 
 Result<void> ScanState::stage_report(std::string_view label, uint64_t step) {
   time(label);
-  if (observer.cancelled()) return std::unexpected(Error::cancelled());
+  if (cancelled()) return std::unexpected(Error::cancelled());
   Progress p = snapshot(graph, step, files.size(), bytes);
   if (observer.live) {
     Graph copy = Graph::make(graph.target);
@@ -130,17 +137,17 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer)
   }
 
   s.repos = find_repos(root, s.target_name, s.excluded);
-  if (observer.cancelled()) return std::unexpected(Error::cancelled());
+  if (s.cancelled()) return std::unexpected(Error::cancelled());
   observer.progress(repo_report(s.repos, 0, 0));
 
   WalkObserver walk_observer{
-      .cancelled = [&observer] { return observer.cancelled(); },
+      .cancelled = [&s] { return s.cancelled(); },
       .progress = [&](uint64_t files, uint64_t bytes) { observer.progress(repo_report(s.repos, files, bytes)); },
       .excluded = s.excluded,
   };
   auto walked = walk_files(root, s.repos, walk_observer);
   if (!walked) return std::unexpected(walked.error());
-  if (observer.cancelled()) return std::unexpected(Error::cancelled());
+  if (s.cancelled()) return std::unexpected(Error::cancelled());
   s.files = std::move(walked->records);
   s.bytes = walked->bytes;
   observer.progress(repo_report(s.repos, s.files.size(), s.bytes));

@@ -2,6 +2,7 @@
 // What one scan holds while its stages run. Private to the discovery area: the stages read and
 // extend it in the driver's fixed order.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "discover/scan.hpp"
 #include "discover/walk.hpp"
 #include "discover/manifests/manifest.hpp"
+#include "discover/services/services.hpp"
 
 namespace tiravelon::discover {
 
@@ -54,6 +56,7 @@ struct ScanState {
   bool timing = false;
   std::chrono::steady_clock::time_point start;
   std::set<std::string> excluded;
+  mutable std::atomic<bool> cancel_seen{false};
 
   std::vector<Repo> repos;
   std::vector<FileRecord> files;
@@ -70,6 +73,12 @@ struct ScanState {
   std::map<DirKey, EntryPoint> entry_points;
   /// Package node ids made by the node stage.
   std::set<std::string> created_packages;
+  /// Gateway routes read from service configuration, for the client-call stage.
+  std::vector<services::GatewayRoute> gateway_routes;
+
+  /// The observer's cancellation test, latched: once it said true, every later test is true, so
+  /// no stage can carry on after another saw the scan cancelled. Thread-safe.
+  bool cancelled() const;
 
   /// Whole milliseconds since the scan started.
   uint64_t elapsed_ms() const;

@@ -84,6 +84,27 @@ TEST(Scan, CancellationAtEachPointEndsWithCancelled) {
   }
 }
 
+TEST(Scan, ACancellationSeenOnceIsNeverForgotten) {
+  TempDir dir("latch");
+  for (int i = 0; i < 300; ++i) dir.write(fmt::format("f{:03}.txt", i), "x");
+  // The observer says true on exactly one of its tests; the scan must still end cancelled,
+  // whichever test it was (two during the walk, then one after it and one per stage report).
+  int asked_in_full = 0;
+  {
+    Observer count = Observer::silent();
+    count.cancelled = [&] { return ++asked_in_full, false; };
+    ASSERT_TRUE(discover_observed(dir.path, count));
+  }
+  for (int once = 0; once < asked_in_full; ++once) {
+    std::atomic<int> asked{0};
+    Observer obs = Observer::silent();
+    obs.cancelled = [&] { return asked.fetch_add(1) == once; };
+    auto scan = discover_observed(dir.path, obs);
+    ASSERT_FALSE(scan) << once;
+    EXPECT_TRUE(scan.error().is_cancelled()) << once;
+  }
+}
+
 TEST(Scan, CancelledFromTheStartStillSendsTheStartReport) {
   TempDir dir("cancel0");
   Recorder rec;
