@@ -19,7 +19,6 @@
 #include "discover/scan.hpp"
 #include "discover/walk.hpp"
 #include "discover/manifests/manifest.hpp"
-#include "discover/services/services.hpp"
 
 namespace tiravelon::discover {
 
@@ -73,8 +72,6 @@ struct ScanState {
   std::map<DirKey, EntryPoint> entry_points;
   /// Package node ids made by the node stage.
   std::set<std::string> created_packages;
-  /// Gateway routes read from service configuration, for the client-call stage.
-  std::vector<services::GatewayRoute> gateway_routes;
 
   /// The observer's cancellation test, latched: once it said true, every later test is true, so
   /// no stage can carry on after another saw the scan cancelled. Thread-safe.
