@@ -18,8 +18,9 @@ bool one_of(std::string_view text, const std::array<std::string_view, N>& words)
   return std::find(words.begin(), words.end(), text) != words.end();
 }
 
-/// The test-folder rule shared with the service extraction: a non-empty segment, ASCII letters
-/// lowered, that names a test folder or ends like a test project.
+}  // namespace
+
+// A non-empty segment, ASCII letters lowered, that names a test folder or ends like a test project.
 bool is_test_path(std::string_view path) {
   static constexpr std::array<std::string_view, 6> NAMES = {"e2e",   "test",  "spec",
                                                             "tests", "specs", "__tests__"};
@@ -35,8 +36,6 @@ bool is_test_path(std::string_view path) {
   }
   return false;
 }
-
-}  // namespace
 
 bool is_lockfile(std::string_view path) {
   std::string_view name = file_name(path);
@@ -114,7 +113,7 @@ bool is_served_or_generated(std::string_view path) {
          path.find("_pb.") != std::string_view::npos;
 }
 
-std::string pep503(std::string_view name) {
+std::string pep503(std::string_view name, bool unicode_lower) {
   std::string out;
   out.reserve(name.size());
   bool pending = false;
@@ -137,7 +136,11 @@ std::string pep503(std::string_view name) {
     // Each character on its own, so no context (such as a final sigma) changes its mapping.
     const size_t start = pos;
     unicode::decode(name, pos);
-    out += unicode::to_lower(name.substr(start, pos - start));
+    if (unicode_lower) {
+      out += unicode::to_lower(name.substr(start, pos - start));
+    } else {
+      out += name.substr(start, pos - start);
+    }
   }
   return out;
 }

@@ -57,8 +57,9 @@ Reader reader_for(std::string_view lower) {
 /// Python package names are compared in their normal form; a name that normalises to nothing
 /// names no package.
 void normalise_python(Manifest& manifest) {
-  if (manifest.name) *manifest.name = code::pep503(*manifest.name);
-  for (Dep& dep : manifest.deps) dep.name = code::pep503(dep.name);
+  // Manifest names fold ASCII capitals only; import keys fold all of Unicode (code::pep503).
+  if (manifest.name) *manifest.name = code::pep503(*manifest.name, false);
+  for (Dep& dep : manifest.deps) dep.name = code::pep503(dep.name, false);
   std::erase_if(manifest.deps, [](const Dep& dep) { return dep.name.empty(); });
 }
 

@@ -94,6 +94,9 @@ TEST(Paths, Pep503) {
       {"\xCE\xA3\xCE\xA3", "\xCF\x83\xCF\x83"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(pep503(name), expected) << name;
+  // Manifests fold ASCII capitals only.
+  EXPECT_EQ(pep503("Éclair_X", false), "Éclair-x");
+  EXPECT_EQ(pep503("Éclair_X"), "éclair-x");
 }
 
 }  // namespace
