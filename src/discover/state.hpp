@@ -18,6 +18,7 @@
 #include "discover/repos.hpp"
 #include "discover/scan.hpp"
 #include "discover/walk.hpp"
+#include "discover/code/output.hpp"
 #include "discover/manifests/manifest.hpp"
 
 namespace tiravelon::discover {
@@ -72,6 +73,8 @@ struct ScanState {
   std::map<DirKey, EntryPoint> entry_points;
   /// Package node ids made by the node stage.
   std::set<std::string> created_packages;
+  /// What the single parse found, read by the orphan, package and findings stages.
+  code::Output parsed;
 
   /// The observer's cancellation test, latched: once it said true, every later test is true, so
   /// no stage can carry on after another saw the scan cancelled. Thread-safe.

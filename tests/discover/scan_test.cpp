@@ -218,7 +218,7 @@ TEST(Scan, LiveObserversGetAGraphWithoutUnresolvedItems) {
   ASSERT_TRUE(scan);
   EXPECT_FALSE(scan->graph.unresolved.empty());  // the Python file lies outside every unit
   for (const Progress& p : rec.seen) {
-    EXPECT_EQ(p.graph.has_value(), p.step >= 3) << p.step;
+    EXPECT_EQ(p.graph.has_value(), p.step >= 3 && p.total == 0) << p.step;  // parse reports carry none
     if (p.graph) EXPECT_TRUE(p.graph->unresolved.empty());
   }
 }

@@ -9,8 +9,6 @@ Result<void> stage_runtime_links(ScanState& s) {
   return s.stage_report("liens d'exécution", 4);
 }
 
-Result<void> stage_imports(ScanState& s) { return s.stage_report("imports", 5); }
-
 Result<void> stage_orphans(ScanState& s) { return s.stage_report("orphelins", 6); }
 
 Result<void> stage_unused_packages(ScanState& s) { return s.stage_report("paquets non importés", 7); }
@@ -18,7 +16,5 @@ Result<void> stage_unused_packages(ScanState& s) { return s.stage_report("paquet
 Result<void> stage_interfaces(ScanState& s) { return s.stage_report("interfaces exposées", 8); }
 
 Result<void> stage_client_calls(ScanState& s) { return s.stage_report("appels clients", 9); }
-
-Result<void> stage_findings(ScanState& s) { return s.stage_report("anti-patterns", 10); }
 
 }  // namespace tiravelon::discover

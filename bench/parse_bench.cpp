@@ -1,0 +1,130 @@
+// The parse phase against a bare loop that parses the same files with the same grammars on the
+// same threads and keeps nothing, and the phase again over a warm cache.
+//
+// Corpus: every source file of at most 2 MiB (the largest text a scan loads) under the folders of
+// TIRAVELON_CORPUS (':'-separated), by default /tmp/tiravelon-corpus/node_modules,
+// /usr/lib/python3.11 and the repository's examples and fixtures.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/hash.hpp"
+#include "discover/code/parse.hpp"
+#include "discover/code/syntax.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tiravelon::code;
+
+struct Corpus {
+  std::vector<std::string> paths, texts, hashes;
+  std::vector<Input> inputs;
+  size_t bytes = 0;
+};
+
+const Corpus& corpus() {
+  static const Corpus CORPUS = [] {
+    Corpus c;
+    std::string repo = fs::path(__FILE__).parent_path().parent_path().string();
+    std::string dirs = std::getenv("TIRAVELON_CORPUS")
+                           ? std::getenv("TIRAVELON_CORPUS")
+                           : "/tmp/tiravelon-corpus/node_modules:/usr/lib/python3.11:" + repo + "/examples:" +
+                                 repo + "/tests/fixtures";
+    std::stringstream list(dirs);
+    std::string dir;
+    while (std::getline(list, dir, ':')) {
+      std::error_code ec;
+      for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+           it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec || !it->is_regular_file(ec) || it->file_size(ec) > 2 * 1024 * 1024) continue;
+        std::string path = it->path().string();
+        auto lang = language_of(path);
+        if (!lang || *lang == Lang::markup) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        c.bytes += text.size();
+        c.hashes.push_back(tiravelon::blake3_hex(text));  // as the file walk hands them over
+        c.paths.push_back(std::move(path));
+        c.texts.push_back(std::move(text));
+      }
+    }
+    for (size_t i = 0; i < c.paths.size(); ++i) c.inputs.push_back(Input{c.paths[i], c.texts[i], c.hashes[i], 0});
+    return c;
+  }();
+  return CORPUS;
+}
+
+unsigned processors() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+void report(benchmark::State& state) {
+  const Corpus& c = corpus();
+  state.counters["files"] = static_cast<double>(c.inputs.size());
+  state.counters["MB"] = static_cast<double>(c.bytes) / 1e6;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+}
+
+// Each iteration starts from an empty cache, so every file is parsed and analysed.
+void BM_ParsePhaseCold(benchmark::State& state) {
+  const Corpus& c = corpus();
+  for (auto _ : state) {
+    ParseCache cache;
+    Parsed parsed = parse_phase(c.inputs, {}, ParseOptions{processors(), &cache, nullptr});
+    benchmark::DoNotOptimize(parsed.facts.data());
+  }
+  report(state);
+}
+
+// The same files, languages, chunks and threads; only parsing, nothing kept.
+void BM_BareParseLoop(benchmark::State& state) {
+  const Corpus& c = corpus();
+  auto langs = select_languages(c.inputs);
+  for (auto _ : state) {
+    std::vector<size_t> sizes = chunk_sizes(langs.size(), worker_count(processors()));
+    std::vector<std::jthread> threads;
+    size_t start = 0;
+    for (size_t count : sizes) {
+      threads.emplace_back([&, start, count] {
+        std::vector<std::pair<Lang, syntax::Parser>> parsers;
+        for (size_t k = start; k < start + count; ++k) {
+          auto [index, lang] = langs[k];
+          syntax::Parser* parser = nullptr;
+          for (auto& [l, p] : parsers) {
+            if (l == lang) parser = &p;
+          }
+          if (!parser) {
+            parsers.emplace_back(lang, syntax::Parser());
+            parser = &parsers.back().second;
+            parser->set_language(syntax::grammar(lang));
+          }
+          auto tree = parser->parse(c.inputs[index].text);
+          benchmark::DoNotOptimize(tree);
+        }
+      });
+      start += count;
+    }
+  }
+  report(state);
+}
+
+// A second scan of unchanged files: every file is found in the cache.
+void BM_ParsePhaseCached(benchmark::State& state) {
+  const Corpus& c = corpus();
+  ParseCache cache;
+  parse_phase(c.inputs, {}, ParseOptions{processors(), &cache, nullptr});
+  for (auto _ : state) {
+    Parsed parsed = parse_phase(c.inputs, {}, ParseOptions{processors(), &cache, nullptr});
+    benchmark::DoNotOptimize(parsed.facts.data());
+  }
+  report(state);
+}
+
+BENCHMARK(BM_BareParseLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ParsePhaseCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ParsePhaseCached)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+}  // namespace

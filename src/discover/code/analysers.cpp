@@ -1,0 +1,16 @@
+// The analysers that run on each file's single parse. A reader of another subsystem (flows, the
+// C# summary, the Python, Go and Java smell rules) joins the scan by filling its slot here.
+#include "discover/code/specs.hpp"
+
+namespace tiravelon::code {
+
+const Analysers& default_analysers() {
+  static const Analysers ANALYSERS{
+      .flows = nullptr,
+      .csharp = nullptr,
+      .smells = nullptr,
+  };
+  return ANALYSERS;
+}
+
+}  // namespace tiravelon::code

@@ -1,0 +1,85 @@
+#include "discover/code/extract.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+#include <variant>
+
+namespace tiravelon::code {
+
+namespace {
+
+unsigned long long millis_since(std::chrono::steady_clock::time_point t) {
+  auto elapsed = std::chrono::steady_clock::now() - t;
+  if (elapsed.count() < 0) return 0;
+  return static_cast<unsigned long long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+bool timing() { return std::getenv("TIRAVELON_TIMING") != nullptr; }
+
+}  // namespace
+
+Output extract_with(std::span<const Input> inputs, std::span<const Workspace> workspaces,
+                    const Hooks& hooks) {
+  return extract_with(inputs, workspaces, hooks, Options{});
+}
+
+Output extract_with(std::span<const Input> inputs, std::span<const Workspace> workspaces,
+                    const Hooks& hooks, const Options& options) {
+  const Resolvers& resolve = options.resolvers ? *options.resolvers : default_resolvers();
+
+  // 1. The single parse of every source file.
+  Parsed parsed = parse_phase(inputs, hooks,
+                              ParseOptions{options.processors, options.cache, options.analysers});
+
+  // 2. The path index, the Python roots and the languages.
+  auto t1 = std::chrono::steady_clock::now();
+  Output out;
+  Context ctx(inputs, workspaces, parsed, out);
+  for (const auto& [index, lang] : parsed.langs) out.langs.emplace_hint(out.langs.end(), index, lang);
+  if (timing()) std::fprintf(stderr, "    index des chemins : %llu ms\n", millis_since(t1));
+
+  // 3. Each file's facts, in file order.
+  std::vector<size_t> csharp_files;
+  for (size_t e = 0; e < parsed.langs.size(); ++e) {
+    const auto& [index, lang] = parsed.langs[e];
+    const std::vector<Spec>& facts = *parsed.facts[e];
+    if (!facts.empty() && std::holds_alternative<CSharpSummary>(facts.front())) {
+      csharp_files.push_back(index);
+    }
+    for (const Spec& fact : facts) {
+      std::visit(
+          [&](const auto& f) {
+            using T = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<T, Module>) {
+              if (lang != Lang::go && resolve.module) resolve.module(ctx, index, f);
+            } else if constexpr (std::is_same_v<T, PyImport>) {
+              if (resolve.python) resolve.python(ctx, index, f);
+            } else if constexpr (std::is_same_v<T, CSharpSummary>) {
+              if (!f.smells.empty()) out.smells.insert_or_assign(index, f.smells);
+            } else if constexpr (std::is_same_v<T, Smells>) {
+              if (!f.list.empty()) out.smells.insert_or_assign(index, f.list);
+            } else if constexpr (std::is_same_v<T, Flows>) {
+              if (f.found) out.flows.insert_or_assign(index, f.found);
+            }
+            // Java and Go package facts are read by their own phases.
+          },
+          fact);
+    }
+  }
+
+  // 4 to 6. The phases that need the whole scan: C#, Java, Go.
+  if (!csharp_files.empty() && resolve.csharp) resolve.csharp(ctx, csharp_files);
+  if (resolve.java) resolve.java(ctx);
+  if (resolve.go) resolve.go(ctx);
+
+  if (timing()) {
+    std::fprintf(stderr, "    résolution : %llu ms (%llu imports)\n", millis_since(t1),
+                 static_cast<unsigned long long>(out.imports.size()));
+  }
+  return out;
+}
+
+}  // namespace tiravelon::code

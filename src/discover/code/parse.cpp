@@ -1,0 +1,218 @@
+#include "discover/code/parse.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "core/hash.hpp"
+
+namespace tiravelon::code {
+
+size_t ParseCache::size() const {
+  std::lock_guard lock(mutex_);
+  return map_.size();
+}
+
+SharedSpecs ParseCache::find(const ContentKey& key) const {
+  std::lock_guard lock(mutex_);
+  auto it = map_.find(key);
+  return it == map_.end() ? nullptr : it->second;
+}
+
+void ParseCache::clear() {
+  std::lock_guard lock(mutex_);
+  map_.clear();
+}
+
+ParseCache& process_cache() {
+  static ParseCache CACHE;
+  return CACHE;
+}
+
+std::vector<std::pair<size_t, Lang>> select_languages(std::span<const Input> inputs) {
+  std::vector<std::pair<size_t, Lang>> langs;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (auto lang = language_of(inputs[i].path)) langs.emplace_back(i, *lang);
+  }
+  return langs;
+}
+
+unsigned worker_count(unsigned processors) {
+  return std::clamp(processors, 1u, 16u);
+}
+
+std::vector<size_t> chunk_sizes(size_t fresh, unsigned workers) {
+  std::vector<size_t> sizes;
+  if (fresh == 0) return sizes;
+  size_t w = std::max(workers, 1u);
+  size_t chunk = std::max<size_t>((fresh + w - 1) / w, 64);
+  for (size_t at = 0; at < fresh; at += chunk) sizes.push_back(std::min(chunk, fresh - at));
+  return sizes;
+}
+
+namespace {
+
+/// One parsed (or skipped) file of the fresh list.
+struct Fresh {
+  std::vector<Spec> specs;
+  bool skipped = false;  ///< not parsed because the scan was cancelled
+};
+
+uint64_t millis_since(std::chrono::steady_clock::time_point t0) {
+  auto elapsed = std::chrono::steady_clock::now() - t0;
+  if (elapsed.count() < 0) return 0;
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+}  // namespace
+
+/// The steps of one phase that touch the cache's insides.
+struct ParsePhase {
+  static std::vector<SharedSpecs> lookup(ParseCache& cache, const std::vector<ContentKey>& keys) {
+    std::vector<SharedSpecs> hits(keys.size());
+    std::lock_guard lock(cache.mutex_);
+    if (cache.map_.empty()) return hits;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      auto it = cache.map_.find(keys[i]);
+      if (it != cache.map_.end()) hits[i] = it->second;
+    }
+    return hits;
+  }
+
+  // Builds the scan's results and makes them the cache's whole content. A file skipped by
+  // cancellation is not stored under its key (its empty list would hide its facts from every
+  // later scan); the entry an earlier scan left for that key is kept instead.
+  static std::vector<SharedSpecs> replace(ParseCache& cache, const std::vector<ContentKey>& keys,
+                                          std::vector<SharedSpecs>& hits, std::vector<Fresh>& fresh) {
+    std::vector<SharedSpecs> results;
+    results.reserve(keys.size());
+    std::vector<bool> skipped(keys.size(), false);
+    size_t f = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (hits[i]) {
+        results.push_back(std::move(hits[i]));
+        continue;
+      }
+      Fresh& parsed = fresh[f++];
+      skipped[i] = parsed.skipped;
+      results.push_back(std::make_shared<const std::vector<Spec>>(std::move(parsed.specs)));
+    }
+    std::unordered_map<ContentKey, SharedSpecs, ContentKeyHash> previous;
+    {
+      std::lock_guard lock(cache.mutex_);
+      std::unordered_map<ContentKey, SharedSpecs, ContentKeyHash> next;
+      next.reserve(keys.size());
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (!skipped[i]) next.insert_or_assign(keys[i], results[i]);
+      }
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (!skipped[i] || next.contains(keys[i])) continue;
+        auto old = cache.map_.find(keys[i]);
+        if (old != cache.map_.end()) next.emplace(keys[i], old->second);
+      }
+      previous = std::exchange(cache.map_, std::move(next));
+    }
+    // The previous map, and every entry this scan did not use, is released outside the lock.
+    return results;
+  }
+};
+
+namespace {
+
+// Parses the fresh files on worker threads, one chunk each; the results follow the fresh order.
+std::vector<Fresh> parse_fresh(std::span<const Input> inputs,
+                               const std::vector<std::pair<size_t, Lang>>& entries,
+                               const Hooks& hooks, unsigned workers, uint64_t hits, uint64_t total,
+                               const Analysers& analysers) {
+  std::vector<size_t> sizes = chunk_sizes(entries.size(), workers);
+  std::vector<std::vector<Fresh>> chunks(sizes.size());
+  std::atomic<uint64_t> done{hits};
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> failed{false};
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(sizes.size());
+    size_t start = 0;
+    for (size_t c = 0; c < sizes.size(); ++c) {
+      size_t from = start;
+      size_t count = sizes[c];
+      start += count;
+      threads.emplace_back([&, c, from, count] {
+        try {
+          ParserPool pool;
+          std::vector<Fresh>& out = chunks[c];
+          out.reserve(count);
+          for (size_t k = from; k < from + count; ++k) {
+            const auto& [index, lang] = entries[k];
+            // Once a test has answered true, the scan stays cancelled for every remaining file.
+            if (cancelled.load(std::memory_order_relaxed) || (hooks.cancelled && hooks.cancelled())) {
+              cancelled.store(true, std::memory_order_relaxed);
+              out.push_back(Fresh{{}, true});
+              continue;
+            }
+            out.push_back(Fresh{specs_of(pool, inputs[index].text, lang, analysers), false});
+            uint64_t now = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (now % 32 == 0 && hooks.progress) hooks.progress(now, total);
+          }
+        } catch (...) {
+          failed.store(true);
+        }
+      });
+    }
+  }  // every worker is joined here, in start order
+  if (failed.load()) fatal("analyse des imports");
+  std::vector<Fresh> joined;
+  joined.reserve(entries.size());
+  for (auto& chunk : chunks) {
+    for (Fresh& f : chunk) joined.push_back(std::move(f));
+  }
+  return joined;
+}
+
+}  // namespace
+
+Parsed parse_phase(std::span<const Input> inputs, const Hooks& hooks, const ParseOptions& options) {
+  Parsed parsed;
+  parsed.langs = select_languages(inputs);
+  auto t0 = std::chrono::steady_clock::now();
+  ParseCache& cache = options.cache ? *options.cache : process_cache();
+  const Analysers& analysers = options.analysers ? *options.analysers : default_analysers();
+  const uint64_t total = parsed.langs.size();
+
+  std::vector<ContentKey> keys;
+  keys.reserve(parsed.langs.size());
+  for (const auto& [index, lang] : parsed.langs) {
+    const Input& in = inputs[index];
+    keys.push_back(ContentKey{lang, in.hash.empty() ? blake3_hex(in.text) : std::string(in.hash)});
+  }
+
+  std::vector<SharedSpecs> hits = ParsePhase::lookup(cache, keys);
+  std::vector<std::pair<size_t, Lang>> fresh_entries;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (!hits[i]) fresh_entries.push_back(parsed.langs[i]);
+  }
+
+  std::vector<Fresh> fresh;
+  if (!fresh_entries.empty()) {
+    uint64_t hit_count = total - fresh_entries.size();
+    if (hooks.progress) hooks.progress(hit_count, total);
+    unsigned processors = options.processors ? options.processors : std::thread::hardware_concurrency();
+    fresh = parse_fresh(inputs, fresh_entries, hooks, worker_count(processors), hit_count, total,
+                        analysers);
+  }
+
+  parsed.facts = ParsePhase::replace(cache, keys, hits, fresh);
+
+  if (std::getenv("TIRAVELON_TIMING")) {
+    std::fprintf(stderr, "    analyse tree-sitter : %llu ms (%llu fichiers)\n",
+                 static_cast<unsigned long long>(millis_since(t0)),
+                 static_cast<unsigned long long>(total));
+  }
+  return parsed;
+}
+
+}  // namespace tiravelon::code

@@ -1,0 +1,87 @@
+#pragma once
+// The parse phase: every source file of a scan gets its fact list, while each distinct
+// (language, content) pair is parsed at most once per process. A process-wide cache keyed by
+// language and content hash keeps the previous scan's lists; only files that miss it are parsed,
+// on up to sixteen worker threads that live for the length of the phase.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "discover/code/input.hpp"
+#include "discover/code/lang.hpp"
+#include "discover/code/specs.hpp"
+
+namespace tiravelon::code {
+
+/// An immutable fact list shared by the cache and any number of scans.
+using SharedSpecs = std::shared_ptr<const std::vector<Spec>>;
+
+/// (language, content hash): files with equal keys have equal facts.
+struct ContentKey {
+  Lang lang = Lang::typescript;
+  std::string hash;
+  friend bool operator==(const ContentKey&, const ContentKey&) = default;
+};
+
+struct ContentKeyHash {
+  size_t operator()(const ContentKey& k) const {
+    return std::hash<std::string>()(k.hash) * 31 + static_cast<size_t>(k.lang);
+  }
+};
+
+/// Fact lists by content key behind one lock, never held while parsing. After each scan it holds
+/// exactly that scan's entries (a file skipped by cancellation keeps the entry it had).
+class ParseCache {
+ public:
+  /// Number of entries.
+  size_t size() const;
+  /// The entry of `key`, or null.
+  SharedSpecs find(const ContentKey& key) const;
+  /// Drops every entry.
+  void clear();
+
+ private:
+  friend struct ParsePhase;
+  mutable std::mutex mutex_;
+  std::unordered_map<ContentKey, SharedSpecs, ContentKeyHash> map_;
+};
+
+/// The cache of the process, created empty on first use.
+ParseCache& process_cache();
+
+/// How a parse phase runs; the defaults are those of a scan.
+struct ParseOptions {
+  unsigned processors = 0;              ///< 0: as the operating system reports (1 when unknown)
+  ParseCache* cache = nullptr;          ///< null: the process cache
+  const Analysers* analysers = nullptr; ///< null: `default_analysers()`
+};
+
+/// The result of a parse phase: the language list and one fact list per entry of it.
+struct Parsed {
+  std::vector<std::pair<size_t, Lang>> langs;  ///< (file index, language), ascending file index
+  std::vector<SharedSpecs> facts;              ///< one per `langs` entry, never null
+};
+
+/// (file index, language) of every input that has a source language, in input order.
+std::vector<std::pair<size_t, Lang>> select_languages(std::span<const Input> inputs);
+
+/// The number of workers for `processors` (0 counted as 1): never more than 16.
+unsigned worker_count(unsigned processors);
+
+/// The sizes of the consecutive chunks that `fresh` files are cut into for `workers` workers: the
+/// ceiling of fresh / workers, never less than 64 (the last chunk may be shorter).
+std::vector<size_t> chunk_sizes(size_t fresh, unsigned workers);
+
+/// Runs the parse phase over `inputs`: cache lookup, parsing of what missed on worker threads
+/// (progress once before, then at every multiple of 32 files done; cancellation tested before
+/// each file and latched), cache replacement, and the timing line when TIRAVELON_TIMING is set.
+Parsed parse_phase(std::span<const Input> inputs, const Hooks& hooks, const ParseOptions& options = {});
+
+}  // namespace tiravelon::code

@@ -1,0 +1,109 @@
+#include "discover/code/specs.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "discover/code/imports.hpp"
+#include "discover/code/java.hpp"
+#include "discover/smells/javascript.hpp"
+
+namespace tiravelon::code {
+
+uint32_t position_key(const Spec& spec) {
+  if (const auto* m = std::get_if<Module>(&spec)) return m->offset;
+  if (const auto* j = std::get_if<JavaImport>(&spec)) return j->offset;
+  if (const auto* p = std::get_if<PyImport>(&spec)) return p->offset;
+  return 0;
+}
+
+void fatal(std::string_view message) {
+  std::fprintf(stderr, "tiravelon: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+  std::abort();
+}
+
+syntax::Parser& ParserPool::parser(Lang lang) {
+  for (auto& [l, p] : parsers_) {
+    if (l == lang) return p;
+  }
+  syntax::Parser parser;
+  if (!parser.set_language(syntax::grammar(lang))) fatal("grammaire compatible avec tree-sitter");
+  parsers_.emplace_back(lang, std::move(parser));
+  return parsers_.back().second;
+}
+
+void sort_and_thin(std::vector<smells::Smell>& smells) {
+  if (smells.size() < 2) return;
+  std::stable_sort(smells.begin(), smells.end(), [](const smells::Smell& a, const smells::Smell& b) {
+    if (a.line != b.line) return a.line < b.line;
+    if (a.col != b.col) return a.col < b.col;
+    return a.rule < b.rule;
+  });
+  size_t kept = 0;
+  for (size_t i = 1; i < smells.size(); ++i) {
+    if (smells[i].line == smells[kept].line && smells[i].rule == smells[kept].rule) continue;
+    ++kept;
+    if (kept != i) smells[kept] = std::move(smells[i]);
+  }
+  smells.resize(kept + 1);
+}
+
+std::vector<Spec> specs_of(ParserPool& pool, std::string_view text, Lang lang,
+                           const Analysers& analysers) {
+  if (lang == Lang::markup) return markup_scan(text);
+  syntax::Parser& parser = pool.parser(lang);
+  std::optional<syntax::Tree> tree = parser.parse(text);
+  if (!tree) return {};
+  syntax::Node root = tree->root();
+
+  std::optional<Flows> flows;
+  if (analysers.flows) {
+    if (auto found = analysers.flows(lang, root, text)) flows = Flows{std::move(found)};
+  }
+
+  std::vector<Spec> out;
+  if (lang == Lang::csharp) {
+    out.emplace_back(analysers.csharp ? analysers.csharp(root, text) : CSharpSummary{});
+    if (flows) out.emplace_back(std::move(*flows));
+    return out;
+  }
+
+  std::vector<smells::Smell> found;
+  switch (lang) {
+    case Lang::typescript:
+    case Lang::tsx:
+    case Lang::javascript: {
+      // One walk feeds both the smell rules (every node) and the import reader (named nodes).
+      // No anonymous node of these grammars has children, so the named nodes met here are those
+      // of a walk over named children.
+      smells::js::Rules rules(lang, text, found);
+      const syntax::Vocabulary& v = syntax::vocabulary(lang);
+      syntax::walk(root, [&](syntax::Node node, std::span<const syntax::Node> ancestors) {
+        rules.visit(node, ancestors);
+        if (node.named()) read_import(lang, v, node, text, out);
+        return true;
+      });
+      break;
+    }
+    case Lang::java:
+      if (analysers.smells) found = analysers.smells(lang, root, text);
+      read_java(root, text, out);
+      break;
+    default:
+      if (analysers.smells) found = analysers.smells(lang, root, text);
+      read_imports(lang, root, text, out);
+      break;
+  }
+  sort_and_thin(found);
+  if (lang != Lang::java) {
+    std::stable_sort(out.begin(), out.end(), [](const Spec& a, const Spec& b) {
+      return position_key(a) < position_key(b);
+    });
+  }
+  if (!found.empty()) out.emplace_back(Smells{std::move(found)});
+  if (flows) out.emplace_back(std::move(*flows));
+  return out;
+}
+
+}  // namespace tiravelon::code

@@ -1,0 +1,232 @@
+#include "discover/code/syntax.hpp"
+
+#include <cstring>
+#include <limits>
+
+extern "C" {
+const TSLanguage* tree_sitter_c_sharp();
+const TSLanguage* tree_sitter_go();
+const TSLanguage* tree_sitter_java();
+const TSLanguage* tree_sitter_javascript();
+const TSLanguage* tree_sitter_python();
+const TSLanguage* tree_sitter_typescript();
+const TSLanguage* tree_sitter_tsx();
+}
+
+namespace tiravelon::code::syntax {
+
+namespace {
+
+struct KindName {
+  K kind;
+  std::string_view name;
+  bool named;
+};
+
+// Every kind the readers test, as the rules spell it.
+constexpr KindName KIND_NAMES[] = {
+    {K::call_expression, "call_expression", true},
+    {K::import_, "import", true},
+    {K::identifier, "identifier", true},
+    {K::comment, "comment", true},
+    {K::string, "string", true},
+    {K::import_statement, "import_statement", true},
+    {K::export_statement, "export_statement", true},
+    {K::import_require_clause, "import_require_clause", true},
+    {K::catch_clause, "catch_clause", true},
+    {K::binary_expression, "binary_expression", true},
+    {K::parenthesized_expression, "parenthesized_expression", true},
+    {K::template_string, "template_string", true},
+    {K::template_substitution, "template_substitution", true},
+    {K::await_expression, "await_expression", true},
+    {K::await_, "await", false},
+    {K::for_in_statement, "for_in_statement", true},
+    {K::for_statement, "for_statement", true},
+    {K::while_statement, "while_statement", true},
+    {K::do_statement, "do_statement", true},
+    {K::function_, "function", true},
+    {K::arrow_function, "arrow_function", true},
+    {K::method_definition, "method_definition", true},
+    {K::generator_function, "generator_function", true},
+    {K::function_expression, "function_expression", true},
+    {K::function_declaration, "function_declaration", true},
+    {K::generator_function_declaration, "generator_function_declaration", true},
+    {K::aliased_import, "aliased_import", true},
+    {K::import_from_statement, "import_from_statement", true},
+    {K::import_spec, "import_spec", true},
+    {K::package_clause, "package_clause", true},
+    {K::package_identifier, "package_identifier", true},
+    {K::const_spec, "const_spec", true},
+    {K::package_declaration, "package_declaration", true},
+    {K::scoped_identifier, "scoped_identifier", true},
+    {K::import_declaration, "import_declaration", true},
+    {K::asterisk, "asterisk", true},
+    {K::static_, "static", false},
+    {K::class_declaration, "class_declaration", true},
+    {K::interface_declaration, "interface_declaration", true},
+    {K::enum_declaration, "enum_declaration", true},
+    {K::record_declaration, "record_declaration", true},
+    {K::annotation_type_declaration, "annotation_type_declaration", true},
+    {K::type_parameter, "type_parameter", true},
+    {K::type_identifier, "type_identifier", true},
+    {K::scoped_type_identifier, "scoped_type_identifier", true},
+    {K::annotation, "annotation", true},
+    {K::marker_annotation, "marker_annotation", true},
+    {K::method_invocation, "method_invocation", true},
+    {K::field_access, "field_access", true},
+    {K::method_reference, "method_reference", true},
+};
+static_assert(std::size(KIND_NAMES) == static_cast<size_t>(K::count_));
+
+constexpr std::string_view FIELD_NAMES[] = {
+    "function", "arguments", "source", "body",  "parameter",   "operator", "left",
+    "right",    "condition", "increment", "name", "module_name", "path",     "object",
+};
+static_assert(std::size(FIELD_NAMES) == static_cast<size_t>(F::count_));
+
+// Where a pinned grammar spells a kind differently from the rules. The JavaScript-family
+// grammars name the anonymous function expression "function_expression" and keep "function"
+// only as the keyword token, so a rule's "function" boundary is that kind.
+struct Rename {
+  Lang lang;
+  K kind;
+  std::string_view name;
+};
+constexpr Rename RENAMES[] = {
+    {Lang::typescript, K::function_, "function_expression"},
+    {Lang::tsx, K::function_, "function_expression"},
+    {Lang::javascript, K::function_, "function_expression"},
+};
+
+}  // namespace
+
+std::string_view Node::text(std::string_view source) const {
+  size_t from = start();
+  size_t to = end();
+  if (from > source.size()) from = source.size();
+  if (to > source.size()) to = source.size();
+  if (to < from) to = from;
+  return source.substr(from, to - from);
+}
+
+Node Node::field(TSFieldId field) const {
+  if (null() || field == 0) return Node();
+  return Node(ts_node_child_by_field_id(node_, field));
+}
+
+Node Node::field(std::string_view name) const {
+  if (null()) return Node();
+  return Node(ts_node_child_by_field_name(node_, name.data(), static_cast<uint32_t>(name.size())));
+}
+
+namespace {
+
+template <class Keep>
+std::vector<Node> collect(Node node, Keep&& keep) {
+  std::vector<Node> out;
+  if (node.null()) return out;
+  TSTreeCursor cursor = ts_tree_cursor_new(node.raw());
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    do {
+      Node child(ts_tree_cursor_current_node(&cursor));
+      if (keep(child, ts_tree_cursor_current_field_id(&cursor))) out.push_back(child);
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+  }
+  ts_tree_cursor_delete(&cursor);
+  return out;
+}
+
+}  // namespace
+
+std::vector<Node> children(Node node) {
+  return collect(node, [](Node, TSFieldId) { return true; });
+}
+
+std::vector<Node> named_children(Node node) {
+  return collect(node, [](Node child, TSFieldId) { return child.named(); });
+}
+
+std::vector<Node> children_by_field(Node node, TSFieldId field) {
+  if (field == 0) return {};
+  return collect(node, [field](Node, TSFieldId id) { return id == field; });
+}
+
+Tree::~Tree() {
+  if (tree_) ts_tree_delete(tree_);
+}
+
+Tree& Tree::operator=(Tree&& other) noexcept {
+  if (this != &other) {
+    if (tree_) ts_tree_delete(tree_);
+    tree_ = other.tree_;
+    other.tree_ = nullptr;
+  }
+  return *this;
+}
+
+Parser::Parser() : parser_(ts_parser_new()) {}
+
+Parser::~Parser() {
+  if (parser_) ts_parser_delete(parser_);
+}
+
+Parser& Parser::operator=(Parser&& other) noexcept {
+  if (this != &other) {
+    if (parser_) ts_parser_delete(parser_);
+    parser_ = other.parser_;
+    other.parser_ = nullptr;
+  }
+  return *this;
+}
+
+bool Parser::set_language(const TSLanguage* language) {
+  return parser_ && language && ts_parser_set_language(parser_, language);
+}
+
+std::optional<Tree> Parser::parse(std::string_view text) {
+  if (!parser_ || text.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  TSTree* tree = ts_parser_parse_string_encoding(parser_, nullptr, text.data(),
+                                                 static_cast<uint32_t>(text.size()),
+                                                 TSInputEncodingUTF8);
+  // The parser keeps nothing of this text for the next one.
+  ts_parser_reset(parser_);
+  if (!tree) return std::nullopt;
+  return Tree(tree);
+}
+
+const TSLanguage* grammar(Lang lang) {
+  // Indexed by the language byte; the eighth entry is never parsed.
+  static const TSLanguage* const GRAMMARS[LANG_COUNT] = {
+      tree_sitter_typescript(), tree_sitter_tsx(),  tree_sitter_javascript(),
+      tree_sitter_python(),     tree_sitter_go(),   tree_sitter_c_sharp(),
+      tree_sitter_java(),       tree_sitter_javascript(),
+  };
+  return GRAMMARS[static_cast<size_t>(lang)];
+}
+
+Vocabulary::Vocabulary(Lang lang) {
+  const TSLanguage* language = grammar(lang);
+  for (const KindName& k : KIND_NAMES) {
+    std::string_view name = k.name;
+    for (const Rename& r : RENAMES) {
+      if (r.lang == lang && r.kind == k.kind) name = r.name;
+    }
+    kinds_[static_cast<size_t>(k.kind)] = ts_language_symbol_for_name(
+        language, name.data(), static_cast<uint32_t>(name.size()), k.named);
+  }
+  for (size_t i = 0; i < std::size(FIELD_NAMES); ++i) {
+    fields_[i] = ts_language_field_id_for_name(language, FIELD_NAMES[i].data(),
+                                               static_cast<uint32_t>(FIELD_NAMES[i].size()));
+  }
+}
+
+const Vocabulary& vocabulary(Lang lang) {
+  static const Vocabulary VOCABULARIES[LANG_COUNT] = {
+      Vocabulary(Lang::typescript), Vocabulary(Lang::tsx),    Vocabulary(Lang::javascript),
+      Vocabulary(Lang::python),     Vocabulary(Lang::go),     Vocabulary(Lang::csharp),
+      Vocabulary(Lang::java),       Vocabulary(Lang::markup),
+  };
+  return VOCABULARIES[static_cast<size_t>(lang)];
+}
+
+}  // namespace tiravelon::code::syntax

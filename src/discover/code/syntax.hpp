@@ -1,0 +1,205 @@
+#pragma once
+// A thin owning layer over the tree-sitter runtime: parsers and trees that free themselves, node
+// handles with the few questions the readers ask, the ids of the node kinds and fields they test
+// resolved once per grammar, and iterative walks (a syntax tree can be deeper than any call
+// stack, so nothing here recurses over a tree).
+
+#include <tree_sitter/api.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "discover/code/lang.hpp"
+
+namespace tiravelon::code::syntax {
+
+/// A node of a syntax tree: a small handle, valid while its tree lives. A default node is null.
+class Node {
+ public:
+  Node() : node_{} {}
+  explicit Node(TSNode node) : node_(node) {}
+
+  /// Whether this is the null node (an absent child or field).
+  bool null() const { return ts_node_is_null(node_); }
+  explicit operator bool() const { return !null(); }
+
+  /// The kind name as the grammar spells it ("call_expression", "+", …).
+  std::string_view kind() const { return null() ? std::string_view() : ts_node_type(node_); }
+  /// The kind id (the grammar's public symbol); 0 for the null node.
+  TSSymbol symbol() const { return null() ? 0 : ts_node_symbol(node_); }
+  /// Whether the node is named (not a bare token of the grammar).
+  bool named() const { return !null() && ts_node_is_named(node_); }
+
+  /// Byte range in the parsed text.
+  uint32_t start() const { return null() ? 0 : ts_node_start_byte(node_); }
+  uint32_t end() const { return null() ? 0 : ts_node_end_byte(node_); }
+  /// 0-based row of the first byte.
+  uint32_t row() const { return null() ? 0 : ts_node_start_point(node_).row; }
+  /// 0-based column of the first byte, in bytes.
+  uint32_t column() const { return null() ? 0 : ts_node_start_point(node_).column; }
+  /// The node's slice of `source` (the text the tree was parsed from), clamped to it.
+  std::string_view text(std::string_view source) const;
+
+  uint32_t child_count() const { return null() ? 0 : ts_node_child_count(node_); }
+  uint32_t named_child_count() const { return null() ? 0 : ts_node_named_child_count(node_); }
+  /// Child `i` (null when out of range); linear in `i`: iterate with `children` instead.
+  Node child(uint32_t i) const { return null() ? Node() : Node(ts_node_child(node_, i)); }
+  Node named_child(uint32_t i) const {
+    return null() ? Node() : Node(ts_node_named_child(node_, i));
+  }
+  /// The first child under field `field` (null when none or when `field` is 0).
+  Node field(TSFieldId field) const;
+  /// The first child under the field named `name`.
+  Node field(std::string_view name) const;
+  /// The parent node; costs a descent from the root, so walks keep their own ancestor lists.
+  Node parent() const { return null() ? Node() : Node(ts_node_parent(node_)); }
+
+  /// The runtime's handle.
+  TSNode raw() const { return node_; }
+
+  /// The same node of the same tree (not merely equal text).
+  friend bool operator==(const Node& a, const Node& b) {
+    if (a.null() || b.null()) return a.null() && b.null();
+    return ts_node_eq(a.node_, b.node_);
+  }
+
+ private:
+  TSNode node_;
+};
+
+/// The children of `node` (named and anonymous), in order.
+std::vector<Node> children(Node node);
+/// The named children of `node`, in order.
+std::vector<Node> named_children(Node node);
+/// The children of `node` under field `field`, in order (all of them, not only the first).
+std::vector<Node> children_by_field(Node node, TSFieldId field);
+
+/// An owned syntax tree.
+class Tree {
+ public:
+  explicit Tree(TSTree* tree) : tree_(tree) {}
+  ~Tree();
+  Tree(Tree&& other) noexcept : tree_(other.tree_) { other.tree_ = nullptr; }
+  Tree& operator=(Tree&& other) noexcept;
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  /// The root node.
+  Node root() const { return Node(ts_tree_root_node(tree_)); }
+
+ private:
+  TSTree* tree_;
+};
+
+/// An owned parser; one thread at a time.
+class Parser {
+ public:
+  Parser();
+  ~Parser();
+  Parser(Parser&& other) noexcept : parser_(other.parser_) { other.parser_ = nullptr; }
+  Parser& operator=(Parser&& other) noexcept;
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  /// Assigns a grammar; false when the runtime refuses it (ABI version outside its range).
+  bool set_language(const TSLanguage* language);
+  /// Parses the whole of `text` as UTF-8, without a previous tree; nothing when the runtime
+  /// returns no tree or the text is too long for it (4 GiB).
+  std::optional<Tree> parse(std::string_view text);
+
+ private:
+  TSParser* parser_;
+};
+
+/// The grammar of `lang`; `Lang::markup`, never parsed, maps to the JavaScript grammar.
+const TSLanguage* grammar(Lang lang);
+
+/// The node kinds that the readers and rules test. Each is spelled as the rules name it; the
+/// table in syntax.cpp maps the few that a pinned grammar spells differently.
+enum class K : uint8_t {
+  // JavaScript family
+  call_expression, import_, identifier, comment, string, import_statement, export_statement,
+  import_require_clause, catch_clause, binary_expression, parenthesized_expression,
+  template_string, template_substitution, await_expression, await_, for_in_statement,
+  for_statement, while_statement, do_statement, function_, arrow_function, method_definition,
+  generator_function, function_expression, function_declaration, generator_function_declaration,
+  // Python
+  aliased_import, import_from_statement,
+  // Go
+  import_spec, package_clause, package_identifier, const_spec,
+  // Java
+  package_declaration, scoped_identifier, import_declaration, asterisk, static_,
+  class_declaration, interface_declaration, enum_declaration, record_declaration,
+  annotation_type_declaration, type_parameter, type_identifier, scoped_type_identifier,
+  annotation, marker_annotation, method_invocation, field_access, method_reference,
+  count_
+};
+
+/// The fields that the readers and rules read.
+enum class F : uint8_t {
+  function, arguments, source, body, parameter, operator_, left, right, condition, increment,
+  name, module_name, path, object, count_
+};
+
+/// Kind and field ids of one grammar; a kind or field the grammar lacks has id 0, which no node
+/// carries and no field lookup finds.
+class Vocabulary {
+ public:
+  explicit Vocabulary(Lang lang);
+  /// Whether `node` is of kind `k`.
+  bool is(Node node, K k) const {
+    TSSymbol id = kinds_[static_cast<size_t>(k)];
+    return id != 0 && node.symbol() == id;
+  }
+  /// Whether kind id `symbol` (of a node already asked) is kind `k`.
+  bool is(TSSymbol symbol, K k) const {
+    TSSymbol id = kinds_[static_cast<size_t>(k)];
+    return id != 0 && symbol == id;
+  }
+  /// The id of field `f`.
+  TSFieldId id(F f) const { return fields_[static_cast<size_t>(f)]; }
+  /// The first child of `node` under field `f`.
+  Node field(Node node, F f) const { return node.field(id(f)); }
+
+ private:
+  std::array<TSSymbol, static_cast<size_t>(K::count_)> kinds_{};
+  std::array<TSFieldId, static_cast<size_t>(F::count_)> fields_{};
+};
+
+/// The vocabulary of `lang`'s grammar, built once per process.
+const Vocabulary& vocabulary(Lang lang);
+
+/// Walks the subtree of `root` (root included) in document pre-order without recursion.
+/// `visit(node, ancestors)` gets the chain of ancestors from `root` down to the node's parent and
+/// returns whether to enter the node's children. With `named_only`, anonymous nodes are neither
+/// visited nor entered, which is the order of a walk over named children.
+template <class Visit>
+void walk(Node root, Visit&& visit, bool named_only = false) {
+  if (root.null()) return;
+  struct Cursor {
+    TSTreeCursor c;
+    ~Cursor() { ts_tree_cursor_delete(&c); }
+  } cursor{ts_tree_cursor_new(root.raw())};
+  std::vector<Node> path;
+  for (;;) {
+    Node node(ts_tree_cursor_current_node(&cursor.c));
+    bool enter = false;
+    if (!named_only || node.named()) {
+      enter = visit(node, std::span<const Node>(path));
+    }
+    if (enter && ts_tree_cursor_goto_first_child(&cursor.c)) {
+      path.push_back(node);
+      continue;
+    }
+    while (!ts_tree_cursor_goto_next_sibling(&cursor.c)) {
+      if (path.empty() || !ts_tree_cursor_goto_parent(&cursor.c)) return;
+      path.pop_back();
+    }
+  }
+}
+
+}  // namespace tiravelon::code::syntax

@@ -1,0 +1,73 @@
+// The single parse of every source file, turned into the map: an `imports` edge from each
+// importing file to each file it imports, and the findings of the smells found on the same trees.
+#include <string>
+#include <vector>
+
+#include "core/ids.hpp"
+#include "discover/code/extract.hpp"
+#include "discover/state.hpp"
+
+namespace tiravelon::discover {
+
+namespace {
+
+Edge import_edge(const ScanState& s, const code::Import& i) {
+  if (i.from >= s.files.size() || i.to >= s.files.size() ||
+      (i.evidence_file && *i.evidence_file >= s.files.size())) {
+    code::fatal("import hors des fichiers de l'analyse");
+  }
+  const FileRecord& from = s.files[i.from];
+  const FileRecord& to = s.files[i.to];
+  std::string source = file_id(s.repos[from.repo].name, from.path);
+  std::string target = file_id(s.repos[to.repo].name, to.path);
+  Edge e;
+  e.id = edge_id(source, target, EdgeType::imports, i.rule);
+  e.type = EdgeType::imports;
+  e.source = std::move(source);
+  e.target = std::move(target);
+  e.provenance = i.rule ? Provenance::resolu : Provenance::extrait;
+  if (i.rule) {
+    e.rule = std::string(*i.rule);
+    e.confidence = Confidence::haute;
+  }
+  e.evidence.push_back(s.evidence(i.evidence_file.value_or(i.from), i.line, i.column));
+  return e;
+}
+
+}  // namespace
+
+Result<void> stage_imports(ScanState& s) {
+  std::vector<code::Input> inputs;
+  inputs.reserve(s.files.size());
+  for (const FileRecord& f : s.files) {
+    inputs.push_back(code::Input{f.path, f.text ? std::string_view(*f.text) : std::string_view(), f.hash, f.repo});
+  }
+  std::vector<code::Workspace> workspaces;
+  for (const auto& [key, unit] : s.units) {
+    for (const auto& [ecosystem, name] : unit.packages) {
+      if (ecosystem == "npm") workspaces.push_back(code::Workspace{unit.dir, name, unit.repo});
+    }
+  }
+
+  // Parse progress is reported as step 4, on a view of the map taken before the parse; the
+  // workers only read it.
+  const Progress before = snapshot(s.graph, 4, s.files.size(), s.bytes);
+  const Observer& observer = s.observer;
+  code::Hooks hooks{
+      [&before, &observer](uint64_t done, uint64_t total) {
+        Progress p = before;
+        p.done = done;
+        p.total = total;
+        observer.progress(p);
+      },
+      [&s] { return s.cancelled(); },
+  };
+  s.parsed = code::extract_with(inputs, workspaces, hooks);
+  if (s.cancelled()) return std::unexpected(Error::cancelled());
+
+  for (const code::Import& i : s.parsed.imports) s.graph.edges.push_back(import_edge(s, i));
+
+  return s.stage_report("imports", 5);
+}
+
+}  // namespace tiravelon::discover
