@@ -43,6 +43,8 @@ void expect_scan_matches(const std::string& fixture) {
 
 TEST(Pipeline, PolyglotUnitsPackagesAndDependencies) { expect_scan_matches("polyglot"); }
 
+TEST(Pipeline, JavaScriptSmellsBecomeFindings) { expect_scan_matches("jssmells"); }
+
 TEST(Normalize, JoinsAndResolvesDots) {
   const std::tuple<const char*, const char*, std::optional<std::string>> cases[] = {
       {"a/b", "./c/../d", "a/b/d"},
