@@ -20,6 +20,7 @@
 #include "discover/walk.hpp"
 #include "discover/code/output.hpp"
 #include "discover/manifests/manifest.hpp"
+#include "discover/services/services.hpp"
 
 namespace tiravelon::discover {
 
@@ -75,6 +76,8 @@ struct ScanState {
   std::set<std::string> created_packages;
   /// What the single parse found, read by the orphan, package and findings stages.
   code::Output parsed;
+  /// Gateway routes read from service configuration, for the client-call stage.
+  std::vector<services::GatewayRoute> gateway_routes;
 
   /// The observer's cancellation test, latched: once it said true, every later test is true, so
   /// no stage can carry on after another saw the scan cancelled. Thread-safe.

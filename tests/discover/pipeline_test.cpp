@@ -6,11 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "discover/normalize.hpp"
 #include "discover/scan.hpp"
 
 namespace tiravelon::discover {
-
-std::optional<std::string> normalize(std::string_view base, std::string_view reference);
 
 namespace {
 

@@ -4,11 +4,6 @@
 
 namespace tiravelon::discover {
 
-Result<void> stage_runtime_links(ScanState& s) {
-  if (auto r = s.stage_report("manifestes", 3); !r) return r;
-  return s.stage_report("liens d'exécution", 4);
-}
-
 Result<void> stage_orphans(ScanState& s) { return s.stage_report("orphelins", 6); }
 
 Result<void> stage_unused_packages(ScanState& s) { return s.stage_report("paquets non importés", 7); }

@@ -4,6 +4,7 @@
 
 #include "core/ids.hpp"
 #include "discover/languages.hpp"
+#include "discover/normalize.hpp"
 #include "core/text.hpp"
 #include "discover/state.hpp"
 
@@ -44,42 +45,6 @@ std::optional<std::string> provider(const Providers& index, std::string_view eco
 }
 
 }  // namespace
-
-std::optional<std::string> normalize(std::string_view base, std::string_view reference) {
-  std::vector<std::string_view> stack;
-  auto split = [](std::string_view text, auto&& each) {
-    size_t pos = 0;
-    while (true) {
-      size_t slash = text.find('/', pos);
-      each(text.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos));
-      if (slash == std::string_view::npos) break;
-      pos = slash + 1;
-    }
-  };
-  split(base, [&](std::string_view piece) {
-    if (!piece.empty()) stack.push_back(piece);
-  });
-  bool escaped = false;
-  split(reference, [&](std::string_view piece) {
-    if (escaped || piece.empty() || piece == ".") return;
-    if (piece == "..") {
-      if (stack.empty()) {
-        escaped = true;
-        return;
-      }
-      stack.pop_back();
-      return;
-    }
-    stack.push_back(piece);
-  });
-  if (escaped) return std::nullopt;
-  std::string out;
-  for (std::string_view piece : stack) {
-    if (!out.empty()) out += '/';
-    out += piece;
-  }
-  return out;
-}
 
 void stage_nodes(ScanState& s) {
   for (auto& [key, unit] : s.units) {
@@ -137,7 +102,8 @@ void stage_nodes(ScanState& s) {
     uint64_t r = f.repo;
     auto dir = s.owning_unit_dir(r, f.path);
     if (!dir) continue;
-    const std::string& from = s.graph.nodes[s.units.at({r, *dir}).node].id;
+    // A copy: package nodes appended below may move the node list.
+    const std::string from = s.graph.nodes[s.units.at({r, *dir}).node].id;
     std::string eco(m.manifest.ecosystem);
 
     for (const manifests::Dep& d : m.manifest.deps) {

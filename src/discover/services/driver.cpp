@@ -1,0 +1,53 @@
+// The service extraction: one context, the stages in a fixed order, and the finish that keeps
+// only the resource nodes some link reaches.
+#include <set>
+
+#include "core/text.hpp"
+#include "discover/services/images.hpp"
+#include "discover/services/stages.hpp"
+
+namespace tiravelon::services {
+
+Extracted extract(std::span<const Source> sources, std::span<const UnitInfo> units) {
+  Ctx ctx;
+  ctx.sources = sources;
+  ctx.units = units;
+  ImageIndex index;
+
+  if (!sources.empty()) {
+    // Images built from scanned folders must be known before any workload is read.
+    fill_image_index(index, sources, units);
+
+    // Compose files, in source order. .NET application hosts (".cs" files creating a
+    // distributed application) are read in this same pass, between them.
+    for (uint64_t i = 0; i < sources.size(); ++i) {
+      const Source& s = sources[i];
+      std::string name = ascii_lower(file_name(s.path));
+      if (name.empty()) continue;
+      if (name.ends_with(".yaml") || name.ends_with(".yml")) {
+        if (s.text.find("{{") != std::string_view::npos) continue;
+        if (name.starts_with("docker-compose") || name.starts_with("compose.")) compose(ctx, i, index);
+      }
+    }
+  }
+
+  kubernetes(ctx, index);
+  spring(ctx, index);
+  // .NET configuration files are read here.
+  wrangler(ctx);
+  // Then come development-server proxies, integration events, and infrastructure (container
+  // files, charts, CI pipelines, Terraform), each on this same context.
+
+  // Finish: a resource node stays only when some link reaches it.
+  std::set<std::string_view> targets;
+  for (const Link& l : ctx.links) targets.insert(l.to);
+  for (auto& [id, node] : ctx.resources) {
+    if (targets.contains(id)) ctx.nodes.push_back(std::move(node));
+  }
+  return Extracted{.links = std::move(ctx.links),
+                   .nodes = std::move(ctx.nodes),
+                   .unresolved = std::move(ctx.unresolved),
+                   .routes = std::move(ctx.routes)};
+}
+
+}  // namespace tiravelon::services

@@ -1,0 +1,327 @@
+// Spring services naming each other by logical name: load-balanced and plain URLs, the
+// configuration server and the service registry, and the routes of a gateway.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <map>
+
+#include "core/regex.hpp"
+#include "core/text.hpp"
+#include "core/unicode.hpp"
+#include "discover/code/paths.hpp"
+#include "discover/services/hosts.hpp"
+#include "discover/services/images.hpp"
+#include "discover/services/stages.hpp"
+
+namespace tiravelon::services {
+
+namespace {
+
+constexpr std::string_view RULE = "spring.service-discovery@1";
+
+/// Lowered name → the units bearing it; a name resolves only when exactly one does.
+using Names = std::map<std::string, std::vector<std::pair<std::string, Confidence>>>;
+
+const Regex& spring_name_prop() {
+  static const Regex R(R"((?m)^\s*spring\.application\.name\s*[=:]\s*([A-Za-z0-9_-]+)\s*$)");
+  return R;
+}
+
+const Regex& service_url() {
+  static const Regex R(R"(\b(?:lb|https?)://([A-Za-z0-9][A-Za-z0-9_-]*)([./:]?))");
+  return R;
+}
+
+// The host after a URL's userinfo, with the character that follows it.
+const Regex& host_label() {
+  static const Regex R(R"([A-Za-z0-9][A-Za-z0-9_-]*([./:]?))");
+  return R;
+}
+
+const std::pair<std::string, Confidence>* resolve(const Names& names, std::string_view name) {
+  auto it = names.find(ascii_lower(name));
+  if (it == names.end() || it->second.size() != 1) return nullptr;
+  return &it->second.front();
+}
+
+bool starts_config_name(std::string_view name) {
+  return name.starts_with("application") || name.starts_with("bootstrap");
+}
+
+void file_compose_names(const Ctx& ctx, const Source& s, const ImageIndex& index, Names& names) {
+  for (const yaml::Yaml& doc : yaml::parse(s.text)) {
+    if (!doc.as_map()) continue;
+    const yaml::Yaml::Map* services = nonempty_map(doc.get("services"));
+    if (!services) continue;
+    for (const auto& [service, body] : services->entries) {
+      if (!nonempty_map(&body)) continue;
+      const yaml::Yaml::Scalar* image = scalar_of(body.get("image"));
+      if (!image) continue;
+      Runs runs = runs_image(ctx.units, index, s.repo, image->text);
+      const Runs::Unit* unit = runs.unit();
+      if (!unit) continue;
+      auto& list = names[ascii_lower(service)];
+      bool known = std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.first == unit->id; });
+      if (!known) list.emplace_back(unit->id, unit->confidence);
+    }
+  }
+}
+
+std::optional<std::string> application_name(const Source& s, std::string_view name) {
+  if (name.ends_with(".properties")) {
+    if (auto m = spring_name_prop().find(s.text)) return std::string(m->group(1));
+    return std::nullopt;
+  }
+  if (!name.ends_with(".yml") && !name.ends_with(".yaml")) return std::nullopt;
+  for (const yaml::Yaml& doc : yaml::parse(s.text)) {
+    if (!doc.as_map()) continue;
+    if (const yaml::Yaml::Scalar* n = scalar_of(step(step(doc.get("spring"), "application"), "name"))) {
+      return n->text;
+    }
+  }
+  return std::nullopt;
+}
+
+bool read_for_references(std::string_view path) {
+  static constexpr std::array<std::string_view, 10> EXTENSIONS = {"kt", "ts", "js",  "py",   "go",
+                                                                  "cs", "java", "yml", "yaml", "properties"};
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view ext = path.substr(dot + 1);
+  if (std::find(EXTENSIONS.begin(), EXTENSIONS.end(), ext) == EXTENSIONS.end()) return false;
+  return !code::is_test_like(ascii_lower(path));
+}
+
+struct PendingLink {
+  std::string from;
+  std::string to;
+  Place at;
+  std::string via;
+  Confidence confidence = Confidence::haute;
+  std::optional<std::string_view> phase;
+};
+
+std::optional<std::string_view> phase_of(std::string_view line) {
+  if (line.find("configserver:") != std::string_view::npos) return "démarrage (configuration)";
+  if (ascii_lower(line).find("/eureka") != std::string::npos) return "démarrage (annuaire)";
+  return std::nullopt;
+}
+
+void find_references(const Source& s, uint64_t file, const UnitInfo& owner, const Names& names,
+                     std::vector<PendingLink>& out) {
+  // A user name in a URL's userinfo is no service name: the host stands after the '@'.
+  const auto secret = userinfo_spans(s.text);
+  Positions positions(s.text);
+  size_t phase_line = std::string_view::npos;
+  std::optional<std::string_view> phase;
+  for (const Match& m : service_url().find_all(s.text)) {
+    size_t host_start = m.span(1).first;
+    std::string_view host = m.group(1);
+    std::string_view after = m.group(2);
+    if (const auto* span = span_at(secret, host_start)) {
+      auto h = host_label().match_at(s.text, span->second);
+      host = h ? h->text().substr(0, h->text().size() - h->group(1).size()) : std::string_view{};
+      after = h ? h->group(1) : std::string_view{};
+    }
+    if (host.empty() || after == ".") continue;
+    const auto* target = resolve(names, host);
+    if (!target) continue;
+    size_t start = m.start();
+    auto [line, column] = positions.bytes(start);
+    size_t line_start = start + 1 - column;
+    if (line_start != phase_line) {
+      // Several URLs on one line share its phase: the line is read once.
+      size_t line_end = s.text.find('\n', start);
+      std::string_view text_line = s.text.substr(line_start, line_end == std::string_view::npos
+                                                                 ? std::string_view::npos
+                                                                 : line_end - line_start);
+      if (text_line.ends_with('\r')) text_line.remove_suffix(1);
+      phase = phase_of(text_line);
+      phase_line = line_start;
+    }
+    out.push_back(PendingLink{owner.id, target->first, Place{file, line, column}, std::string(host), target->second,
+                              phase});
+  }
+}
+
+// The name a route's uri forwards to, after "lb://" or "http://" and any userinfo.
+std::optional<std::string_view> uri_name(std::string_view uri) {
+  std::string_view rest;
+  if (uri.size() >= 5 && uri.starts_with("lb://")) {
+    rest = uri.substr(5);
+  } else if (uri.size() >= 7 && uri.starts_with("http://")) {
+    rest = uri.substr(7);
+  } else {
+    return std::nullopt;
+  }
+  size_t authority_end = rest.find_first_of("/?#");
+  if (size_t at = rest.substr(0, authority_end).rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
+  return rest.substr(0, rest.find_first_of(":/"));
+}
+
+std::optional<uint64_t> strip_count(std::string_view arg) {
+  if (arg.starts_with('+')) arg.remove_prefix(1);
+  if (arg.empty()) return std::nullopt;
+  uint64_t n = 0;
+  auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
+  if (ec != std::errc() || end != arg.data() + arg.size()) return std::nullopt;
+  return n;
+}
+
+constexpr std::array<std::array<std::string_view, 6>, 5> ROUTE_PATHS = {{
+    {"spring", "cloud", "gateway", "routes", "", ""},
+    {"spring", "cloud", "gateway", "server", "webflux", "routes"},
+    {"spring", "cloud", "gateway", "server", "webmvc", "routes"},
+    {"spring", "cloud", "gateway", "mvc", "routes", ""},
+    {"spring", "cloud", "gateway", "mvc", "routes-array", ""},
+}};
+
+void read_route(const yaml::Yaml& r, uint64_t file, const UnitInfo& owner, const Names& names,
+                std::vector<GatewayRoute>& out) {
+  if (!r.as_map()) return;
+  const yaml::Yaml::Scalar* uri = scalar_of(r.get("uri"));
+  if (!uri || uri->text.size() < 5) return;
+  auto name = uri_name(uri->text);
+  if (!name) return;
+  const auto* target = resolve(names, *name);
+  if (!target) return;
+  std::vector<std::string> paths;
+  if (const yaml::Yaml::Seq* predicates = nonempty_seq(r.get("predicates"))) {
+    for (const yaml::Yaml& p : predicates->items) {
+      auto parts = gateway_routes::parts(p);
+      if (parts && parts->first == "Path") paths.insert(paths.end(), parts->second.begin(), parts->second.end());
+    }
+  }
+  uint64_t strip = 0;
+  bool rewritten = false;
+  if (const yaml::Yaml::Seq* filters = nonempty_seq(r.get("filters"))) {
+    for (const yaml::Yaml& f : filters->items) {
+      auto parts = gateway_routes::parts(f);
+      if (!parts) continue;
+      const std::string& filter = parts->first;
+      if (filter == "StripPrefix") {
+        std::optional<uint64_t> n;
+        if (!parts->second.empty()) n = strip_count(parts->second.front());
+        if (n) {
+          strip = *n;
+        } else {
+          rewritten = true;
+        }
+      } else if (filter == "SetPath" || filter == "PrefixPath" || filter == "RewritePath" || filter == "RedirectTo") {
+        rewritten = true;
+      }
+    }
+  }
+  if (paths.empty() || rewritten || target->first == owner.id) return;
+  const yaml::Yaml::Scalar* id = scalar_of(r.get("id"));
+  out.push_back(GatewayRoute{.gateway = owner.id,
+                             .target = target->first,
+                             .id = id ? id->text : ascii_lower(*name),
+                             .paths = std::move(paths),
+                             .strip = strip,
+                             .file = file,
+                             .line = uri->line,
+                             .col = uri->column});
+}
+
+void find_routes(const Source& s, uint64_t file, const UnitInfo& owner, const Names& names,
+                 std::vector<GatewayRoute>& out) {
+  for (const yaml::Yaml& doc : yaml::parse(s.text)) {
+    for (const auto& path : ROUTE_PATHS) {
+      const yaml::Yaml* node = &doc;
+      for (std::string_view key : path) {
+        if (key.empty()) break;
+        node = step(node, key);
+        if (!node) break;
+      }
+      if (!node || !node->as_seq()) continue;
+      for (const yaml::Yaml& r : node->as_seq()->items) read_route(r, file, owner, names, out);
+    }
+  }
+}
+
+}  // namespace
+
+namespace gateway_routes {
+
+std::optional<std::pair<std::string, std::vector<std::string>>> parts(const yaml::Yaml& item) {
+  if (const yaml::Yaml::Scalar* s = item.as_scalar()) {
+    std::string_view text = s->text;
+    size_t eq = text.find('=');
+    std::string name(unicode::trim(text.substr(0, eq)));
+    std::vector<std::string> args;
+    if (eq != std::string_view::npos) {
+      for (std::string_view piece : split(text.substr(eq + 1), ',')) {
+        std::string_view t = unicode::trim(piece);
+        if (!t.empty()) args.emplace_back(t);
+      }
+    }
+    return std::pair{std::move(name), std::move(args)};
+  }
+  if (!item.as_map()) return std::nullopt;
+  const yaml::Yaml::Scalar* name = scalar_of(item.get("name"));
+  if (!name) return std::nullopt;
+  std::vector<std::string> args;
+  if (const yaml::Yaml* a = item.get("args"); a && a->as_map()) {
+    for (const auto& [key, value] : a->as_map()->entries) {
+      if (const yaml::Yaml::Scalar* v = value.as_scalar()) {
+        args.push_back(v->text);
+      } else if (const yaml::Yaml::Seq* seq = value.as_seq()) {
+        for (const yaml::Yaml& x : seq->items) {
+          if (const yaml::Yaml::Scalar* v2 = x.as_scalar()) args.push_back(v2->text);
+        }
+      }
+    }
+  }
+  return std::pair{name->text, std::move(args)};
+}
+
+}  // namespace gateway_routes
+
+void spring(Ctx& ctx, const ImageIndex& index) {
+  Names names;
+  for (const Source& s : ctx.sources) {
+    std::string_view name = file_name(s.path);
+    if (name.starts_with("docker-compose") || name.starts_with("compose.")) file_compose_names(ctx, s, index, names);
+  }
+  for (const Source& s : ctx.sources) {
+    std::string_view name = file_name(s.path);
+    if (!starts_config_name(name)) continue;
+    const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
+    if (!owner) continue;
+    auto app = application_name(s, name);
+    if (!app) continue;
+    auto& list = names[ascii_lower(*app)];
+    std::erase_if(list, [&](const auto& e) { return e.first == owner->id; });
+    list.emplace_back(owner->id, Confidence::haute);
+  }
+  if (names.empty()) return;
+
+  std::vector<PendingLink> pending;
+  std::vector<GatewayRoute> routes;
+  for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
+    const Source& s = ctx.sources[i];
+    if (!read_for_references(s.path)) continue;
+    const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
+    if (!owner) continue;
+    find_references(s, i, *owner, names, pending);
+  }
+  for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
+    const Source& s = ctx.sources[i];
+    std::string_view name = file_name(s.path);
+    if (!starts_config_name(name) || !(name.ends_with(".yml") || name.ends_with(".yaml"))) continue;
+    if (code::is_test_like(ascii_lower(s.path))) continue;
+    const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
+    if (!owner) continue;
+    find_routes(s, i, *owner, names, routes);
+  }
+  ctx.routes.insert(ctx.routes.end(), std::make_move_iterator(routes.begin()), std::make_move_iterator(routes.end()));
+  for (PendingLink& p : pending) {
+    Attrs attrs;
+    attrs["via"] = p.via;
+    if (p.phase) attrs["phase"] = std::string(*p.phase);
+    ctx.link(EdgeType::calls, p.from, p.to, RULE, p.confidence, p.at, std::move(attrs));
+  }
+}
+
+}  // namespace tiravelon::services
