@@ -2,5 +2,5 @@ namespace Shop.Billing.Core;
 
 public static class Invoices
 {
-    public static decimal Total(decimal amount, decimal taxRate) => amount * (1 + taxRate);
+    public static decimal Total(decimal amount, TaxRate rate) => amount * (1 + rate.Value);
 }

@@ -1,5 +1,6 @@
 // The analysers that run on each file's single parse. A reader of another subsystem (flows, the
 // C# summary, the Python, Go and Java smell rules) joins the scan by filling its slot here.
+#include "discover/code/csharp_summary.hpp"
 #include "discover/code/specs.hpp"
 
 namespace tiravelon::code {
@@ -7,7 +8,7 @@ namespace tiravelon::code {
 const Analysers& default_analysers() {
   static const Analysers ANALYSERS{
       .flows = nullptr,
-      .csharp = nullptr,
+      .csharp = csharp_summary,
       .smells = nullptr,
   };
   return ANALYSERS;

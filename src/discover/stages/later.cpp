@@ -4,10 +4,6 @@
 
 namespace tiravelon::discover {
 
-Result<void> stage_orphans(ScanState& s) { return s.stage_report("orphelins", 6); }
-
-Result<void> stage_unused_packages(ScanState& s) { return s.stage_report("paquets non importés", 7); }
-
 Result<void> stage_interfaces(ScanState& s) { return s.stage_report("interfaces exposées", 8); }
 
 Result<void> stage_client_calls(ScanState& s) { return s.stage_report("appels clients", 9); }

@@ -1,18 +1,13 @@
-import { useEffect, useState } from "react";
 import { createRoot } from "react-dom/client";
-import { listOrders, Order } from "./api";
+import { formatTotal } from "@shop/ui/format";
+import { OrderList } from "@/components/OrderList";
 
 function App() {
-  const [orders, setOrders] = useState<Order[]>([]);
-  useEffect(() => {
-    listOrders().then(setOrders);
-  }, []);
   return (
-    <ul>
-      {orders.map((o) => (
-        <li key={o.id}>{o.total}</li>
-      ))}
-    </ul>
+    <main>
+      <h1>Orders (minimum {formatTotal(500)})</h1>
+      <OrderList />
+    </main>
   );
 }
 

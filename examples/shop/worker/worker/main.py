@@ -2,14 +2,19 @@ import os
 
 import redis
 
+from worker.payments import refunds
+
 from .jobs import ship
 
 
 def main() -> None:
     queue = redis.Redis.from_url(os.environ.get("REDIS_URL", "redis://redis:6379/0"))
     while True:
-        _, order_id = queue.blpop("orders:paid")
-        ship(order_id.decode())
+        channel, order_id = queue.blpop(["orders:paid", "orders:refund"])
+        if channel == b"orders:refund":
+            refunds.refund(order_id.decode(), 0)
+        else:
+            ship(order_id.decode())
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ import (
 	"encoding/json"
 	"net/http"
 
+	"example.com/shop/api/internal/money"
 	"github.com/go-chi/chi/v5"
 	"github.com/jackc/pgx/v5/pgxpool"
 )
@@ -34,11 +35,11 @@ func (s *Store) List(w http.ResponseWriter, r *http.Request) {
 	var out []map[string]any
 	for rows.Next() {
 		var id string
-		var total int
+		var total money.Cents
 		if err := rows.Scan(&id, &total); err != nil {
 			return
 		}
-		out = append(out, map[string]any{"id": id, "total": total})
+		out = append(out, map[string]any{"id": id, "total": total, "label": total.String()})
 	}
 	json.NewEncoder(w).Encode(out)
 }

@@ -1,0 +1,2 @@
+export { OrderRow } from "./OrderRow";
+export { formatTotal } from "./format";

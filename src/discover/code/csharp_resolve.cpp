@@ -1,0 +1,198 @@
+#include "discover/code/csharp_resolve.hpp"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <variant>
+
+#include "discover/code/context.hpp"
+#include "discover/code/csharp_lookup.hpp"
+
+namespace tiravelon::csharp {
+
+namespace {
+
+using Key = std::pair<uint64_t, std::string_view>;
+
+std::string_view folder_of(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+}  // namespace
+
+Project project(std::string_view path, std::string_view text) {
+  Project p;
+  p.dir = folder_of(path);
+  for (const std::string& r : includes(text, "ProjectReference")) p.references.push_back(join(p.dir, r));
+  for (const std::string& c : includes(text, "Compile")) {
+    if (c.find('*') == std::string::npos) p.compile.push_back(join(p.dir, c));
+  }
+  p.usings = includes(text, "Using");
+  return p;
+}
+
+std::vector<Found> resolve(std::span<const FileEntry> files, const Projects& projects) {
+  if (projects.empty()) return {};
+
+  std::map<Key, size_t> path_table;
+  for (size_t i = 0; i < files.size(); ++i) path_table.insert_or_assign({files[i].repo, files[i].path}, i);
+
+  std::vector<std::pair<Key, const Project*>> list;
+  std::map<Key, size_t> project_table;
+  std::map<Key, size_t> folder_table;
+  for (const auto& [key, p] : projects) {
+    project_table.emplace(key, list.size());
+    // Of several project files in one folder, the one whose path sorts last owns it.
+    folder_table.insert_or_assign({key.first, p.dir}, list.size());
+    list.emplace_back(key, &p);
+  }
+
+  // Members: files under a project's folder (the deepest project wins), then its Compile items.
+  std::vector<std::vector<size_t>> members(list.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::string_view folder = folder_of(files[i].path);
+    while (true) {
+      if (auto it = folder_table.find({files[i].repo, folder}); it != folder_table.end()) {
+        members[it->second].push_back(i);
+        break;
+      }
+      if (folder.empty()) break;
+      folder = folder_of(folder);
+    }
+  }
+  for (size_t p = 0; p < list.size(); ++p) {
+    uint64_t repo = list[p].first.first;
+    for (const std::string& c : list[p].second->compile) {
+      if (auto it = path_table.find({repo, c}); it != path_table.end()) members[p].push_back(it->second);
+    }
+  }
+
+  std::vector<Found> out;
+  std::set<std::pair<size_t, size_t>> named;
+  std::set<std::pair<size_t, size_t>> dispatched;
+
+  for (size_t p = 0; p < list.size(); ++p) {
+    // Projects visible from p: itself and all it reaches through references, within its repository.
+    std::vector<bool> visible(list.size(), false);
+    visible[p] = true;
+    std::vector<size_t> stack{p};
+    while (!stack.empty()) {
+      size_t q = stack.back();
+      stack.pop_back();
+      uint64_t repo = list[q].first.first;
+      for (const std::string& r : list[q].second->references) {
+        auto it = project_table.find({repo, r});
+        if (it == project_table.end() || visible[it->second]) continue;
+        visible[it->second] = true;
+        stack.push_back(it->second);
+      }
+    }
+
+    TypeIndex types;
+    ExtensionIndex extensions;
+    KnownNamespaces known;
+    for (size_t q = 0; q < list.size(); ++q) {
+      if (!visible[q]) continue;
+      for (size_t e : members[q]) {
+        const Summary& s = *files[e].summary;
+        for (const auto& [ns, name] : s.types) types[{ns, name}].push_back(e);
+        for (const auto& [ns, name] : s.extensions) extensions[name].emplace_back(ns, e);
+        for (const NamespaceEntry& n : s.namespaces) {
+          std::string_view prefix = n.name;
+          while (true) {
+            known.insert(prefix);
+            size_t dot = prefix.rfind('.');
+            if (dot == std::string_view::npos) break;
+            prefix = prefix.substr(0, dot);
+          }
+        }
+      }
+    }
+
+    std::vector<UsingKind> globals;
+    for (const std::string& u : list[p].second->usings) globals.push_back(UsingKind{UsingKind::Tag::namespace_, "", u});
+    for (size_t e : members[p]) {
+      for (const Using& u : files[e].summary->usings) {
+        if (u.global) globals.push_back(u.kind);
+      }
+    }
+
+    for (size_t e : members[p]) {
+      const FileEntry& f = files[e];
+      const Summary& s = *f.summary;
+      Lookup lookup{s, types, extensions, known, globals};
+
+      std::vector<std::pair<size_t, uint32_t>> candidates;
+      for (const Ref& r : s.refs) {
+        for (size_t hit : lookup.find(r)) candidates.emplace_back(hit, r.offset);
+      }
+      for (const Using& u : s.usings) {
+        if (u.kind.tag == UsingKind::Tag::namespace_) continue;
+        auto [ns, name] = split_last_dot(u.kind.target);
+        name = name.substr(0, name.find('<'));
+        if (auto it = types.find({ns, name}); it != types.end()) {
+          for (size_t hit : it->second) candidates.emplace_back(hit, 0);
+        }
+      }
+      for (const auto& [hit, offset] : candidates) {
+        size_t to = files[hit].file;
+        if (to == f.file) continue;
+        if (named.emplace(f.file, to).second) out.push_back(Found{f.file, to, offset, false});
+      }
+
+      for (const auto& [message, offset] : s.handlers) {
+        Ref r{message, "", offset, false, RefKind::plain};
+        for (size_t hit : lookup.find(r)) {
+          size_t from = files[hit].file;
+          if (from == f.file) continue;
+          if (dispatched.emplace(from, f.file).second) out.push_back(Found{from, f.file, offset, true});
+        }
+      }
+    }
+  }
+
+  std::stable_sort(out.begin(), out.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.from, a.offset, a.to) < std::tie(b.from, b.offset, b.to);
+  });
+  return out;
+}
+
+}  // namespace tiravelon::csharp
+
+namespace tiravelon::code {
+
+void csharp_imports(Context& ctx, std::span<const size_t> files) {
+  if (files.empty()) return;
+  const Parsed& parsed = ctx.parsed;
+
+  // The C# files, with the summary that heads each one's fact list.
+  std::vector<csharp::FileEntry> entries;
+  size_t e = 0;
+  for (size_t file : files) {
+    while (e < parsed.langs.size() && parsed.langs[e].first < file) ++e;
+    if (e == parsed.langs.size() || parsed.langs[e].first != file) continue;
+    const std::vector<Spec>& facts = *parsed.facts[e];
+    if (facts.empty()) continue;
+    const auto* fact = std::get_if<CSharpSummary>(&facts.front());
+    if (!fact || !fact->summary) continue;
+    const Input& in = ctx.inputs[file];
+    entries.push_back(csharp::FileEntry{in.path, file, in.repo, fact->summary.get()});
+  }
+  if (entries.empty()) return;
+
+  csharp::Projects projects;
+  for (const Input& in : ctx.inputs) {
+    if (in.path.ends_with(".csproj")) projects.insert_or_assign({in.repo, in.path}, csharp::project(in.path, in.text));
+  }
+
+  for (const csharp::Found& f : csharp::resolve(entries, projects)) {
+    if (f.mediatr) {
+      ctx.add_import(f.from, f.to, "csharp.mediatr-dispatch@1", f.offset, f.to);
+    } else {
+      ctx.add_import(f.from, f.to, "csharp.name-lookup@1", f.offset);
+    }
+  }
+}
+
+}  // namespace tiravelon::code

@@ -1,0 +1,101 @@
+#pragma once
+// The condensed form of one C# file: what it declares (namespaces, top-level types, extension
+// methods, handled messages), how it opens names (using directives), and every name occurrence
+// that could denote a type or member declared elsewhere. C# has no file imports, so name
+// resolution joins these summaries to link files. Also the two text helpers of project files.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "discover/code/specs.hpp"
+#include "discover/code/syntax.hpp"
+#include "discover/smells/smell.hpp"
+
+namespace tiravelon::csharp {
+
+/// One namespace declaration, block or file-scoped, with its full dotted name.
+struct NamespaceEntry {
+  std::string name;
+  uint32_t start = 0;  ///< first byte of the declaration
+  uint32_t end = 0;    ///< end of a block; the text's length for a file-scoped declaration
+  friend bool operator==(const NamespaceEntry&, const NamespaceEntry&) = default;
+};
+
+/// What a using directive does.
+struct UsingKind {
+  enum class Tag : uint8_t {
+    namespace_,  ///< `using A.B;`: opens a namespace
+    alias,       ///< `using X = A.B;`
+    static_,     ///< `using static A.B;`
+  };
+  Tag tag = Tag::namespace_;
+  std::string alias;   ///< the alias name; empty unless `tag` is `alias`
+  std::string target;  ///< the dotted name opened or aliased, without "global::"
+  friend bool operator==(const UsingKind&, const UsingKind&) = default;
+};
+
+/// One using directive.
+struct Using {
+  std::optional<uint32_t> scope;  ///< innermost enclosing namespace entry; none at file level
+  UsingKind kind;
+  bool global = false;            ///< `global using …`
+  friend bool operator==(const Using&, const Using&) = default;
+};
+
+/// How a name occurs.
+enum class RefKind : uint8_t {
+  plain = 0,
+  attribute = 1,  ///< the name of an attribute, as in `[Serializable]`
+  member = 2,     ///< the accessed member of `a.B`, `a?.B` or `a.B<T>`
+};
+
+/// One name occurrence that may denote something declared in another file.
+struct Ref {
+  std::string name;
+  std::string qualifier;  ///< dotted text in front of the name; empty for a simple name
+  uint32_t offset = 0;    ///< first byte of the name
+  bool receiver = false;  ///< the object of a member access: the `X` of `X.Y`
+  RefKind kind = RefKind::plain;
+  friend bool operator==(const Ref&, const Ref&) = default;
+};
+
+/// The summary of one C# file; owns its texts and outlives the syntax tree.
+struct Summary {
+  std::vector<NamespaceEntry> namespaces;
+  std::vector<Using> usings;
+  std::vector<std::pair<std::string, std::string>> types;       ///< (namespace, name), top level
+  std::vector<std::pair<std::string, std::string>> extensions;  ///< (namespace, method name)
+  std::vector<Ref> refs;
+  std::vector<std::pair<std::string, uint32_t>> handlers;  ///< (message type name, its offset)
+  std::vector<smells::Smell> smells;                       ///< the file's C# smells
+  friend bool operator==(const Summary&, const Summary&) = default;
+};
+
+/// The C# smell rules over a whole tree, sorted by (line, column, rule).
+using SmellRules = std::vector<smells::Smell> (*)(code::syntax::Node root, std::string_view text);
+
+/// Condenses the C# tree `root` of `text` in one iterative pass. `rules`, when given, fills the
+/// smell list. Never fails: broken syntax yields whatever declarations the grammar recovered.
+Summary summarize(code::syntax::Node root, std::string_view text, SmellRules rules = nullptr);
+
+/// The Include values of the `element` items of a project file's text, in text order, back
+/// slashes made '/'. A "Using" item carrying an Alias or Static attribute is left out; so is an
+/// item without a complete Include="…" value.
+std::vector<std::string> includes(std::string_view text, std::string_view element);
+
+/// `relative` joined to `folder` with '/': empty segments and "." of `relative` dropped, ".."
+/// removing the last segment so far (nothing above the top); `folder`'s segments taken as they are.
+std::string join(std::string_view folder, std::string_view relative);
+
+}  // namespace tiravelon::csharp
+
+namespace tiravelon::code {
+
+/// The `CSharpSummary` fact of a parsed C# file: its summary, shared, and a copy of its smells.
+CSharpSummary csharp_summary(syntax::Node root, std::string_view text);
+
+}  // namespace tiravelon::code

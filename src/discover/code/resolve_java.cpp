@@ -1,0 +1,133 @@
+#include "discover/code/resolve_java.hpp"
+
+#include <map>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/text.hpp"
+
+namespace tiravelon::code {
+
+namespace {
+
+constexpr std::string_view PACKAGE_TYPE = "java.package-type@1";
+constexpr std::string_view SAME_PACKAGE = "java.same-package@1";
+constexpr std::string_view ON_DEMAND = "java.on-demand-import@1";
+
+using TypeIndex = std::map<std::pair<std::string, std::string>, std::vector<size_t>>;
+
+struct JavaFile {
+  size_t index = 0;
+  const std::vector<Spec>* facts = nullptr;
+  std::string package;
+};
+
+// The one file of `candidates` that a reference from `file` means: the only candidate, else the
+// only one of the file's repository; nothing when ambiguous.
+std::optional<size_t> choose(const Context& ctx, const std::vector<size_t>& candidates, size_t file) {
+  if (candidates.size() == 1) return candidates.front();
+  std::optional<size_t> chosen;
+  for (size_t c : candidates) {
+    if (ctx.inputs[c].repo != ctx.inputs[file].repo) continue;
+    if (chosen) return std::nullopt;
+    chosen = c;
+  }
+  return chosen;
+}
+
+std::vector<std::string_view> dotted(std::string_view name) { return split(name, '.'); }
+
+std::string joined(const std::vector<std::string_view>& segments, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) {
+    if (i) out += '.';
+    out += segments[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void resolve_java(Context& ctx) {
+  std::vector<JavaFile> files;
+  for (size_t e = 0; e < ctx.parsed.langs.size(); ++e) {
+    if (ctx.parsed.langs[e].second != Lang::java) continue;
+    JavaFile f{ctx.parsed.langs[e].first, ctx.parsed.facts[e].get(), {}};
+    for (const Spec& s : *f.facts) {
+      if (const auto* p = std::get_if<JavaPackage>(&s)) {
+        f.package = p->name;
+        break;
+      }
+    }
+    files.push_back(std::move(f));
+  }
+
+  // 1. Known packages and the type index.
+  std::set<std::string> packages;
+  TypeIndex types;
+  for (const JavaFile& f : files) {
+    packages.insert(f.package);
+    std::set<std::string> names;
+    std::string_view name = file_name(ctx.inputs[f.index].path);
+    if (name.size() >= 5 && name.ends_with(".java")) name.remove_suffix(5);
+    names.emplace(name);
+    for (const Spec& s : *f.facts) {
+      if (const auto* n = std::get_if<JavaNames>(&s)) names.insert(n->top.begin(), n->top.end());
+    }
+    for (const std::string& n : names) types[{f.package, n}].push_back(f.index);
+  }
+
+  // 2. Imports, then used names, file by file.
+  for (const JavaFile& f : files) {
+    std::set<std::string> explicit_names;
+    std::vector<std::string_view> wildcards;
+    for (const Spec& s : *f.facts) {
+      if (const auto* imp = std::get_if<JavaImport>(&s)) {
+        std::vector<std::string_view> segments = dotted(imp->name);
+        explicit_names.emplace(segments.back());
+        bool found = false;
+        for (size_t k = segments.size() - 1; k >= 1; --k) {
+          std::string package = joined(segments, k);
+          if (!packages.contains(package)) continue;
+          auto it = types.find({package, std::string(segments[k])});
+          if (it == types.end()) continue;
+          found = true;
+          if (auto to = choose(ctx, it->second, f.index)) {
+            ctx.add_import(f.index, *to, PACKAGE_TYPE, imp->offset);
+          }
+          break;
+        }
+        if (!found) ctx.add_external(f.index, joined(segments, std::min<size_t>(2, segments.size())));
+      } else if (const auto* w = std::get_if<JavaWildcard>(&s)) {
+        wildcards.push_back(w->name);
+      }
+    }
+    for (const Spec& s : *f.facts) {
+      const auto* names = std::get_if<JavaNames>(&s);
+      if (!names) continue;
+      for (const auto& [name, offset] : names->used) {
+        if (names->local.contains(name) || explicit_names.contains(name)) continue;
+        if (auto it = types.find({f.package, name}); it != types.end()) {
+          if (auto to = choose(ctx, it->second, f.index)) ctx.add_import(f.index, *to, SAME_PACKAGE, offset);
+          continue;
+        }
+        // Exactly one package imported on demand may declare the name (a repeated import of one
+        // package counts once).
+        const std::vector<size_t>* entry = nullptr;
+        std::set<std::string_view> declaring;
+        for (std::string_view p : wildcards) {
+          auto it = types.find({std::string(p), name});
+          if (it == types.end()) continue;
+          declaring.insert(p);
+          entry = &it->second;
+        }
+        if (declaring.size() != 1) continue;
+        if (auto to = choose(ctx, *entry, f.index)) ctx.add_import(f.index, *to, ON_DEMAND, offset);
+      }
+    }
+  }
+}
+
+}  // namespace tiravelon::code

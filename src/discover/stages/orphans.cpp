@@ -1,0 +1,360 @@
+// Source files that nothing in their unit refers to, and declared packages that no file of the
+// declaring unit imports. Both stages only add attributes to nodes and edges already made.
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ids.hpp"
+#include "core/text.hpp"
+#include "discover/code/mentions.hpp"
+#include "discover/code/output.hpp"
+#include "discover/code/paths.hpp"
+#include "discover/languages.hpp"
+#include "discover/state.hpp"
+
+namespace tiravelon::discover {
+
+/// The last segment of `path` cut before its first '.'; empty when the segment begins with '.'.
+std::string_view stem_of(std::string_view path) {
+  std::string_view name = file_name(path);
+  return name.substr(0, name.find('.'));
+}
+
+/// Whether `path` is a configuration, markup, script or build file whose text may name a source
+/// file by its stem.
+bool is_config(std::string_view path) {
+  static constexpr std::string_view LANGUAGES[] = {"xml", "json", "yaml", "toml", "html", "shell", "dockerfile"};
+  if (auto lang = languages::language_of(path)) {
+    for (std::string_view l : LANGUAGES) {
+      if (*lang == l) return true;
+    }
+  }
+  std::string_view name = file_name(path);
+  if (name == "Procfile" || name == "Makefile" || name == "makefile" || name == "justfile") return true;
+  if (name == ".env" || name == ".ini" || name == ".cfg") return true;
+  return name.size() >= 5 && (name.ends_with(".ini") || name.ends_with(".cfg") || name.ends_with(".conf") ||
+                              name.ends_with(".env"));
+}
+
+namespace {
+
+using Texts = std::vector<std::pair<uint64_t, std::string_view>>;
+
+nlohmann::json marker(std::string_view confidence, std::string_view rule) {
+  return nlohmann::json{{"confidence", std::string(confidence)}, {"rule", std::string(rule)}};
+}
+
+// The unit node id of every file, or null for a file that no unit owns.
+std::vector<const std::string*> unit_of_files(const ScanState& s) {
+  std::vector<const std::string*> out(s.files.size(), nullptr);
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    const FileRecord& f = s.files[i];
+    if (auto dir = s.owning_unit_dir(f.repo, f.path)) {
+      out[i] = &s.graph.nodes[s.units.at({f.repo, *dir}).node].id;
+    }
+  }
+  return out;
+}
+
+// The texts of each unit's files (lock files left out), and the same restricted to configuration.
+struct UnitTexts {
+  std::map<std::string_view, Texts> all;
+  std::map<std::string_view, Texts> config;
+};
+
+UnitTexts unit_texts(const ScanState& s, const std::vector<const std::string*>& units) {
+  UnitTexts out;
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    const FileRecord& f = s.files[i];
+    if (!units[i] || !f.text || code::is_lockfile(f.path)) continue;
+    out.all[*units[i]].emplace_back(i, *f.text);
+    if (is_config(f.path)) out.config[*units[i]].emplace_back(i, *f.text);
+  }
+  return out;
+}
+
+const Texts& texts_of(const std::map<std::string_view, Texts>& map, std::string_view unit) {
+  static const Texts NONE;
+  auto it = map.find(unit);
+  return it == map.end() ? NONE : it->second;
+}
+
+// Every dotted module name of a Python file: the suffixes of two segments or more of its path
+// without ".py" (app/models/user.py gives app.models.user and models.user).
+std::vector<std::string> dotted_modules(std::string_view path) {
+  std::vector<std::string> out;
+  if (!path.ends_with(".py")) return out;
+  std::vector<std::string_view> segs = split(path.substr(0, path.size() - 3), '/');
+  for (size_t k = 0; k + 2 <= segs.size(); ++k) {
+    std::string name;
+    for (size_t j = k; j < segs.size(); ++j) {
+      if (j > k) name += '.';
+      name += segs[j];
+    }
+    out.push_back(std::move(name));
+  }
+  return out;
+}
+
+/// Marks the JavaScript, TypeScript and Python files that no import reaches, that no entry-point
+/// rule covers and that no other file of their unit names; returns how many were marked.
+uint64_t mark_orphans(ScanState& s, const code::Output& out) {
+  std::vector<const std::string*> units = unit_of_files(s);
+  std::set<size_t> imported;
+  for (const code::Import& i : out.imports) imported.insert(i.to);
+  UnitTexts texts = unit_texts(s, units);
+
+  std::map<std::string_view, std::vector<size_t>> candidates;
+  for (const auto& [file, lang] : out.langs) {
+    if (file >= s.files.size() || !units[file]) continue;
+    if (lang != code::Lang::typescript && lang != code::Lang::tsx && lang != code::Lang::javascript &&
+        lang != code::Lang::python) {
+      continue;
+    }
+    if (imported.contains(file)) continue;
+    const FileRecord& f = s.files[file];
+    if (out.imported_names.contains({f.repo, std::string(stem_of(f.path))})) continue;
+    if (code::is_entrypoint_name(f.path, f.text ? std::string_view(*f.text) : std::string_view())) continue;
+    if (code::is_served_or_generated(ascii_lower(f.path))) continue;
+    candidates[*units[file]].push_back(file);
+  }
+
+  std::set<std::string> orphans;
+  for (const auto& [unit, files] : candidates) {
+    std::vector<std::string_view> names;
+    std::vector<std::string_view> stems;
+    std::vector<std::vector<std::string>> modules;
+    std::vector<std::string_view> module_names;
+    for (size_t file : files) {
+      std::string_view path = s.files[file].path;
+      names.push_back(file_name(path));
+      if (std::string_view stem = stem_of(path); stem.size() >= 3) stems.push_back(stem);
+      modules.push_back(dotted_modules(path));
+    }
+    for (const auto& list : modules) module_names.insert(module_names.end(), list.begin(), list.end());
+
+    const Texts& all = texts_of(texts.all, unit);
+    code::Mentions by_name = code::Mentions::find(names, all);
+    code::Mentions by_stem = code::Mentions::find(stems, texts_of(texts.config, unit));
+    code::Mentions by_module = code::Mentions::find(module_names, all);
+
+    for (size_t c = 0; c < files.size(); ++c) {
+      size_t file = files[c];
+      std::string_view path = s.files[file].path;
+      bool referenced = by_name.by_other_than(file_name(path), file);
+      std::string_view stem = stem_of(path);
+      if (!referenced && stem.size() >= 3) referenced = by_stem.contains(stem);
+      for (size_t m = 0; !referenced && m < modules[c].size(); ++m) {
+        referenced = by_module.by_other_than(modules[c][m], file);
+      }
+      if (!referenced) orphans.insert(file_id(s.repos[s.files[file].repo].name, path));
+    }
+  }
+
+  for (Node& n : s.graph.nodes) {
+    if (orphans.contains(n.id)) n.attrs["orphan"] = marker("basse", "code.unreferenced@1");
+  }
+  return orphans.size();
+}
+
+std::string_view ecosystem_of(code::Lang lang) {
+  switch (lang) {
+    case code::Lang::typescript:
+    case code::Lang::tsx:
+    case code::Lang::javascript:
+    case code::Lang::markup:
+      return "npm";
+    case code::Lang::python:
+      return "pypi";
+    case code::Lang::go:
+      return "go";
+    default:
+      return {};
+  }
+}
+
+std::string import_key(std::string_view ecosystem, std::string_view name) {
+  if (ecosystem == "pypi") return "pypi:" + code::pep503(name);
+  return std::string(ecosystem) + ":" + std::string(name);
+}
+
+// Number of delimited occurrences of `name` in `text`, overlapping ones included, stopping at two.
+int occurrences(std::string_view text, std::string_view name) {
+  if (name.empty()) return 0;
+  int n = 0;
+  for (size_t at = text.find(name); at != std::string_view::npos && n < 2; at = text.find(name, at + 1)) {
+    if (code::delimited(text, at, at + name.size())) ++n;
+  }
+  return n;
+}
+
+struct Target {
+  std::string_view ecosystem;  // empty for a unit
+  std::string_view name;
+};
+
+struct Judged {
+  size_t edge;
+  uint64_t count;
+  bool candidate;
+};
+
+/// Judges every dependency edge against the imports of its declaring unit: "imported_by" on those
+/// imported, and "unused" on production npm and Go dependencies that no file imports or names;
+/// returns how many were marked unused.
+uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
+  std::vector<const std::string*> units = unit_of_files(s);
+
+  std::map<std::string_view, std::set<std::string_view>> ecosystems;
+  std::map<std::string_view, std::map<std::string, uint64_t>> counts;
+  for (const auto& [file, lang] : out.langs) {
+    if (file >= s.files.size() || !units[file]) continue;
+    std::string_view eco = ecosystem_of(lang);
+    if (eco.empty()) continue;
+    std::string_view unit = *units[file];
+    if (!code::is_test_like(ascii_lower(s.files[file].path))) ecosystems[unit].insert(eco);
+    if (auto it = out.externals.find(file); it != out.externals.end()) {
+      for (const std::string& name : it->second) ++counts[unit][import_key(eco, name)];
+    }
+  }
+
+  std::map<std::string_view, Target> targets;
+  for (const Node& n : s.graph.nodes) {
+    if (n.type == NodeType::unit) {
+      targets.insert_or_assign(n.id, Target{{}, n.name});
+    } else if (n.type == NodeType::package) {
+      auto it = n.attrs.find("ecosystem");
+      if (it != n.attrs.end() && it->second.is_string()) {
+        targets.insert_or_assign(n.id, Target{it->second.get_ref<const std::string&>(), n.name});
+      }
+    }
+  }
+
+  std::map<std::string_view, std::vector<std::string_view>> go_deps;
+  for (const Edge& e : s.graph.edges) {
+    if (e.type != EdgeType::depends_on) continue;
+    auto t = targets.find(e.target);
+    if (t == targets.end()) continue;
+    bool go = t->second.ecosystem == "go" ||
+              (t->second.ecosystem.empty() && !e.evidence.empty() && e.evidence.front().path.ends_with("go.mod"));
+    if (go) go_deps[e.source].push_back(t->second.name);
+  }
+
+  static const std::map<std::string, uint64_t> NO_COUNTS;
+  std::vector<Judged> judged;
+  std::map<std::string_view, std::vector<std::pair<size_t, std::string_view>>> candidates;
+  for (size_t i = 0; i < s.graph.edges.size(); ++i) {
+    const Edge& e = s.graph.edges[i];
+    if (e.type != EdgeType::depends_on) continue;
+    auto t = targets.find(e.target);
+    if (t == targets.end()) continue;
+    auto have = ecosystems.find(e.source);
+    if (have == ecosystems.end()) continue;
+    std::string_view eco = t->second.ecosystem;
+    std::string_view name = t->second.name;
+    if (eco.empty()) {
+      if (e.evidence.empty()) continue;
+      std::string_view file = file_name(e.evidence.front().path);
+      if (file == "go.mod") {
+        eco = "go";
+      } else if (file == "package.json") {
+        eco = "npm";
+      } else if (file == "setup.py" || file == "setup.cfg" || file == "pyproject.toml" || file.ends_with(".txt")) {
+        eco = "pypi";
+      } else {
+        continue;
+      }
+    }
+    if (!have->second.contains(eco)) continue;
+
+    auto c = counts.find(e.source);
+    const std::map<std::string, uint64_t>& unit_counts = c == counts.end() ? NO_COUNTS : c->second;
+    uint64_t n = 0;
+    if (eco == "go") {
+      // An import path counts for the most specific declared module that contains it.
+      auto d = go_deps.find(e.source);
+      for (const auto& [key, count] : unit_counts) {
+        if (key.size() <= 2 || !key.starts_with("go:") || d == go_deps.end()) continue;
+        std::string_view path = std::string_view(key).substr(3);
+        std::string_view best;
+        bool found = false;
+        for (std::string_view m : d->second) {
+          bool contains = path == m || (path.starts_with(m) && path.size() > m.size() && path[m.size()] == '/');
+          if (contains && (!found || m.size() > best.size())) {
+            best = m;
+            found = true;
+          }
+        }
+        if (found && best == name) n += count;
+      }
+    } else {
+      auto k = unit_counts.find(import_key(eco, name));
+      n = k == unit_counts.end() ? 0 : k->second;
+    }
+
+    auto scope = e.attrs.find("scope");
+    bool prod = scope != e.attrs.end() && scope->second.is_string() && scope->second.get_ref<const std::string&>() == "prod";
+    if (prod && n == 0) {
+      if ((eco == "npm" || eco == "go") && !name.starts_with("@types/")) {
+        judged.push_back(Judged{i, 0, true});
+        candidates[e.source].emplace_back(i, name);
+      }
+    } else if (n > 0) {
+      judged.push_back(Judged{i, n, false});
+    }
+  }
+
+  UnitTexts texts = unit_texts(s, units);
+  std::set<size_t> mentioned;
+  for (const auto& [unit, list] : candidates) {
+    const Texts& all = texts_of(texts.all, unit);
+    std::vector<std::string_view> names;
+    for (const auto& [edge, name] : list) names.push_back(name);
+    code::Mentions found = code::Mentions::find(names, all);
+    for (const auto& [edge, name] : list) {
+      const Edge& e = s.graph.edges[edge];
+      const std::pair<uint64_t, std::string_view>* manifest = nullptr;
+      for (const auto& t : all) {
+        for (const Evidence& ev : e.evidence) {
+          if (s.files[t.first].path == ev.path) {
+            manifest = &t;
+            break;
+          }
+        }
+        if (manifest) break;
+      }
+      bool is_mentioned = manifest ? found.by_other_than(name, manifest->first) || occurrences(manifest->second, name) >= 2
+                                   : found.contains(name);
+      if (is_mentioned) mentioned.insert(edge);
+    }
+  }
+
+  uint64_t unused = 0;
+  for (const Judged& j : judged) {
+    Edge& e = s.graph.edges[j.edge];
+    if (!j.candidate) {
+      e.attrs["imported_by"] = j.count;
+    } else if (!mentioned.contains(j.edge)) {
+      e.attrs["imported_by"] = uint64_t{0};
+      e.attrs["unused"] = marker("moyenne", "code.unimported-package@1");
+      ++unused;
+    }
+  }
+  return unused;
+}
+
+}  // namespace
+
+Result<void> stage_orphans(ScanState& s) {
+  s.stats.orphans = mark_orphans(s, s.parsed);
+  return s.stage_report("orphelins", 6);
+}
+
+Result<void> stage_unused_packages(ScanState& s) {
+  s.stats.unused = mark_unused_packages(s, s.parsed);
+  return s.stage_report("paquets non importés", 7);
+}
+
+}  // namespace tiravelon::discover
