@@ -1,4 +1,4 @@
-// XcodeGen project specifications, read line by line rather than parsed: two top-level keys and
+// XcodeGen project files, read line by line rather than parsed: two top-level keys and
 // the entries of the top-level packages section.
 
 #include <tuple>
