@@ -27,16 +27,20 @@ Extracted extract(std::span<const Source> sources, std::span<const UnitInfo> uni
       if (name.ends_with(".yaml") || name.ends_with(".yml")) {
         if (s.text.find("{{") != std::string_view::npos) continue;
         if (name.starts_with("docker-compose") || name.starts_with("compose.")) compose(ctx, i, index);
+      } else if (name.ends_with(".cs") && s.text.find("DistributedApplication.CreateBuilder") != std::string_view::npos) {
+        aspire(ctx, i);
       }
     }
   }
 
   kubernetes(ctx, index);
   spring(ctx, index);
-  // .NET configuration files are read here.
+  dotnet_config(ctx);
   wrangler(ctx);
-  // Then come development-server proxies, integration events, and infrastructure (container
-  // files, charts, CI pipelines, Terraform), each on this same context.
+  // Development-server proxies come here, then integration events, on this same context.
+  events(ctx);
+  // Infrastructure last: container files, charts, compose builds, skaffold, CI pipelines, Terraform.
+  infra::extract(ctx, index);
 
   // Finish: a resource node stays only when some link reaches it.
   std::set<std::string_view> targets;

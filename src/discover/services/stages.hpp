@@ -41,4 +41,22 @@ std::optional<std::pair<std::string, std::vector<std::string>>> parts(const yaml
 /// Resources that Cloudflare workers bind and the asset folders they serve.
 void wrangler(Ctx& ctx);
 
+/// Reads one .NET application host (source `file`): the projects and resources it declares,
+/// and a link for every reference a project is given to another project or to a resource.
+void aspire(Ctx& ctx, uint64_t file);
+
+/// Endpoint and connection-string links from the web.config and app.config files of the units,
+/// matched against the addresses their launch settings and project files listen on.
+void dotnet_config(Ctx& ctx);
+
+/// Integration events of C# code: a topic per event that is published or consumed, the units
+/// that publish and consume it, and a link from each publisher to each other consumer.
+void events(Ctx& ctx);
+
 }  // namespace tiravelon::services
+
+namespace tiravelon::infra {
+/// Deployment links from Dockerfiles, Helm charts, compose builds, skaffold, CI pipelines and
+/// Terraform, flushed into the context (the area's own header is discover/infra/infra.hpp).
+void extract(services::Ctx& ctx, const services::ImageIndex& index);
+}  // namespace tiravelon::infra

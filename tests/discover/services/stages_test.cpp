@@ -31,10 +31,16 @@ struct Want {
   Place at;
 };
 
+// Compares the links of these stages; the deployment links that the infrastructure stage adds
+// to the same extraction (Dockerfiles, compose builds, charts, CI, Terraform) have their own tests.
 void expect_links(const Extracted& got, const std::vector<Want>& want) {
-  ASSERT_EQ(got.links.size(), want.size());
+  std::vector<const Link*> runtime;
+  for (const Link& l : got.links) {
+    if (l.kind != EdgeType::deploys || l.rule.starts_with("cloudflare.")) runtime.push_back(&l);
+  }
+  ASSERT_EQ(runtime.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
-    const Link& l = got.links[i];
+    const Link& l = *runtime[i];
     const Want& w = want[i];
     EXPECT_EQ(l.kind, w.kind) << i;
     EXPECT_EQ(l.from, w.from) << i;
@@ -177,6 +183,7 @@ TEST(WranglerStage, AssetFoldersThatClimbAboveTheRootGiveNothing) {
   Extracted got = extract(sources, units);
   expect_links(got, {{EdgeType::deploys, "file:r:a/b/wrangler.toml", "unit:r:a/site", "cloudflare.wrangler-assets@1",
                       Confidence::haute, {1, 2, 11}}});
+  ASSERT_FALSE(got.links.empty());
   EXPECT_EQ(got.links[0].attrs, (Attrs{{"served_by", "unit:r:a/b"},
                                        {"tools", nlohmann::json::array({"Cloudflare Workers"})},
                                        {"via", "assets a/site"}}));
