@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "discover/manifests/manifest.hpp"
 
@@ -23,5 +24,12 @@ inline std::vector<std::string> describe(const std::vector<tiravelon::manifests:
 }
 
 using Lines = std::vector<std::string>;
+
+/// The manifest `parse` gives for a file named `name`, failing the test when there is none.
+inline tiravelon::manifests::Manifest read(std::string_view name, std::string_view text) {
+  auto manifest = tiravelon::manifests::parse(name, text);
+  EXPECT_TRUE(manifest.has_value()) << name;
+  return manifest.value_or(tiravelon::manifests::Manifest{});
+}
 
 }  // namespace manifest_tests

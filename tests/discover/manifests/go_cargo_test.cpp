@@ -7,14 +7,10 @@ namespace {
 
 using manifest_tests::describe;
 using manifest_tests::Lines;
+using manifest_tests::read;
 using tiravelon::manifests::Manifest;
 using tiravelon::manifests::parse;
 
-Manifest read(std::string_view name, std::string_view text) {
-  auto manifest = parse(name, text);
-  EXPECT_TRUE(manifest.has_value()) << name;
-  return manifest.value_or(Manifest{});
-}
 
 TEST(GoMod, ReadsModuleAndRequirements) {
   const Manifest m = read("go.mod",
