@@ -565,10 +565,101 @@ struct Grammar::Impl {
     return usage_error(ExitKind::unknown_argument, sub, what);
   }
 
+  /// The option of `sub` that takes a value and has the long name `long_name`, or the short
+  /// name `short_name` when that is not 0; null for flags and undeclared names.
+  static const Arg* value_option(const Sub* sub, std::string_view long_name, char short_name = 0) {
+    for (const auto& a : sub->args) {
+      if (a.kind != Kind::option) continue;
+      if (short_name != 0 ? a.short_name == short_name : a.long_name == long_name) return &a;
+    }
+    return nullptr;
+  }
+
+  /// Whether `word` names an argument of `sub` (its help option included) rather than a value.
+  static bool names_argument(const Sub* sub, std::string_view word) {
+    if (word == "--") return true;
+    if (word.starts_with("--")) {
+      std::string_view bare = word.substr(2);
+      bare = bare.substr(0, bare.find('='));
+      if (bare == "help") return true;
+      return std::any_of(sub->args.begin(), sub->args.end(),
+                         [&](const Arg& a) { return !is_positional(a) && a.long_name == bare; });
+    }
+    if (word.size() < 2 || word[0] != '-') return false;
+    if (word[1] == 'h') return true;
+    return std::any_of(sub->args.begin(), sub->args.end(), [&](const Arg& a) { return a.short_name == word[1]; });
+  }
+
+  /// Whether the word after a value-taking option is its value: anything but a word led by a
+  /// hyphen, except the lone "-" and, for the port, a negative number (which its check rejects).
+  static bool is_value(const Arg& option, std::string_view word) {
+    if (!word.starts_with('-') || word == "-") return true;
+    return option.type == Type::port && word.size() > 1 &&
+           std::all_of(word.begin() + 1, word.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+
+  /// The words as the grammar reads them, ready for CLI11, or the usage error they make. CLI11
+  /// alone takes whatever word follows an option as its value ("-o --help" would name a file
+  /// "--help"), keeps the "=" of "-o=x" in the value and refuses the empty "--unit=". Here
+  /// "--name=value" and "-o=value" become the option and its value as two words, and an option
+  /// followed by another argument instead of its value is a usage error. Words after "--", after
+  /// a help option and outside a known subcommand go to CLI11 unchanged.
+  std::variant<std::vector<std::string>, Exit> prepared(std::span<const std::string> args) const {
+    std::vector<std::string> out;
+    const Sub* sub = args.empty() || args.front().starts_with('-') ? nullptr : find_sub(args.front());
+    if (sub == nullptr) return std::vector<std::string>(args.begin(), args.end());
+    out.push_back(args.front());
+    size_t i = 1;
+    for (; i < args.size(); ++i) {
+      const std::string& word = args[i];
+      if (word == "--" || word == "-h" || word == "--help") break;
+      const Arg* option = nullptr;
+      std::optional<std::string> attached;
+      if (word.starts_with("--")) {
+        std::string_view name = std::string_view(word).substr(2);
+        size_t eq = name.find('=');
+        option = value_option(sub, name.substr(0, eq));
+        if (option != nullptr && eq != std::string_view::npos) attached = std::string(name.substr(eq + 1));
+      } else if (word.size() >= 2 && word[0] == '-') {
+        option = value_option(sub, {}, word[1]);
+        if (option != nullptr && word.size() > 2) {
+          if (word[2] != '=') option = nullptr;  // "-ofile": CLI11 reads it as the grammar does
+          else attached = word.substr(3);
+        }
+      }
+      if (option == nullptr) {
+        out.push_back(word);
+        continue;
+      }
+      out.push_back(fmt::format("--{}", option->long_name));
+      if (attached) {
+        out.push_back(std::move(*attached));
+        continue;
+      }
+      if (i + 1 == args.size()) continue;  // CLI11 reports the missing value
+      const std::string& next = args[i + 1];
+      if (is_value(*option, next)) {
+        out.push_back(next);
+        ++i;
+        continue;
+      }
+      if (names_argument(sub, next)) {
+        return usage_error(ExitKind::missing_value, sub,
+                           fmt::format("a value is required for '{}' but none was supplied", display_name(*option)));
+      }
+      return unexpected(sub, next);
+    }
+    out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    return out;
+  }
+
   Parsed parse(std::span<const std::string> args) {
     if (args.empty()) return Exit{ExitKind::empty, 2, {}, root_help(program)};
+    auto ready = prepared(args);
+    if (auto* exit = std::get_if<Exit>(&ready)) return std::move(*exit);
+    const auto& line = std::get<std::vector<std::string>>(ready);
     // CLI11 wants the words last first.
-    std::vector<std::string> words(args.rbegin(), args.rend());
+    std::vector<std::string> words(line.rbegin(), line.rend());
     try {
       app.parse(words);
     } catch (const CLI::CallForHelp&) {
@@ -589,7 +680,11 @@ struct Grammar::Impl {
       return Exit{ExitKind::help, 0, help_of(help_names.front(), program), {}};
     }
     const Sub* sub = selected();
-    return Cli{to_command(sub != nullptr ? sub->name : "scan")};
+    if (sub == nullptr) {
+      return usage_error(ExitKind::unknown_subcommand, nullptr,
+                         fmt::format("'{}' requires a subcommand but one was not provided", program));
+    }
+    return Cli{to_command(sub->name)};
   }
 };
 

@@ -38,11 +38,16 @@ Result<void> write_map(const std::filesystem::path& dest, std::string_view json)
   const std::string shown_dest = platform::to_utf8(dest);
   const std::filesystem::path folder = dest.parent_path();
   if (!folder.empty()) {
-    const bool map_folder = folder.filename() == MAP_FOLDER;
+    // "x/.tiravelon/." is the folder x/.tiravelon: its last component is the one before the dots.
+    std::filesystem::path named = folder;
+    while (named.has_relative_path() && (named.filename() == "." || named.filename().empty())) {
+      named = named.parent_path();
+    }
+    const bool map_folder = named.filename() == MAP_FOLDER;
     // The target may be an untrusted checkout: a planted ".tiravelon" link would send the map
     // (and the ignore file) anywhere it points.
     if (map_folder) {
-      if (auto ok = platform::refuse_link(folder); !ok) {
+      if (auto ok = platform::refuse_link(named); !ok) {
         return std::unexpected(under("impossible d'écrire " + shown_dest, ok.error()));
       }
     }

@@ -27,9 +27,12 @@ TEST(Grammar, ValidLinesYieldTheirCommand) {
       {{"scan"}, Scan{".", std::nullopt}},
       {{"scan", "src", "-o", "-"}, Scan{"src", "-"}},
       {{"scan", "--output=out.json", "src"}, Scan{"src", "out.json"}},
+      {{"scan", "-o=out.json"}, Scan{".", "out.json"}},
+      {{"scan", "-oout.json"}, Scan{".", "out.json"}},
       {{"scan", "\xff\xfe"}, Scan{"\xff\xfe", std::nullopt}},  // paths need not be UTF-8
       {{"scan", "serve"}, Scan{"serve", std::nullopt}},        // a subcommand name is a plain value here
       {{"explain", "--unit", ""}, Explain{".", std::string()}},
+      {{"explain", "--unit="}, Explain{".", std::string()}},
       {{"insights", "repo", "--unit", "web", "--json"}, Insights{"repo", "web", true}},
       {{"insights"}, Insights{".", std::nullopt, false}},
       {{"brief"}, Brief{"."}},
@@ -42,6 +45,7 @@ TEST(Grammar, ValidLinesYieldTheirCommand) {
       {{"path", "scan", "help", "--path=x"}, Path{"scan", "help", "x", false, false, false}},
       {{"diff", "main"}, Diff{"main", std::nullopt, ".", false}},
       {{"diff", "main", "--head", "dev", "--json"}, Diff{"main", "dev", ".", true}},
+      {{"diff", "main", "--head=-x"}, Diff{"main", "-x", ".", false}},  // an attached value may start with "-"
       {{"report", "-o", "r.md"}, Report{".", "r.md"}},
       {{"serve"}, Serve{".", 7457, false}},
       {{"serve", "--port", "0", "--no-open"}, Serve{".", 0, true}},
@@ -78,6 +82,10 @@ TEST(Grammar, WrongLinesEndWithAUsageError) {
       {{"verify"}, ExitKind::missing_argument},
       {{"path", "A"}, ExitKind::missing_argument},
       {{"scan", "-o"}, ExitKind::missing_value},
+      {{"scan", "-o", "--help"}, ExitKind::missing_value},  // not a file named "--help"
+      {{"diff", "main", "--head", "--json"}, ExitKind::missing_value},
+      {{"scan", "-o", "-x"}, ExitKind::unknown_argument},
+      {{"explain", "--unit", "--jsn"}, ExitKind::unknown_argument},
       {{"insights", "--json", "--json"}, ExitKind::repeated},
       {{"scan", "-o", "a", "-o", "b"}, ExitKind::repeated},
       {{"serve", "--port", "65536"}, ExitKind::invalid_value},
@@ -85,6 +93,7 @@ TEST(Grammar, WrongLinesEndWithAUsageError) {
       {{"serve", "--port", "abc"}, ExitKind::invalid_value},
       {{"scan", ""}, ExitKind::invalid_value},
       {{"scan", "-o", ""}, ExitKind::invalid_value},
+      {{"scan", "--output="}, ExitKind::invalid_value},
       {{"diff", "main", "--head", "\xff"}, ExitKind::invalid_value},
       {{"help", "nope"}, ExitKind::unknown_subcommand},
   };

@@ -94,6 +94,12 @@ TEST(ScanCommand, OutputElsewhereCreatesItsFolderAndAnIgnoreFileOnlyInATiravelon
   ASSERT_EQ(run_with(d, {"tiravelon", "scan", p.target.string(), "-o", other.string()}), 0) << d.err_text();
   EXPECT_EQ(slurp(other.parent_path() / ".gitignore"), "*\n");
   EXPECT_EQ(slurp(other), slurp(out));
+
+  // A trailing "." still names the ".tiravelon" folder.
+  const fs::path dotted = p.path / "dotted" / ".tiravelon" / "." / "g.json";
+  Capture e;
+  ASSERT_EQ(run_with(e, {"tiravelon", "scan", p.target.string(), "-o", dotted.string()}), 0) << e.err_text();
+  EXPECT_EQ(slurp(p.path / "dotted" / ".tiravelon" / ".gitignore"), "*\n");
 }
 
 TEST(ScanCommand, SymbolicLinksInTheTargetAreNeverWrittenThrough) {
