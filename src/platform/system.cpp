@@ -68,13 +68,41 @@ const Clock& monotonic_clock() {
   return clock;
 }
 
+namespace {
+
+// Writes all of `bytes` to `fd`, retrying interrupted writes; the errno of a failure, or 0.
+int write_all(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes) {
+  auto write_into = [&](const std::filesystem::path& special) -> Result<void> {
+    Fd out;
+    out.fd = ::open(special.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (out.fd < 0) return std::unexpected(write_error(special, errno));
+    if (int err = write_all(out.fd, bytes)) return std::unexpected(write_error(special, err));
+    return {};
+  };
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
       return std::unexpected(Error("refus d'écrire à travers un lien symbolique : " + to_utf8(target)));
     }
     if (S_ISDIR(st.st_mode)) return std::unexpected(Error("la cible est un dossier : " + to_utf8(target)));
+    // A device or a pipe (/dev/null, /dev/stdout, a FIFO) is written into: renaming a file over
+    // it would replace the device itself.
+    if (!S_ISREG(st.st_mode)) return write_into(target);
   } else if (errno != ENOENT) {
     return std::unexpected(write_error(target, errno));
   }
@@ -100,15 +128,7 @@ Result<void> replace_file(const std::filesystem::path& target, std::string_view 
     return std::unexpected(write_error(target, err));
   };
 
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(out.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (int err = write_all(out.fd, bytes)) return abandon(err);
   if (::fsync(out.fd) != 0) return abandon(errno);
   if (::close(out.fd) != 0) {
     out.fd = -1;

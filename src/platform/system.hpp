@@ -48,7 +48,8 @@ class Stopwatch {
 /// Replaces the file `target` with `bytes`, all or nothing: the bytes go to a new file created
 /// exclusively (never through an existing name or a link) in the target's folder, are flushed to
 /// the disk, and that file is renamed over the target. Refuses when `target` is a symbolic link
-/// or a folder. On failure the target is left as it was and the temporary file is removed.
+/// or a folder. An existing device or pipe (such as /dev/null) is written into instead. On
+/// failure the target is left as it was and the temporary file is removed.
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace tiravelon::platform

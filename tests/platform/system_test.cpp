@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <fstream>
 #include <sstream>
 
@@ -78,6 +80,22 @@ TEST(ReplaceFile, RefusesASymbolicLinkAtTheTarget) {
   EXPECT_EQ(slurp(victim), "untouched");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(entries(tree.root()), 2u);
+}
+
+TEST(ReplaceFile, WritesIntoAPipeInsteadOfReplacingIt) {
+  // As with /dev/null: renaming a file over a device would destroy the device for everyone.
+  TempTree tree;
+  auto fifo = tree.path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = slurp(fifo); });
+  ASSERT_TRUE(replace_file(fifo, "through the pipe").has_value());
+  reader.join();
+  EXPECT_EQ(got, "through the pipe");
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(entries(tree.root()), 1u);
 }
 
 TEST(ReplaceFile, FailsCleanlyWhereItCannotWrite) {
