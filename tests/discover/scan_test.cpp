@@ -166,6 +166,42 @@ TEST(Scan, FileNodesCarryTheirAttributes) {
   EXPECT_EQ(scan->graph.to_json(), again->graph.to_json());
 }
 
+TEST(Scan, SwiftHostLineIsThatOfTheFirstMainMarker) {
+  // The attribute must open a line to count, but the line cited is the first "@main" anywhere.
+  const std::pair<const char*, std::optional<uint64_t>> cases[] = {
+      {"/// Starts at the @main type below.\n@main\nstruct App {}\n", 1},
+      {"struct App {} // @main\n", std::nullopt},
+  };
+  for (const auto& [text, line] : cases) {
+    TempDir dir("swift");
+    dir.write("Package.swift", "// swift-tools-version:5.9\nimport PackageDescription\nlet package = Package(name: \"App\")\n");
+    dir.write("Sources/App/main.swift", text);
+    auto scan = discover(dir.path);
+    ASSERT_TRUE(scan);
+    const Node* unit = nullptr;
+    for (const Node& n : scan->graph.nodes) {
+      if (n.id == unit_id(scan->graph.target, ".")) unit = &n;
+    }
+    ASSERT_TRUE(unit) << text;
+    if (!line) {
+      EXPECT_FALSE(unit->attrs.contains("host")) << text;
+      continue;
+    }
+    EXPECT_EQ(unit->attrs.at("host"), "swift-main") << text;
+    EXPECT_EQ(unit->attrs.at("host_line"), *line) << text;
+  }
+}
+
+// An edge with only the fields a snapshot reads.
+Edge edge(std::string id, EdgeType type, std::string source, std::string target) {
+  Edge e;
+  e.id = std::move(id);
+  e.type = type;
+  e.source = std::move(source);
+  e.target = std::move(target);
+  return e;
+}
+
 TEST(Snapshot, GroupsByUnitThenRepository) {
   Graph g = Graph::make("t");
   g.nodes.push_back({"repo:r", NodeType::repo, "r", std::nullopt, {}});
@@ -174,9 +210,9 @@ TEST(Snapshot, GroupsByUnitThenRepository) {
   g.nodes.push_back({"file:r:a/1", NodeType::file, "1", "unit:r:a", {}});
   g.nodes.push_back({"file:r:a/2", NodeType::file, "2", "unit:r:a", {}});
   g.nodes.push_back({"file:r:x", NodeType::file, "x", "unit:missing", {}});
-  g.edges.push_back({.id = "1", .type = EdgeType::imports, .source = "file:r:a/1", .target = "file:r:a/2"});
-  g.edges.push_back({.id = "2", .type = EdgeType::calls, .source = "unit:r:b", .target = "unit:r:a"});
-  g.edges.push_back({.id = "3", .type = EdgeType::calls, .source = "file:r:x", .target = "unit:r:a"});
+  g.edges.push_back(edge("1", EdgeType::imports, "file:r:a/1", "file:r:a/2"));
+  g.edges.push_back(edge("2", EdgeType::calls, "unit:r:b", "unit:r:a"));
+  g.edges.push_back(edge("3", EdgeType::calls, "file:r:x", "unit:r:a"));
   Progress p = snapshot(g, 5, 3, 30);
   EXPECT_EQ(p.repos, 1u);
   EXPECT_EQ(p.units, 2u);
@@ -201,7 +237,7 @@ TEST(Snapshot, KeepsSixtyGroupsAndStopsAfterEightAncestors) {
     g.nodes.push_back({id, NodeType::file, id, parent, {}});
     parent = id;
   }
-  g.edges.push_back({.id = "e", .type = EdgeType::calls, .source = "unit:r:u01", .target = "unit:r:u60"});
+  g.edges.push_back(edge("e", EdgeType::calls, "unit:r:u01", "unit:r:u60"));
   Progress p = snapshot(g, 3, 0, 0);
   ASSERT_EQ(p.nodes.size(), 60u);
   EXPECT_EQ(p.nodes[0].name, "u00");
@@ -219,7 +255,9 @@ TEST(Scan, LiveObserversGetAGraphWithoutUnresolvedItems) {
   EXPECT_FALSE(scan->graph.unresolved.empty());  // the Python file lies outside every unit
   for (const Progress& p : rec.seen) {
     EXPECT_EQ(p.graph.has_value(), p.step >= 3 && p.total == 0) << p.step;  // parse reports carry none
-    if (p.graph) EXPECT_TRUE(p.graph->unresolved.empty());
+    if (p.graph) {
+      EXPECT_TRUE(p.graph->unresolved.empty());
+    }
   }
 }
 

@@ -36,9 +36,11 @@ std::optional<std::pair<std::string_view, size_t>> entry_kind(std::string_view l
     if (at == std::string_view::npos) at = text.find("__name__ == '__main__'");
     if (at != std::string_view::npos) return std::pair{std::string_view("python-main"), at};
   } else if (language == "swift") {
-    if (text.starts_with("@main")) return std::pair{std::string_view("swift-main"), size_t{0}};
-    size_t at = text.find("\n@main");
-    if (at != std::string_view::npos) return std::pair{std::string_view("swift-main"), at + 1};
+    // The attribute must open a line, but the line cited is that of the first "@main" anywhere,
+    // as for the other kinds' markers.
+    if (text.starts_with("@main") || text.find("\n@main") != std::string_view::npos) {
+      return std::pair{std::string_view("swift-main"), text.find("@main")};
+    }
   }
   return std::nullopt;
 }
