@@ -1,8 +1,9 @@
 #pragma once
-// What each unit runs and whom it talks to, read from configuration already loaded by the scan:
-// compose files, container builds, Kubernetes manifests, Spring configuration and Cloudflare
-// worker files. The extraction opens no file, runs nothing and reports no error; it returns plain
-// records that the scan turns into graph edges, nodes and unresolved items.
+// What each unit runs and whom it talks to, read from configuration and code already loaded by
+// the scan: compose files, container builds, Kubernetes manifests, Spring configuration, Cloudflare
+// worker files, .NET application hosts and configuration, integration events, and the files that
+// build or deploy units. The extraction opens no file, runs nothing and reports no error; it
+// returns plain records that the scan turns into graph edges, nodes and unresolved items.
 
 #include <cstdint>
 #include <span>
