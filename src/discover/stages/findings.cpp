@@ -80,8 +80,7 @@ std::vector<Finding> findings(std::span<const FindingFile> files,
   return out;
 }
 
-// The findings were made with the imports, from the smells of the same parse; this step only
-// reports the end of the scan's last stage.
+// The last stage turns the smells that the single parse found per file into the map's findings.
 Result<void> stage_findings(ScanState& s) {
   std::vector<FindingFile> files;
   files.reserve(s.files.size());

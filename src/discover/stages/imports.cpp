@@ -1,5 +1,6 @@
 // The single parse of every source file, turned into the map: an `imports` edge from each
-// importing file to each file it imports, and the findings of the smells found on the same trees.
+// importing file to each file it imports. The parse result stays in the scan state for the
+// orphan, package and findings stages.
 #include <string>
 #include <vector>
 
