@@ -34,6 +34,11 @@ Manifest go_mod(std::string_view text) {
       continue;
     } else if (code.starts_with("require ")) {
       entry = unicode::trim(code.substr(8));
+      // "require  (" with more white space still opens a block: "(" names no module.
+      if (entry == "(") {
+        in_block = true;
+        continue;
+      }
     } else {
       continue;
     }

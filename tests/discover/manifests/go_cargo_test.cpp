@@ -40,6 +40,11 @@ TEST(GoMod, ReadsModuleAndRequirements) {
                               }));
 }
 
+TEST(GoMod, ABlockOpenedWithWiderSpacingIsStillABlock) {
+  const Manifest m = read("go.mod", "module m\nrequire \t (\n\tacme/x v1.0.0\n)\n");
+  EXPECT_EQ(describe(m.deps), (Lines{"acme/x 'v1.0.0' prod 3:2"}));
+}
+
 TEST(GoMod, LaterModuleLineWinsAndAnEmptyFileIsAProject) {
   EXPECT_EQ(read("go.mod", "module a\nmodule b\n").name, "b");
   const Manifest empty = read("go.mod", "");
