@@ -273,7 +273,8 @@ TEST(I18nTable, EnglishFileIsOneSortedMemberPerLine) {
     if (!last) line.remove_suffix(1);
     auto member = nlohmann::json::parse("{" + std::string(line.substr(1)) + "}", nullptr, false);
     ASSERT_TRUE(member.is_object() && member.size() == 1) << line;
-    const auto& [name, value] = *member.items().begin();
+    const std::string name = member.begin().key();
+    const nlohmann::json& value = member.begin().value();
     ASSERT_TRUE(value.is_string()) << name;
     std::string english = value.get<std::string>();
     if (i > 1) {

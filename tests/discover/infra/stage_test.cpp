@@ -162,9 +162,10 @@ TEST(InfraStage, DeeplyNestedYamlIsPassedOver) {
   std::string deep = "a: " + std::string(100000, '[') + std::string(100000, ']') + "\n";
   std::string deep_map;
   for (size_t i = 0; i < 1000; ++i) deep_map += std::string(i, ' ') + "k:\n";
+  const std::string ci_text = deep + "run: cd api\n";  // sources only borrow their texts
   std::vector<UnitInfo> units = {unit("r", "api", 0, true)};
   std::vector<Source> sources = {
-      {"r", ".github/workflows/ci.yml", deep + "run: cd api\n", 0},
+      {"r", ".github/workflows/ci.yml", ci_text, 0},
       {"r", "chart/Chart.yaml", "name: c\n", 0},
       {"r", "chart/values.yaml", deep, 0},
       {"r", "chart/templates/a.yaml", "image: {{ .Values.a }}\n", 0},
