@@ -1,6 +1,8 @@
 // The canonical form of a map: stable sorts, first survivors, edge merges and de-duplication.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/graph.hpp"
 #include "core/ids.hpp"
 
@@ -140,6 +142,24 @@ TEST(Canonical, FindingsDropOnlyNeighbouringEqualOnes) {
   g.findings = {x, x, y, x_other_hash, x};
   g.canonicalize();
   EXPECT_EQ(g.findings, (std::vector<Finding>{x, y, x_other_hash, x}));
+
+  // Attribute values count as they are written: 1 and 1.0 differ, while a float JSON cannot hold
+  // is written as null and so repeats a null.
+  const auto with_attr = [&](nlohmann::json v) {
+    Finding f = x;
+    f.attrs["n"] = std::move(v);
+    return f;
+  };
+  g.findings = {with_attr(1), with_attr(1u), with_attr(1.0)};
+  g.canonicalize();
+  ASSERT_EQ(g.findings.size(), 2u);
+  EXPECT_TRUE(g.findings[0].attrs.at("n").is_number_integer());
+  EXPECT_TRUE(g.findings[1].attrs.at("n").is_number_float());
+
+  g.findings = {with_attr(std::nan("")), with_attr(std::nan("")), with_attr(nullptr),
+                with_attr(nlohmann::json::array({1, 2})), with_attr(nlohmann::json::array({1, 2.0}))};
+  g.canonicalize();
+  EXPECT_EQ(g.findings.size(), 3u);
 }
 
 TEST(Canonical, ManyEqualKeysKeepTheirAddedOrder) {
