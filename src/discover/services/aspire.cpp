@@ -96,12 +96,14 @@ struct Host {
   void read(std::string_view statement) {
     std::string_view t = unicode::trim_start(statement);
     std::string_view expression = t;
-    std::string_view variable;
+    // An empty name ("var = ...") is recorded like any other; a later statement that starts
+    // with no identifier has it as its receiver.
+    std::optional<std::string_view> variable;
     if (t.starts_with("var ")) {
       std::string_view rest = unicode::trim_start(t.substr(4));
       std::string_view name = identifier_at(rest);
       std::string_view after = unicode::trim_start(rest.substr(name.size()));
-      if (!name.empty() && after.starts_with('=')) {
+      if (after.starts_with('=')) {
         variable = name;
         expression = unicode::trim_start(after.substr(1));
       }
@@ -120,7 +122,7 @@ struct Host {
       if (it == vars.end()) return;  // no value: nothing recorded, no reference collected
       value = it->second;
     }
-    if (!variable.empty()) vars.insert_or_assign(std::string(variable), *value);
+    if (variable) vars.insert_or_assign(std::string(*variable), *value);
 
     constexpr std::string_view WITH = ".WithReference(";
     size_t p = 0;

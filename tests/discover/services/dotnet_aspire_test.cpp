@@ -175,6 +175,17 @@ TEST(AspireStage, ReceiversAliasesAndReferenceShapes) {
   EXPECT_EQ(ctx.resources.at("resource:r:sql").attrs.at("kind"), "database");
 }
 
+// "var = ..." names the empty variable; a statement whose receiver is no identifier stands for it.
+TEST(AspireStage, AnEmptyVariableNameIsRecorded) {
+  std::vector<UnitInfo> units = {unit("api", {"Api"})};
+  Ctx ctx = host(
+      "var = builder.AddProject<Projects.Api>(\"api\");\n"
+      "var db = builder.AddRedis(\"db\");\n"
+      "(x).WithReference(db);\n",
+      units);
+  EXPECT_EQ(summary(ctx), (std::vector<std::string>{"uses unit:r:api resource:r:db db 3:19"}));
+}
+
 TEST(AspireStage, CommentedCodeIsNotRead) {
   std::vector<UnitInfo> units = {unit("api", {"Api"})};
   Ctx ctx = host(
