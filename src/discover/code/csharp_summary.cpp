@@ -70,6 +70,11 @@ constexpr KindName KINDS[] = {
     {"method_declaration", Kind::method_declaration},
     {"variable_declarator", Kind::local_name},
     {"property_declaration", Kind::local_name},
+    // A params array hangs its name on the parameter list itself, not on a parameter of its own;
+    // an extension block's receiver is a parameter too.
+    {"parameter_list", Kind::local_name},
+    {"bracketed_parameter_list", Kind::local_name},
+    {"receiver_parameter", Kind::local_name},
     {"parameter", Kind::parameter},
     {"qualified_name", Kind::qualified_name},
     {"generic_name", Kind::generic_name},
@@ -95,9 +100,11 @@ constexpr KindName KINDS[] = {
 
 // Parents whose "name" child is a declaration, not a reference. Besides the declarations proper,
 // this lists the labels of named arguments ("argument", "attribute_argument") and the pattern and
-// deconstruction designations, which this grammar hangs directly under "name".
+// deconstruction designations, which this grammar hangs directly under "name", and the parameter
+// lists that carry the name of a params array.
 constexpr std::string_view DECLARING[] = {
-    "parameter", "let_clause", "from_clause", "join_clause", "tuple_element", "type_parameter",
+    "parameter", "parameter_list", "bracketed_parameter_list", "receiver_parameter", "let_clause",
+    "from_clause", "join_clause", "tuple_element", "type_parameter",
     "goto_statement", "label_statement", "labeled_statement", "using_directive",
     "enum_declaration", "event_declaration", "catch_declaration", "foreach_statement",
     "class_declaration", "method_declaration", "query_continuation", "struct_declaration",

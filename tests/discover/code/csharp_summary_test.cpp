@@ -109,6 +109,8 @@ TEST(CSharpSummary, References) {
       {"class C { void M() { x = 1; Foo(out var y); } }", {"Foo"}},
       {"class C { void M(Order order) { var t = order.Total; } }", {"Order", ".Total", "order|Total"}},
       {"class C { int list; int M() => list.Count; }", {".Count", "list|Count"}},
+      {"class C { int M(params int[] xs) => xs.Length; int this[params int[] ys] => ys.Length; }",
+       {".Length", "xs|Length", ".Length", "ys|Length"}},
       {"class C : Base<Item>, IThing { }", {"Base", "Item", "IThing"}},
       {"class C { void M() { var s = nameof(Order); var t = typeof(Invoice); } }", {"nameof", "Order", "Invoice"}},
   };
