@@ -89,11 +89,22 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Result<std::string> read(const std::filesystem::path& file) const override {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe or a device would block the open or never end (a HEAD linked to /dev/zero): only a
+    // regular file is read. O_NONBLOCK keeps the open of a FIFO from waiting for a writer.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::unexpected(sys_error(errno));
     std::string out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
+    if (::fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      return std::unexpected(sys_error(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return std::unexpected(S_ISDIR(st.st_mode) ? sys_error(EISDIR) : Error("Not a regular file"));
+    }
+    out.reserve(static_cast<size_t>(st.st_size));
     char buf[16384];
     for (;;) {
       ssize_t got = ::read(fd, buf, sizeof buf);

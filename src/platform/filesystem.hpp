@@ -43,7 +43,7 @@ class FileSystem {
   /// The entries of folder `dir` in the system's order. A link at `dir` itself is followed only
   /// when `follow` is true.
   virtual Result<std::vector<DirEntry>> list(const std::filesystem::path& dir, bool follow) const = 0;
-  /// The whole content of a file, following links.
+  /// The whole content of a regular file, following links; a folder, pipe or device is refused.
   virtual Result<std::string> read(const std::filesystem::path& file) const = 0;
   /// Opens a regular file; refuses a link at the last component and anything not a regular file.
   virtual Result<std::unique_ptr<InputFile>> open(const std::filesystem::path& file) const = 0;

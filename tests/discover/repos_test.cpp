@@ -1,5 +1,7 @@
 #include "discover/repos.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -156,6 +158,18 @@ TEST(GitCommit, GitFileNamingNoFolderContinuesUpward) {
   tree.file("sub/.git", "gitdir: ../g\n");
   tree.dir("g");
   EXPECT_EQ(git_commit(tree.path("sub")), std::nullopt);
+}
+
+TEST(GitCommit, PipesAmongTheGitFilesGiveNothingAndDoNotBlock) {
+  TempTree tree;
+  ASSERT_EQ(::mkfifo(tree.path(".git").c_str(), 0600), 0);  // still marks its folder
+  git_dir(tree, "r/.git", "");
+  std::filesystem::remove(tree.path("r/.git/HEAD"));
+  ASSERT_EQ(::mkfifo(tree.path("r/.git/HEAD").c_str(), 0600), 0);
+  auto repos = find_repos(tree.root(), "t", {});
+  ASSERT_EQ(repos.size(), 2u);
+  EXPECT_EQ(repos[0], (Repo{"", "t", std::nullopt, true}));
+  EXPECT_EQ(repos[1], (Repo{"r", "r", std::nullopt, true}));
 }
 
 TEST(GitCommit, OnlyWellFormedRefNamesAreLookedUp) {
