@@ -54,9 +54,11 @@ Result<Table> parse_table(std::string_view text) {
   return table;
 }
 
-// Built on the first English lookup and never changed afterwards; its texts live until exit.
+// Built on the first English lookup and never changed afterwards. It is never destroyed, so the
+// texts `tr` hands out stay valid until the process ends, even for threads or exit handlers that
+// still run after static destruction has begun.
 const Table& en_table() {
-  static Table table;
+  static Table& table = *new Table;
   std::call_once(EN_ONCE, [] {
     auto parsed = parse_table(embedded::EN_JSON);
     if (!parsed) {
