@@ -43,12 +43,12 @@ struct Context {
   Context(std::span<const Input> inputs, std::span<const Workspace> workspaces, const Parsed& parsed,
           Output& out);
 
-  std::span<const Input> inputs;
-  std::span<const Workspace> workspaces;
+  std::span<const Input> inputs;          ///< every input; a position is a file index
+  std::span<const Workspace> workspaces;  ///< the workspace packages of the scan
   const Parsed& parsed;  ///< language list and fact lists, side by side
-  PathIndex paths;
-  std::set<std::pair<uint64_t, std::string_view>> python_roots;
-  Output& out;
+  PathIndex paths;       ///< every input by (repository index, path)
+  std::set<std::pair<uint64_t, std::string_view>> python_roots;  ///< see `python_roots()`
+  Output& out;           ///< the result being built
   /// The tsconfig and jsconfig memo of the JavaScript-family resolution, made on its first need.
   std::shared_ptr<TsConfigs> tsconfigs;
 

@@ -25,11 +25,12 @@ using SharedSpecs = std::shared_ptr<const std::vector<Spec>>;
 
 /// (language, content hash): files with equal keys have equal facts.
 struct ContentKey {
-  Lang lang = Lang::typescript;
-  std::string hash;
+  Lang lang = Lang::typescript;  ///< the file's language
+  std::string hash;              ///< the input's content hash, else the BLAKE3 hex of its text
   friend bool operator==(const ContentKey&, const ContentKey&) = default;
 };
 
+/// Hash of a `ContentKey` for the cache's map.
 struct ContentKeyHash {
   size_t operator()(const ContentKey& k) const {
     return std::hash<std::string>()(k.hash) * 31 + static_cast<size_t>(k.lang);
