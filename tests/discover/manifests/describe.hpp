@@ -25,6 +25,12 @@ inline std::vector<std::string> describe(const std::vector<tiravelon::manifests:
 
 using Lines = std::vector<std::string>;
 
+/// A dependency record, for comparing with what a reader gives.
+inline tiravelon::manifests::Dep dep(std::string name, std::optional<std::string> spec, std::string_view scope,
+                                     uint32_t line, uint32_t column) {
+  return tiravelon::manifests::Dep{std::move(name), std::move(spec), scope, line, column};
+}
+
 /// The manifest `parse` gives for a file named `name`, failing the test when there is none.
 inline tiravelon::manifests::Manifest read(std::string_view name, std::string_view text) {
   auto manifest = tiravelon::manifests::parse(name, text);

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "describe.hpp"
 #include "discover/manifests/readers.hpp"
 
 namespace tiravelon::manifests {
 namespace {
 
-Dep dep(std::string name, std::optional<std::string> spec, std::string_view scope, uint32_t line, uint32_t column) {
-  return Dep{std::move(name), std::move(spec), scope, line, column};
-}
+using manifest_tests::dep;
 
 TEST(DotnetProject, ReadsPackagesProjectsAssembliesAndAliases) {
   const std::string_view project =

@@ -10,11 +10,7 @@ using manifest_tests::Lines;
 using tiravelon::manifests::Manifest;
 using tiravelon::manifests::parse;
 
-Manifest npm(std::string_view text) {
-  auto manifest = parse("package.json", text);
-  EXPECT_TRUE(manifest.has_value());
-  return manifest.value_or(Manifest{});
-}
+Manifest npm(std::string_view text) { return manifest_tests::read("package.json", text); }
 
 TEST(Npm, ReadsNameAndSectionsWithKeyPositions) {
   const Manifest m = npm(

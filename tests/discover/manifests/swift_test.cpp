@@ -10,11 +10,7 @@ using manifest_tests::Lines;
 using tiravelon::manifests::Manifest;
 using tiravelon::manifests::parse;
 
-Manifest swift(std::string_view text) {
-  auto manifest = parse("Package.swift", text);
-  EXPECT_TRUE(manifest.has_value());
-  return manifest.value_or(Manifest{});
-}
+Manifest swift(std::string_view text) { return manifest_tests::read("Package.swift", text); }
 
 TEST(SwiftPackage, ReadsNamePackagesByUrlAndByPath) {
   const Manifest m = swift(
