@@ -8,7 +8,6 @@ namespace {
 using manifest_tests::describe;
 using manifest_tests::Lines;
 using tiravelon::manifests::Manifest;
-using tiravelon::manifests::parse;
 
 Manifest npm(std::string_view text) { return manifest_tests::read("package.json", text); }
 
