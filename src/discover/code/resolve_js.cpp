@@ -94,9 +94,11 @@ void resolve_module(Context& ctx, TsConfigs& tsconfigs, size_t file, const Modul
     const TsConfig* config = tsconfigs.for_file(in.repo, folder, ctx.paths, ctx.inputs);
     WorkspaceResult ws;
     if (package) ws = workspace_package(ctx, spec, *package, file, config);
-    if (ws.named) {
+    if (ws.named && ws.file) {
       found = {ws.file, WORKSPACE_RULE};
     } else {
+      // A workspace package whose exports name built files (absent from a checkout) does not
+      // end the search: the tsconfig paths usually map the same name to its sources.
       found = {tsconfig_paths(ctx.paths, spec, config, in.repo), PATHS_RULE};
     }
   }

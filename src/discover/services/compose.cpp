@@ -31,7 +31,8 @@ const UnitInfo* unit_at(std::span<const UnitInfo> units, uint64_t repo, std::str
 }
 
 // What a service with a build context runs: the unit a Dockerfile's entry line starts when
-// there is exactly one, else the unit of the context folder, else the service as an image.
+// there is exactly one, else the unit whose folder holds the Dockerfile when that is not the
+// context's own unit, else the unit of the context folder, else the service as an image.
 Runs built(const Ctx& ctx, const Source& file, std::string_view service, std::string_view context,
            const yaml::Yaml* build) {
   Runs outside{Runs::Image{std::string(service), std::string(service)}};
@@ -49,6 +50,13 @@ Runs built(const Ctx& ctx, const Source& file, std::string_view service, std::st
     if (s.repo != file.repo || s.path != path) continue;
     auto units = entrypoint_unit(ctx.units, file.repo, s.text, dir, context_unit);
     if (units.size() == 1) return Runs{Runs::Unit{*units.begin(), Confidence::moyenne}};
+    // A build from a wide context (often the repository root) with a Dockerfile that lives in a
+    // unit's folder runs that unit: the Dockerfile is written for it, even when its entry line
+    // names a program without a path, such as a .NET assembly.
+    const UnitInfo* owner = Ctx::owner(ctx.units, file.repo, path);
+    if (owner && (!context_unit || owner->id != context_unit->id)) {
+      return Runs{Runs::Unit{owner->id, Confidence::moyenne}};
+    }
     break;
   }
   if (context_unit) return Runs{Runs::Unit{context_unit->id, Confidence::haute}};

@@ -8,6 +8,13 @@
 
 namespace tiravelon::services {
 
+bool is_compose_file(const Source& s) {
+  std::string name = ascii_lower(file_name(s.path));
+  if (!name.ends_with(".yaml") && !name.ends_with(".yml")) return false;
+  if (s.text.find("{{") != std::string_view::npos) return false;
+  return name.starts_with("docker-compose") || name.starts_with("compose.");
+}
+
 Extracted extract(std::span<const Source> sources, std::span<const UnitInfo> units) {
   Ctx ctx;
   ctx.sources = sources;
@@ -22,12 +29,10 @@ Extracted extract(std::span<const Source> sources, std::span<const UnitInfo> uni
     // distributed application) are read in this same pass, between them.
     for (uint64_t i = 0; i < sources.size(); ++i) {
       const Source& s = sources[i];
-      std::string name = ascii_lower(file_name(s.path));
-      if (name.empty()) continue;
-      if (name.ends_with(".yaml") || name.ends_with(".yml")) {
-        if (s.text.find("{{") != std::string_view::npos) continue;
-        if (name.starts_with("docker-compose") || name.starts_with("compose.")) compose(ctx, i, index);
-      } else if (name.ends_with(".cs") && s.text.find("DistributedApplication.CreateBuilder") != std::string_view::npos) {
+      if (is_compose_file(s)) {
+        compose(ctx, i, index);
+      } else if (ascii_lower(file_name(s.path)).ends_with(".cs") &&
+                 s.text.find("DistributedApplication.CreateBuilder") != std::string_view::npos) {
         aspire(ctx, i);
       }
     }

@@ -301,7 +301,9 @@ void spring(Ctx& ctx, const ImageIndex& index) {
   std::vector<GatewayRoute> routes;
   for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
     const Source& s = ctx.sources[i];
-    if (!read_for_references(s.path)) continue;
+    // A compose file's environment belongs to its services, never to the unit whose folder
+    // happens to enclose the file.
+    if (!read_for_references(s.path) || is_compose_file(s)) continue;
     const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
     if (!owner) continue;
     find_references(s, i, *owner, names, pending);

@@ -14,6 +14,10 @@
 
 namespace tiravelon::services {
 
+/// True for a file the compose stage reads: a YAML file named "docker-compose…" or "compose.…"
+/// (ASCII case ignored) that is not a template.
+bool is_compose_file(const Source& s);
+
 /// Reads one compose file (source `file`): what each service runs, and the links its
 /// environment values make to the other services of the file.
 void compose(Ctx& ctx, uint64_t file, const ImageIndex& index);

@@ -25,23 +25,29 @@ std::string read_file(const fs::path& p) {
   return ss.str();
 }
 
-// Scans a copy of the fixture made outside this checkout (so no enclosing Git repository lends
-// it a commit). Set TIRAVELON_UPDATE_EXPECTED to rewrite the expected map.
-TEST(ImportsScan, ResolvedImportsBecomeEdgesWithEvidence) {
+// Scans a copy of tests/fixtures/imports/<name> made outside this checkout (so no enclosing Git
+// repository lends it a commit). Set TIRAVELON_UPDATE_EXPECTED to rewrite the expected map.
+void expect_imports_scan(const std::string& name, size_t imports) {
   fs::path work = fs::temp_directory_path() / ("tiravelon-imports-" + std::to_string(::getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
-  fs::copy(fs::path(TIRAVELON_FIXTURES) / "imports" / "mono", work / "mono", fs::copy_options::recursive);
-  auto scan = discover(work / "mono");
+  fs::copy(fs::path(TIRAVELON_FIXTURES) / "imports" / name, work / name, fs::copy_options::recursive);
+  auto scan = discover(work / name);
   fs::remove_all(work);
   ASSERT_TRUE(scan) << scan.error().display();
-  EXPECT_EQ(scan->stats.imports, 6u);
+  EXPECT_EQ(scan->stats.imports, imports);
 
-  fs::path expected = fs::path(TIRAVELON_FIXTURES) / "imports" / "mono.expected.json";
+  fs::path expected = fs::path(TIRAVELON_FIXTURES) / "imports" / (name + ".expected.json");
   std::string got = scan->graph.to_json();
   if (std::getenv("TIRAVELON_UPDATE_EXPECTED")) std::ofstream(expected, std::ios::binary) << got;
   EXPECT_EQ(got, read_file(expected)) << "rerun with TIRAVELON_UPDATE_EXPECTED=1 to see the difference in git";
 }
+
+TEST(ImportsScan, ResolvedImportsBecomeEdgesWithEvidence) { expect_imports_scan("mono", 6); }
+
+// Workspace packages whose exports name built files absent from the checkout: the imports
+// resolve to the sources through the tsconfig paths.
+TEST(ImportsScan, WorkspaceExportsIntoDistFallBackToTsconfigPaths) { expect_imports_scan("dist-exports", 2); }
 
 // The sample folder's TypeScript workspace, Python package and Go module are linked file to file.
 TEST(ImportsScan, SampleShopLinksItsFiles) {

@@ -127,15 +127,30 @@ TEST(WorkspacePackage, LegacyResolutionIgnoresExports) {
   EXPECT_EQ(imports_of(bare), V{"a.ts -> packages/ui/index.ts npm.workspace-exports@1 1:9"});
 }
 
-TEST(WorkspacePackage, OutcomeIsFinalOnceAWorkspaceHasTheName) {
-  // A broken manifest, and an exports map without the subpath: no fall back to "main" or to
-  // tsconfig paths.
+TEST(WorkspacePackage, AMissGoesOnToTsconfigPathsButNeverToMain) {
+  // A broken manifest, and an exports map without the subpath: no fall back to "main"; without
+  // tsconfig paths the import stays unresolved, with them it resolves there.
   for (const char* manifest : {R"({"name": "@org/ui",)", R"({"exports": {"./button": "./src/button.tsx"}, "main": "lib/main.js"})"}) {
+    Tree bare = ui_tree(manifest);
+    bare.add("a.ts", "import '@org/ui';\n");
+    EXPECT_EQ(imports_of(bare), V{}) << manifest;
     Tree tree = ui_tree(manifest);
     tree.add("tsconfig.json", R"({"compilerOptions": {"paths": {"@org/ui": ["packages/ui/index.ts"]}}})");
     tree.add("a.ts", "import '@org/ui';\n");
-    EXPECT_EQ(imports_of(tree), V{}) << manifest;
+    EXPECT_EQ(imports_of(tree), V{"a.ts -> packages/ui/index.ts ts.paths@1 1:9"}) << manifest;
   }
+  // Exports into built files absent from the checkout, sources mapped by tsconfig paths.
+  Tree dist = ui_tree(R"({"exports": {".": "./dist/index.js", "./*": "./dist/*.js"}})");
+  dist.add("packages/ui/src/format.ts", "");
+  dist.add("tsconfig.json", R"({"compilerOptions": {"baseUrl": ".", "paths": {"@org/ui/*": ["packages/ui/src/*"]}}})");
+  dist.add("a.ts", "import '@org/ui/format';\n");
+  EXPECT_EQ(imports_of(dist), V{"a.ts -> packages/ui/src/format.ts ts.paths@1 1:9"});
+  // A hit in the workspace still ends the search, whatever the tsconfig paths say.
+  Tree hit = ui_tree(R"({"exports": "./index.ts"})");
+  hit.add("other.ts", "");
+  hit.add("tsconfig.json", R"({"compilerOptions": {"paths": {"@org/ui": ["other.ts"]}}})");
+  hit.add("a.ts", "import '@org/ui';\n");
+  EXPECT_EQ(imports_of(hit), V{"a.ts -> packages/ui/index.ts npm.workspace-exports@1 1:9"});
   // A target above the repository's top folder.
   Tree up = ui_tree(R"({"exports": "../../../../x.ts"})");
   up.add("a.ts", "import '@org/ui';\n");

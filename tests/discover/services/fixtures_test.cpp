@@ -52,6 +52,10 @@ TEST(ServiceFixtures, Compose) { expect_scan_matches("compose"); }
 TEST(ServiceFixtures, Kubernetes) { expect_scan_matches("kubernetes"); }
 TEST(ServiceFixtures, Spring) { expect_scan_matches("spring"); }
 TEST(ServiceFixtures, Wrangler) { expect_scan_matches("wrangler"); }
+// Services built from the repository root with a Dockerfile in a unit's folder run that unit.
+TEST(ServiceFixtures, BuiltElsewhere) { expect_scan_matches("built-elsewhere"); }
+// A compose file's environment is its services' own, not the configuration of the enclosing unit.
+TEST(ServiceFixtures, ComposeBesideSpring) { expect_scan_matches("compose-beside-spring"); }
 
 // The fixtures hold credentials in URLs; the map keeps hosts and setting names only.
 TEST(ServiceFixtures, NoCredentialReachesTheMap) {

@@ -72,6 +72,33 @@ TEST(ComposeStage, ListSettingsCapitalNamesAndUnreadTemplates) {
   EXPECT_EQ(got.nodes[0].attrs, (Attrs{{"engine", "mysql"}, {"kind", "database"}}));
 }
 
+TEST(ComposeStage, ADockerfileInAnotherUnitsFolderRunsThatUnit) {
+  // A root unit (end-to-end tests) is the context of every build; each Dockerfile lies in its
+  // unit's folder and starts a program without a path. The root's own Dockerfile keeps "haute".
+  std::vector<UnitInfo> units = {unit("r", ""), unit("r", "src/Basket.API"), unit("r", "src/Web")};
+  std::vector<Source> sources = {
+      {"r", "docker-compose.yml",
+       "services:\n  basket:\n    build:\n      context: .\n      dockerfile: src/Basket.API/Dockerfile\n"
+       "    environment:\n      - Bus=rabbitmq:5672\n"
+       "  web:\n    build:\n      context: .\n      dockerfile: src/Web/Dockerfile\n"
+       "    environment:\n      - BasketUrl=http://basket\n      - E2e=http://e2e\n"
+       "  e2e:\n    build: .\n  rabbitmq:\n    image: rabbitmq:3\n",
+       0},
+      {"r", "src/Basket.API/Dockerfile", "ENTRYPOINT [\"dotnet\", \"Basket.API.dll\"]\n", 0},
+      {"r", "src/Web/Dockerfile", "ENTRYPOINT [\"dotnet\", \"Web.dll\"]\n", 0},
+      {"r", "Dockerfile", "CMD [\"npx\", \"playwright\", \"test\"]\n", 0},
+  };
+  Extracted got = extract(sources, units);
+  expect_links(got, {
+                        {EdgeType::uses, "unit:r:src/Basket.API", "resource:r:rabbitmq", "compose.env-host@1",
+                         Confidence::moyenne, {0, 7, 13}},
+                        {EdgeType::calls, "unit:r:src/Web", "unit:r:src/Basket.API", "compose.env-host@1",
+                         Confidence::moyenne, {0, 13, 26}},
+                        {EdgeType::calls, "unit:r:src/Web", "unit:r:.", "compose.env-host@1", Confidence::moyenne,
+                         {0, 14, 20}},
+                    });
+}
+
 TEST(KubernetesStage, ServicesPerRepositoryFirstFileAndLaterDocumentWin) {
   std::vector<UnitInfo> units = {unit("a", "orders", 0, true), unit("a", "pay", 0, true), unit("a", "bill", 0, true),
                                  unit("b", "other", 1, true)};
