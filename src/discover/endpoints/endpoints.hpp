@@ -1,0 +1,78 @@
+#pragma once
+// Exposed interfaces: the HTTP routes, gRPC methods and SOAP operations that the code of the
+// target declares, as one sorted list of plain records, with the handler data of each route and
+// the text operations that the interface, client-call and front-end extractors share.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/graph.hpp"
+#include "discover/front/front.hpp"
+
+namespace tiravelon::endpoints {
+
+/// One file handed to the extractors; its position in the list is its file index.
+struct Input {
+  std::string_view path;  ///< as the pipeline records it, '/' separators, case unchanged
+  std::string_view text;  ///< empty when the file was not loaded
+};
+
+/// One exposed interface.
+struct Found {
+  std::string label;                     ///< "GET /users", "pkg.Service/Method", "Svc.svc/Op"
+  std::string_view protocol;             ///< "http", "grpc" or "soap"
+  size_t file = 0;                       ///< file index of the declaring input
+  size_t offset = 0;                     ///< byte offset of the evidence in that input's text
+  std::optional<std::string_view> rule;  ///< rule id when the extraction did more than read one declaration
+
+  bool operator==(const Found&) const = default;
+};
+
+/// Language family of a source file, from its extension; selects patterns and comment style.
+enum class Family { csharp, go, javascript, python, java };
+
+/// One gRPC service of a ".proto" file.
+struct ProtoService {
+  std::string qualified;          ///< package-qualified name, "shop.Orders"
+  std::vector<std::string> rpcs;  ///< rpc names in declaration order
+};
+/// Bare service name to the proto services of that name.
+using ProtoMap = std::map<std::string, std::vector<ProtoService>>;
+
+/// What the router-mount computation needs of the import stage.
+struct MountContext {
+  /// File index to the import bindings of a front-end router file.
+  const std::map<size_t, front::ImportBindings>* bindings = nullptr;
+  /// (importing file index, line of the import) to the imported file index.
+  const std::map<std::pair<size_t, uint32_t>, size_t>* imports = nullptr;
+};
+
+/// Every exposed interface of `inputs`, sorted by (file, label, offset), one per (file, label).
+std::vector<Found> extract_with(std::span<const Input> inputs, const MountContext& mounts);
+
+/// `prefix` and `path` joined with one '/', with a leading '/' and no trailing one (but "/").
+std::string join_route(std::string_view prefix, std::string_view path);
+
+/// A copy of `text` of the same byte length with every comment of `family`'s style turned into
+/// spaces; line feeds and string contents are kept.
+std::string blank_comments(std::string_view text, Family family);
+
+/// Offset in `text` (what follows an opening '{') of the '}' closing that brace, or the length of
+/// `text` when the braces never balance.
+size_t matching_brace(std::string_view text);
+
+/// The gRPC services declared in the ".proto" files among `inputs`.
+ProtoMap protos(std::span<const Input> inputs);
+
+/// Edge data of the handler declared at `offset` of `text`: "handler", "handler_line",
+/// "handler_end_line", "handler_types"; empty when no handler is found.
+Attrs handler_scope(std::string_view text, size_t offset);
+
+}  // namespace tiravelon::endpoints
