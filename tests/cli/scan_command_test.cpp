@@ -2,18 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
-#include <functional>
 #include <thread>
 
+#include "../platform/temp_tree.hpp"
 #include "support.hpp"
 
 namespace tiravelon::cli {
@@ -140,27 +137,7 @@ TEST(ScanCommand, SymbolicLinksInTheTargetAreNeverWrittenThrough) {
 }
 
 TEST(ScanCommand, APipeOrASocketAtTheDefaultPlaceIsRefusedWithoutWaiting) {
-  struct Case {
-    const char* what;
-    std::function<int(const fs::path&)> plant;  // a descriptor to close afterwards
-  };
-  const Case cases[] = {
-      {"pipe",
-       [](const fs::path& at) {
-         // The non-blocking reader keeps a regression from hanging the suite: a write into the
-         // pipe would go through, and show below.
-         return ::mkfifo(at.c_str(), 0600) == 0 ? ::open(at.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-       }},
-      {"socket",
-       [](const fs::path& at) {
-         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un addr{};
-         addr.sun_family = AF_UNIX;
-         std::strncpy(addr.sun_path, at.c_str(), sizeof addr.sun_path - 1);
-         return ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? fd : -1;
-       }},
-  };
-  for (const Case& k : cases) {
+  for (const tiravelon::testing::SpecialFile& k : tiravelon::testing::SPECIAL_FILES) {
     SCOPED_TRACE(k.what);
     Project p;
     fs::create_directories(p.target / ".tiravelon");

@@ -2,16 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <atomic>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -40,19 +37,6 @@ std::set<std::string> names_in(const std::filesystem::path& dir) {
   std::set<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
   return names;
-}
-
-/// Binds a Unix socket at `path`; the descriptor, to be closed by the caller.
-int bind_socket(const std::filesystem::path& path) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 TEST(ReplaceFile, WritesAndReplacesLeavingNoTemporaryFile) {
@@ -112,21 +96,7 @@ TEST(ReplaceFile, FailsCleanlyWhereItCannotWrite) {
 }
 
 TEST(ReplaceFile, RefusesAPipeOrASocketWhenAskedWithoutOpeningIt) {
-  struct Case {
-    const char* what;
-    std::function<int(const std::filesystem::path&)> plant;  // returns a descriptor to close, or -1
-  };
-  const Case cases[] = {
-      {"pipe",
-       [](const std::filesystem::path& p) {
-         if (::mkfifo(p.c_str(), 0600) != 0) return -2;
-         // A reader that never blocks: should the write open the pipe, it goes through instead of
-         // hanging, and the bytes show below.
-         return ::open(p.c_str(), O_RDONLY | O_NONBLOCK);
-       }},
-      {"socket", [](const std::filesystem::path& p) { return bind_socket(p); }},
-  };
-  for (const Case& c : cases) {
+  for (const testing::SpecialFile& c : testing::SPECIAL_FILES) {
     SCOPED_TRACE(c.what);
     TempTree tree;
     auto target = tree.path("graph.json");
