@@ -34,16 +34,17 @@ std::string summary_line(const discover::ScanStats& s, uint64_t ms, std::string_
       ms, suffix);
 }
 
-Result<void> write_map(const std::filesystem::path& dest, std::string_view json) {
+Result<void> write_map(const std::filesystem::path& dest, std::string_view json, platform::SpecialTarget special) {
   const std::string shown_dest = platform::to_utf8(dest);
   const std::filesystem::path folder = dest.parent_path();
+  bool map_folder = false;
   if (!folder.empty()) {
     // "x/.tiravelon/." is the folder x/.tiravelon: its last component is the one before the dots.
     std::filesystem::path named = folder;
     while (named.has_relative_path() && (named.filename() == "." || named.filename().empty())) {
       named = named.parent_path();
     }
-    const bool map_folder = named.filename() == MAP_FOLDER;
+    map_folder = named.filename() == MAP_FOLDER;
     // The target may be an untrusted checkout: a planted ".tiravelon" link would send the map
     // (and the ignore file) anywhere it points.
     if (map_folder) {
@@ -56,14 +57,17 @@ Result<void> write_map(const std::filesystem::path& dest, std::string_view json)
     if (ec) {
       return std::unexpected(Error(ec.message()).context("impossible de créer " + platform::to_utf8(folder)));
     }
-    if (map_folder) {
-      // Created only where no entry of that name exists; an existing one, even edited, stays as it
-      // is, and a failure to write it does not stop the scan.
-      (void)platform::create_new_file(folder / ".gitignore", IGNORE_CONTENT);
-    }
+    // Scans killed while writing leave their temporary maps behind, and a map can be large.
+    if (map_folder) platform::remove_stale_temporaries(dest);
   }
-  if (auto ok = platform::replace_file(dest, json); !ok) {
+  if (auto ok = platform::replace_file(dest, json, special); !ok) {
     return std::unexpected(under("impossible d'écrire " + shown_dest, ok.error()));
+  }
+  if (map_folder) {
+    // Created only where no entry of that name exists; an existing one, even edited, stays as it
+    // is, and a failure to write it does not stop the scan. After the map, so that a refused
+    // write leaves nothing behind.
+    (void)platform::create_new_file(folder / ".gitignore", IGNORE_CONTENT);
   }
   return {};
 }
@@ -79,7 +83,10 @@ Result<void> scan(const Scan& command, const Streams& streams) {
     if (auto ok = print(streams.out, json); !ok) return ok;
   } else {
     const std::filesystem::path dest = command.output ? *command.output : default_map_file(command.path);
-    if (auto ok = write_map(dest, json); !ok) return ok;
+    // The default place lies inside a checkout that may have been built to harm: only a regular
+    // file there is replaced. A pipe or device named with -o is the user's own choice.
+    const auto special = command.output ? platform::SpecialTarget::write_into : platform::SpecialTarget::refuse;
+    if (auto ok = write_map(dest, json, special); !ok) return ok;
     suffix = " → " + platform::to_utf8(dest);
   }
 

@@ -10,6 +10,7 @@
 #include "cli/output.hpp"
 #include "core/error.hpp"
 #include "discover/scan.hpp"
+#include "platform/atomic_write.hpp"
 
 namespace tiravelon::cli {
 
@@ -20,11 +21,13 @@ std::filesystem::path default_map_file(const std::filesystem::path& target);
 std::string summary_line(const discover::ScanStats& stats, uint64_t ms, std::string_view suffix);
 
 /// Writes `json` to the file `dest`: its folder is created when missing; a folder named
-/// ".tiravelon" must not be a symbolic link and gets a ".gitignore" holding "*" when it has
-/// none; the file is replaced whole through a fresh temporary file and a rename, never through a
-/// link. Errors: "impossible de créer {folder}" or "impossible d'écrire {dest}", each with the
-/// system's message as cause.
-Result<void> write_map(const std::filesystem::path& dest, std::string_view json);
+/// ".tiravelon" must not be a symbolic link, gets a ".gitignore" holding "*" when it has none,
+/// and loses the temporary files that killed writers of `dest` left in it; the file is replaced
+/// whole through a fresh temporary file and a rename, never through a link. A pipe or device at
+/// `dest` is written into or refused as `special` says. Errors: "impossible de créer {folder}"
+/// or "impossible d'écrire {dest}", each with the system's message or the refusal as cause.
+Result<void> write_map(const std::filesystem::path& dest, std::string_view json,
+                       platform::SpecialTarget special = platform::SpecialTarget::write_into);
 
 /// Runs `scan`: the map goes to the default file, to `output`, or to `streams.out` for "-".
 Result<void> scan(const Scan& command, const Streams& streams);

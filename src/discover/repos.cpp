@@ -22,9 +22,11 @@ bool is_skipped_folder(std::string_view name) {
   return std::find(SKIPPED_FOLDERS.begin(), SKIPPED_FOLDERS.end(), name) != SKIPPED_FOLDERS.end();
 }
 
-/// The file's content when it reads and is valid UTF-8.
-std::optional<std::string> read_text(const FileSystem& fs, const std::filesystem::path& file) {
-  auto bytes = fs.read(file);
+/// The content of a Git file of at most `max_size` bytes when it reads and is valid UTF-8. A
+/// link at the file's own name is followed only when `follow`.
+std::optional<std::string> read_text(const FileSystem& fs, const std::filesystem::path& file, bool follow,
+                                     uint64_t max_size = platform::MAX_GIT_FILE_SIZE) {
+  auto bytes = fs.read(file, follow, max_size);
   if (!bytes || !unicode::is_valid_utf8(*bytes)) return std::nullopt;
   return std::move(*bytes);
 }
@@ -45,7 +47,8 @@ std::optional<std::filesystem::path> find_git_dir(const FileSystem& fs, const st
   for (std::filesystem::path d = folder;;) {
     std::filesystem::path g = d / ".git";
     if (is_folder(fs, g)) return g;
-    if (auto text = read_text(fs, g)) {
+    // A ".git" file may be a link, and its "gitdir:" may lead anywhere, as Git allows.
+    if (auto text = read_text(fs, g, true)) {
       std::string_view t = unicode::trim(*text);
       if (t.size() >= 7 && t.starts_with("gitdir:")) {
         // An absolute value replaces `d`; a relative one is taken from `d`. It may lead outside
@@ -61,9 +64,9 @@ std::optional<std::filesystem::path> find_git_dir(const FileSystem& fs, const st
   }
 }
 
-/// The trimmed content of a ref file when it is a valid hash.
+/// The trimmed content of a ref file when it is a valid hash; a link there is not followed.
 std::optional<std::string> read_ref_file(const FileSystem& fs, const std::filesystem::path& file) {
-  auto text = read_text(fs, file);
+  auto text = read_text(fs, file, false);
   if (!text) return std::nullopt;
   std::string_view t = unicode::trim(*text);
   if (!is_valid_hash(t)) return std::nullopt;
@@ -72,7 +75,7 @@ std::optional<std::string> read_ref_file(const FileSystem& fs, const std::filesy
 
 std::optional<std::string> packed_ref(const FileSystem& fs, const std::filesystem::path& common,
                                       std::string_view ref) {
-  auto text = read_text(fs, common / "packed-refs");
+  auto text = read_text(fs, common / "packed-refs", false, MAX_PACKED_REFS_SIZE);
   if (!text) return std::nullopt;
   std::string_view rest = *text;
   while (!rest.empty()) {
@@ -112,9 +115,13 @@ std::optional<std::string> git_commit(const std::filesystem::path& folder, const
   if (!git_dir) return std::nullopt;
 
   std::filesystem::path common = *git_dir;
-  if (auto text = read_text(fs, *git_dir / "commondir")) common = *git_dir / std::string(unicode::trim(*text));
+  if (auto text = read_text(fs, *git_dir / "commondir", true)) {
+    common = *git_dir / std::string(unicode::trim(*text));
+  }
 
-  auto head_text = read_text(fs, *git_dir / "HEAD");
+  // HEAD and the refs are read where they are: a link planted in a checkout's Git folder could
+  // otherwise have any file of the machine read.
+  auto head_text = read_text(fs, *git_dir / "HEAD", false);
   if (!head_text) return std::nullopt;
   std::string_view head = unicode::trim(*head_text);
 

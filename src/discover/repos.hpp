@@ -13,6 +13,12 @@
 
 namespace tiravelon::discover {
 
+/// Largest "packed-refs" read; a larger one gives no commit from it. A repository with hundreds
+/// of thousands of refs (tags, the pull requests of a mirror) packs tens of MiB, and after a
+/// garbage collection its branches are only there. HEAD, loose refs, ".git" files and
+/// "commondir" are held to `platform::MAX_GIT_FILE_SIZE`.
+inline constexpr uint64_t MAX_PACKED_REFS_SIZE = 64u << 20;
+
 /// One repository of a scan; the scan's list is ordered by `path` with the target first.
 struct Repo {
   std::string path;  ///< folder relative to the target, '/'-separated; empty for the target itself
@@ -32,7 +38,8 @@ std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_vi
 
 /// The commit checked out in the working copy holding `folder` (itself or its nearest ancestor
 /// with a usable ".git"), through "gitdir:" files, "commondir", HEAD, loose refs and
-/// "packed-refs". A HEAD naming anything but a well-formed ref under "refs/" gives nothing.
+/// "packed-refs". A HEAD naming anything but a well-formed ref under "refs/" gives nothing; HEAD,
+/// loose refs and "packed-refs" are read only as regular files, never through a link.
 /// Never fails: every problem gives nothing.
 std::optional<std::string> git_commit(const std::filesystem::path& folder,
                                       const platform::FileSystem& fs = platform::real_file_system());

@@ -1,7 +1,11 @@
 #pragma once
-// The pieces of safe writing that `replace_file` (system.hpp) leaves to its callers: refusing a
-// folder that is a symbolic link, and creating a file only where no name exists yet. Neither
-// follows a link, so a checkout cannot steer a write outside itself with a planted link.
+// Safe writing: replacing a file whole through a temporary file and a rename, creating a file
+// only where no name exists yet, refusing a folder that is a symbolic link, and clearing away the
+// temporary files of writers that died. None of them follows a link, so a checkout cannot steer
+// a write outside itself with a planted link.
+//
+// A writer holds an advisory lock (flock) on its temporary file from its creation until the
+// rename; whoever finds such a file unlocked knows that its writer is gone.
 
 #include <filesystem>
 #include <string_view>
@@ -18,5 +22,27 @@ Result<void> refuse_link(const std::filesystem::path& path);
 /// dangling, counts as one and is never followed). Returns false, writing nothing, when one
 /// exists. A failed write removes the new file again; the error carries the system's message.
 Result<bool> create_new_file(const std::filesystem::path& path, std::string_view bytes);
+
+/// What `replace_file` does with an existing target that is not a regular file, a folder or a
+/// link: a pipe, a device, a socket.
+enum class SpecialTarget {
+  write_into,  ///< write the bytes into it (/dev/null, /dev/stdout, a pipe someone reads)
+  refuse,      ///< fail with "la cible n'est pas un fichier ordinaire : {target}", never opening it
+};
+
+/// Replaces the file `target` with `bytes`, all or nothing: the bytes go to a new file created
+/// exclusively (never through an existing name or a link) in the target's folder, named
+/// ".{target name}.tmp-" and six letters or digits, locked while it is written, flushed to the
+/// disk, and that file is renamed over the target. Refuses when `target` is a symbolic link or a
+/// folder; any other special file is handled as `special` says. On failure the target is left
+/// as it was and the temporary file is removed.
+Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
+                          SpecialTarget special = SpecialTarget::write_into);
+
+/// Removes, in the folder of `target`, the temporary files that `replace_file` calls for that
+/// target left behind when their process was killed: the regular files of its naming pattern
+/// that no live writer holds locked. Anything else (a file being written, a link, a pipe, a
+/// file that cannot be opened) stays. Never fails; never blocks on a writer.
+void remove_stale_temporaries(const std::filesystem::path& target);
 
 }  // namespace tiravelon::platform

@@ -88,56 +88,28 @@ class PosixFileSystem final : public FileSystem {
     return out;
   }
 
-  Result<std::string> read(const std::filesystem::path& file) const override {
-    // A pipe or a device would block the open or never end (a HEAD linked to /dev/zero): only a
-    // regular file is read. O_NONBLOCK keeps the open of a FIFO from waiting for a writer.
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(sys_error(errno));
+  Result<std::string> read(const std::filesystem::path& file, bool follow, uint64_t max_size) const override {
+    auto opened = open_regular(file, follow, true);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    PosixInputFile& in = **opened;
+    if (in.size() > max_size) return std::unexpected(sys_error(EFBIG));
     std::string out;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      int err = errno;
-      ::close(fd);
-      return std::unexpected(sys_error(err));
-    }
-    if (!S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return std::unexpected(S_ISDIR(st.st_mode) ? sys_error(EISDIR) : Error("Not a regular file"));
-    }
-    out.reserve(static_cast<size_t>(st.st_size));
+    out.reserve(static_cast<size_t>(in.size()));
     char buf[16384];
     for (;;) {
-      ssize_t got = ::read(fd, buf, sizeof buf);
-      if (got > 0) {
-        out.append(buf, static_cast<size_t>(got));
-      } else if (got == 0) {
-        break;
-      } else if (errno != EINTR) {
-        int err = errno;
-        ::close(fd);
-        return std::unexpected(sys_error(err));
-      }
+      auto got = in.read(buf, sizeof buf);
+      if (!got) return std::unexpected(std::move(got.error()));
+      if (*got == 0) return out;
+      out.append(buf, *got);
+      // The file may have grown since its size was taken.
+      if (out.size() > max_size) return std::unexpected(sys_error(EFBIG));
     }
-    ::close(fd);
-    return out;
   }
 
   Result<std::unique_ptr<InputFile>> open(const std::filesystem::path& file) const override {
-    // O_NONBLOCK keeps a FIFO swapped in behind the walk's back from blocking the open.
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(sys_error(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      int err = errno;
-      ::close(fd);
-      return std::unexpected(sys_error(err));
-    }
-    if (!S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return std::unexpected(Error("Not a regular file"));
-    }
-    // O_NONBLOCK does not change reads of a regular file: it can stay.
-    return std::make_unique<PosixInputFile>(fd, static_cast<uint64_t>(st.st_size));
+    auto opened = open_regular(file, false, false);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    return std::unique_ptr<InputFile>(std::move(*opened));
   }
 
   std::optional<EntryKind> kind(const std::filesystem::path& path, bool follow) const override {
@@ -145,6 +117,29 @@ class PosixFileSystem final : public FileSystem {
     int rc = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
     if (rc != 0) return std::nullopt;
     return kind_of_mode(st.st_mode);
+  }
+
+ private:
+  /// Opens a regular file for reading; anything else is refused ("Is a directory" for a folder
+  /// when `name_folders`, else "Not a regular file"). A pipe or a device would block the open or
+  /// never end (a HEAD linked to /dev/zero): O_NONBLOCK keeps the open of a FIFO, even one
+  /// swapped in behind the caller's back, from waiting for a writer, and changes nothing for the
+  /// reads of a regular file.
+  static Result<std::unique_ptr<PosixInputFile>> open_regular(const std::filesystem::path& file, bool follow,
+                                                              bool name_folders) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) return std::unexpected(sys_error(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      return std::unexpected(sys_error(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return std::unexpected(name_folders && S_ISDIR(st.st_mode) ? sys_error(EISDIR) : Error("Not a regular file"));
+    }
+    return std::make_unique<PosixInputFile>(fd, static_cast<uint64_t>(st.st_size));
   }
 };
 

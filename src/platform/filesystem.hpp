@@ -15,6 +15,10 @@
 
 namespace tiravelon::platform {
 
+/// Largest one-line Git file (a ".git" file, "commondir", HEAD, a loose ref) that the walk and
+/// the repository search read: enough for any real one, and a planted giant costs nothing.
+inline constexpr uint64_t MAX_GIT_FILE_SIZE = 4u << 20;
+
 /// What an entry is, seen without following a link.
 enum class EntryKind : uint8_t { file, directory, symlink, other };
 
@@ -43,8 +47,10 @@ class FileSystem {
   /// The entries of folder `dir` in the system's order. A link at `dir` itself is followed only
   /// when `follow` is true.
   virtual Result<std::vector<DirEntry>> list(const std::filesystem::path& dir, bool follow) const = 0;
-  /// The whole content of a regular file, following links; a folder, pipe or device is refused.
-  virtual Result<std::string> read(const std::filesystem::path& file) const = 0;
+  /// The whole content of a regular file of at most `max_size` bytes. A folder, pipe or device
+  /// is refused, and so is a larger file ("File too large"), before anything is read. A link at
+  /// the last component is followed only when `follow`.
+  virtual Result<std::string> read(const std::filesystem::path& file, bool follow, uint64_t max_size) const = 0;
   /// Opens a regular file; refuses a link at the last component and anything not a regular file.
   virtual Result<std::unique_ptr<InputFile>> open(const std::filesystem::path& file) const = 0;
   /// The kind of the entry at `path` (links followed when `follow`), or nothing when it is absent

@@ -93,11 +93,13 @@ Result<std::vector<DirEntry>> MemoryFileSystem::list(const std::filesystem::path
   return out;
 }
 
-Result<std::string> MemoryFileSystem::read(const std::filesystem::path& file) const {
-  const Node* n = find(file.native(), true);
+Result<std::string> MemoryFileSystem::read(const std::filesystem::path& file, bool follow, uint64_t max_size) const {
+  const Node* n = find(file.native(), follow);
   if (n == nullptr) return std::unexpected(Error("No such file or directory"));
   if (n->error) return std::unexpected(Error(*n->error));
   if (n->kind == EntryKind::directory) return std::unexpected(Error("Is a directory"));
+  if (n->kind == EntryKind::symlink) return std::unexpected(Error("Too many levels of symbolic links"));
+  if (n->content.size() > max_size) return std::unexpected(Error("File too large"));
   return n->content;
 }
 

@@ -23,7 +23,7 @@ class MemoryFileSystem final : public FileSystem {
   void fail(const std::string& path, std::string message);
 
   Result<std::vector<DirEntry>> list(const std::filesystem::path& dir, bool follow) const override;
-  Result<std::string> read(const std::filesystem::path& file) const override;
+  Result<std::string> read(const std::filesystem::path& file, bool follow, uint64_t max_size) const override;
   Result<std::unique_ptr<InputFile>> open(const std::filesystem::path& file) const override;
   std::optional<EntryKind> kind(const std::filesystem::path& path, bool follow) const override;
 

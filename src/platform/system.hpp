@@ -1,7 +1,7 @@
 #pragma once
-// Small operating-system services: processor count, file names as UTF-8, a monotonic clock and
-// atomic file replacement. Native names are bytes on this platform; a Windows port would carry
-// them as WTF-8 and keep these signatures.
+// Small operating-system services: processor count, file names as UTF-8 and a monotonic clock
+// (safe writing is in atomic_write.hpp). Native names are bytes on this platform; a Windows port
+// would carry them as WTF-8 and keep these signatures.
 
 #include <chrono>
 #include <cstdint>
@@ -44,12 +44,5 @@ class Stopwatch {
   const Clock* clock_;
   uint64_t start_;
 };
-
-/// Replaces the file `target` with `bytes`, all or nothing: the bytes go to a new file created
-/// exclusively (never through an existing name or a link) in the target's folder, are flushed to
-/// the disk, and that file is renamed over the target. Refuses when `target` is a symbolic link
-/// or a folder. An existing device or pipe (such as /dev/null) is written into instead. On
-/// failure the target is left as it was and the temporary file is removed.
-Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace tiravelon::platform

@@ -41,13 +41,13 @@ std::optional<std::filesystem::path> common_git_dir(const FileSystem& fs, const 
   auto kind = fs.kind(dot_git, true);
   if (kind == EntryKind::directory) return dot_git;
   if (kind != EntryKind::file) return std::nullopt;
-  auto text = fs.read(dot_git);
+  auto text = fs.read(dot_git, true, MAX_GIT_FILE_SIZE);
   if (!text) return std::nullopt;
   std::string_view line = unicode::trim(*text);
   if (!line.starts_with("gitdir:")) return std::nullopt;
   std::filesystem::path gitdir = dot_git.parent_path() / std::string(unicode::trim(line.substr(7)));
   if (fs.kind(gitdir, true) != EntryKind::directory) return std::nullopt;
-  if (auto common = fs.read(gitdir / "commondir")) {
+  if (auto common = fs.read(gitdir / "commondir", true, MAX_GIT_FILE_SIZE)) {
     std::filesystem::path dir = gitdir / std::string(unicode::trim(*common));
     if (fs.kind(dir, true) == EntryKind::directory) return dir;
   }
@@ -118,9 +118,9 @@ class Walk {
     if (options_.error) options_.error(std::move(message));
   }
 
-  /// Reads an ignore file, reporting a failure.
-  IgnoreFile load(const std::filesystem::path& file) const {
-    auto text = fs_.read(file);
+  /// Reads an ignore file, reporting a failure; a link at its name is followed only when `follow`.
+  IgnoreFile load(const std::filesystem::path& file, bool follow) const {
+    auto text = fs_.read(file, follow, MAX_IGNORE_FILE_SIZE);
     if (!text) {
       report(to_utf8(file) + ": " + text.error().message());
       return {};
@@ -134,13 +134,13 @@ class Walk {
     auto level = std::make_shared<IgnoreLevel>();
     level->base = with_slash(dir);
     std::filesystem::path d(dir);
-    if (gitignore) level->gitignore = load(d / ".gitignore");
-    if (dot_ignore) level->dot_ignore = load(d / ".ignore");
+    if (gitignore) level->gitignore = load(d / ".gitignore", false);
+    if (dot_ignore) level->dot_ignore = load(d / ".ignore", false);
     if (git) {
       level->has_git = true;
       if (auto common = common_git_dir(fs_, d / ".git")) {
         std::filesystem::path exclude = *common / "info" / "exclude";
-        if (fs_.kind(exclude, true) == EntryKind::file) level->exclude = load(exclude);
+        if (fs_.kind(exclude, true) == EntryKind::file) level->exclude = load(exclude, true);
       }
     }
     return level;

@@ -5,7 +5,8 @@
 // and (when it holds ".git") its Git folder's "info/exclude" join the rules in force below it.
 // The folders above the root contribute their ignore files too. Hidden entries are visited,
 // symbolic links are reported but never followed, the user's global Git excludes are never read.
-// An ignore file that is itself a link inside the walked tree is not read (Git does not read one).
+// An ignore file that is itself a link inside the walked tree is not read (Git does not read one),
+// and neither is one larger than MAX_IGNORE_FILE_SIZE.
 
 #include <cstddef>
 #include <filesystem>
@@ -19,6 +20,10 @@ namespace tiravelon::platform {
 
 /// Most worker threads a walk starts by default.
 inline constexpr size_t MAX_WALK_THREADS = 12;
+
+/// Largest ignore file read; a larger one is skipped and reported through `WalkerOptions::error`
+/// ("{path}: File too large"). Matching every path against a giant file would stall the walk.
+inline constexpr uint64_t MAX_IGNORE_FILE_SIZE = 4u << 20;
 
 /// One entry below the root, as the filter and the visitor see it. Views last for one call.
 struct WalkEntry {

@@ -1,6 +1,8 @@
 #include "cli/scan_command.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <csignal>
 #include <thread>
 
+#include "../platform/temp_tree.hpp"
 #include "support.hpp"
 
 namespace tiravelon::cli {
@@ -131,6 +134,57 @@ TEST(ScanCommand, SymbolicLinksInTheTargetAreNeverWrittenThrough) {
   EXPECT_NE(e.err_text().find("lien symbolique"), std::string::npos) << e.err_text();
   EXPECT_EQ(slurp(outside / "victim"), "keep");
   EXPECT_TRUE(fs::is_symlink(p.map()));
+}
+
+TEST(ScanCommand, APipeOrASocketAtTheDefaultPlaceIsRefusedWithoutWaiting) {
+  for (const tiravelon::testing::SpecialFile& k : tiravelon::testing::SPECIAL_FILES) {
+    SCOPED_TRACE(k.what);
+    Project p;
+    fs::create_directories(p.target / ".tiravelon");
+    int held = k.plant(p.map());
+    ASSERT_GE(held, 0);
+    Capture c;
+    EXPECT_EQ(run_with(c, {"tiravelon", "scan", p.target.string()}), 1);
+    EXPECT_EQ(c.err_text(), "Error: impossible d'écrire " + p.map().string() +
+                                "\n\nCaused by:\n    la cible n'est pas un fichier ordinaire : " + p.map().string() +
+                                "\n");
+    char buf[8];
+    EXPECT_LE(::read(held, buf, sizeof buf), 0);
+    ::close(held);
+    EXPECT_EQ(names_in(p.target / ".tiravelon"), std::vector<std::string>{"graph.json"});
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(p.map())));
+  }
+}
+
+TEST(ScanCommand, AnOutputNamedByTheUserIsWrittenIntoAPipe) {
+  Project p;
+  const fs::path fifo = p.path / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::jthread reader([&] { got = slurp(fifo); });
+  Capture c;
+  ASSERT_EQ(run_with(c, {"tiravelon", "scan", p.target.string(), "-o", fifo.string()}), 0) << c.err_text();
+  reader.join();
+  EXPECT_TRUE(got.starts_with("{\n  \"schema\": \"tiravelon/graph@1\"")) << got.substr(0, 80);
+  EXPECT_TRUE(got.ends_with("}\n"));
+  EXPECT_TRUE(c.err_text().ends_with(" ms → " + fifo.string() + "\n")) << c.err_text();
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+}
+
+TEST(ScanCommand, TemporaryMapsOfKilledScansGoButAWritersStays) {
+  Project p;
+  const fs::path dir = p.target / ".tiravelon";
+  fs::create_directories(dir);
+  spit(dir / ".graph.json.tmp-dead01", "half a map");
+  spit(dir / ".graph.json.tmp-live01", "being written");
+  spit(dir / "triage.json", "{}");
+  int writer = ::open((dir / ".graph.json.tmp-live01").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  Capture c;
+  ASSERT_EQ(run_with(c, {"tiravelon", "scan", p.target.string()}), 0) << c.err_text();
+  ::close(writer);
+  EXPECT_EQ(names_in(dir),
+            (std::vector<std::string>{".gitignore", ".graph.json.tmp-live01", "graph.json", "triage.json"}));
 }
 
 TEST(ScanCommand, AnIgnoreFileLinkIsLeftAlone) {

@@ -172,6 +172,60 @@ TEST(GitCommit, PipesAmongTheGitFilesGiveNothingAndDoNotBlock) {
   EXPECT_EQ(repos[1], (Repo{"r", "r", std::nullopt, true}));
 }
 
+/// The three places a branch's commit can come from, each with a HEAD naming refs/heads/main.
+struct RefSource {
+  std::string file;     ///< below the Git folder
+  std::string content;  ///< what it holds for the lookup to give H1
+  bool loose_ref;       ///< the loose ref file must exist too
+};
+const RefSource REF_SOURCES[] = {
+    {"HEAD", "ref: refs/heads/main\n", true},
+    {"refs/heads/main", H1 + "\n", false},
+    {"packed-refs", H1 + " refs/heads/main\n", false},
+};
+
+void ref_repo(const TempTree& tree, const RefSource& source) {
+  std::map<std::string, std::string> refs;
+  if (source.loose_ref) refs["refs/heads/main"] = H1;
+  git_dir(tree, "r/.git", "ref: refs/heads/main\n", refs);
+  tree.dir("r/.git/refs/heads");
+  tree.file("r/.git/" + source.file, source.content);
+}
+
+TEST(GitCommit, GitFilesAboveTheirLimitGiveNothing) {
+  for (const RefSource& source : REF_SOURCES) {
+    SCOPED_TRACE(source.file);
+    TempTree tree;
+    ref_repo(tree, source);
+    const auto file = tree.path("r/.git/" + source.file);
+    if (source.file == "packed-refs") {
+      // A sparse tail of NUL bytes: one more line, naming no ref.
+      std::filesystem::resize_file(file, MAX_PACKED_REFS_SIZE);
+    } else {
+      // Trailing line feeds are trimmed away.
+      tree.file("r/.git/" + source.file,
+                source.content + std::string(platform::MAX_GIT_FILE_SIZE - source.content.size(), '\n'));
+    }
+    EXPECT_EQ(git_commit(tree.path("r")), H1);
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) + 1);
+    EXPECT_EQ(git_commit(tree.path("r")), std::nullopt);
+  }
+}
+
+TEST(GitCommit, LinksAtHeadOrTheRefsAreNotFollowed) {
+  for (const RefSource& source : REF_SOURCES) {
+    SCOPED_TRACE(source.file);
+    TempTree tree;
+    ref_repo(tree, source);
+    EXPECT_EQ(git_commit(tree.path("r")), H1);
+    // The same bytes outside the Git folder, linked from their place.
+    const auto outside = tree.file("elsewhere", source.content);
+    std::filesystem::remove(tree.path("r/.git/" + source.file));
+    tree.link("r/.git/" + source.file, outside.string());
+    EXPECT_EQ(git_commit(tree.path("r")), std::nullopt);
+  }
+}
+
 TEST(GitCommit, OnlyWellFormedRefNamesAreLookedUp) {
   const std::vector<std::pair<std::string, bool>> names = {
       {"refs/heads/main", true},      {"refs/heads/feature/x-1", true}, {"refs/tags/v1.0", true},

@@ -11,10 +11,12 @@ namespace {
 
 using testing::TempTree;
 
+constexpr uint64_t ANY_SIZE = UINT64_MAX;
+
 TEST(RealFileSystem, ReadTakesRegularFilesOnly) {
   const FileSystem& fs = real_file_system();
   // A device never read whole: /dev/zero would not end, so none is read at all.
-  auto device = fs.read("/dev/null");
+  auto device = fs.read("/dev/null", true, ANY_SIZE);
   ASSERT_FALSE(device.has_value());
   EXPECT_EQ(device.error().message(), "Not a regular file");
 
@@ -24,14 +26,28 @@ TEST(RealFileSystem, ReadTakesRegularFilesOnly) {
   ASSERT_EQ(::mkfifo(tree.path("pipe").c_str(), 0600), 0);
   tree.link("to_pipe", "pipe");
   tree.dir("d");
-  EXPECT_EQ(fs.read(tree.path("f.txt")), "abc");
-  EXPECT_EQ(fs.read(tree.path("to_f")), "abc");
+  EXPECT_EQ(fs.read(tree.path("f.txt"), true, ANY_SIZE), "abc");
+  EXPECT_EQ(fs.read(tree.path("to_f"), true, ANY_SIZE), "abc");
   // A pipe nobody writes to is refused at once instead of blocking the caller.
-  EXPECT_FALSE(fs.read(tree.path("pipe")).has_value());
-  EXPECT_FALSE(fs.read(tree.path("to_pipe")).has_value());
-  auto dir = fs.read(tree.path("d"));
+  EXPECT_FALSE(fs.read(tree.path("pipe"), true, ANY_SIZE).has_value());
+  EXPECT_FALSE(fs.read(tree.path("to_pipe"), true, ANY_SIZE).has_value());
+  auto dir = fs.read(tree.path("d"), true, ANY_SIZE);
   ASSERT_FALSE(dir.has_value());
   EXPECT_EQ(dir.error().message(), "Is a directory");
+}
+
+TEST(RealFileSystem, ReadCanRefuseALinkAndRefusesAFileAboveItsLimit) {
+  const FileSystem& fs = real_file_system();
+  TempTree tree;
+  tree.file("f.txt", "abcd");
+  tree.link("to_f", "f.txt");
+  auto link = fs.read(tree.path("to_f"), false, ANY_SIZE);
+  ASSERT_FALSE(link.has_value());
+  EXPECT_EQ(link.error().message(), "Too many levels of symbolic links");
+  EXPECT_EQ(fs.read(tree.path("f.txt"), false, 4), "abcd");
+  auto big = fs.read(tree.path("f.txt"), false, 3);
+  ASSERT_FALSE(big.has_value());
+  EXPECT_EQ(big.error().message(), "File too large");
 }
 
 }  // namespace

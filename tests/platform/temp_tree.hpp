@@ -2,11 +2,15 @@
 // A folder tree built by a test in a fresh temporary folder and removed afterwards (links, odd
 // names and permissions cannot be committed as fixtures).
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,6 +70,36 @@ class TempTree {
 
   std::filesystem::path root_;
 };
+
+/// Makes `path` a named pipe and opens it for reading without blocking; the reader's descriptor,
+/// or -1. With a reader there, a write that opens the pipe goes through instead of waiting: a
+/// test of code that must not open it fails (bytes come through) rather than hangs.
+inline int fifo_with_reader(const std::filesystem::path& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) return -1;
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+/// Binds a Unix socket at `path`; its descriptor, or -1.
+inline int bind_socket(const std::filesystem::path& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+/// A special file a test plants: its name and the call that makes it (returning a descriptor the
+/// test reads from, then closes, or -1).
+struct SpecialFile {
+  const char* what;
+  int (*plant)(const std::filesystem::path&);
+};
+inline constexpr SpecialFile SPECIAL_FILES[] = {{"pipe", fifo_with_reader}, {"socket", bind_socket}};
 
 /// Whether the tests run with root's rights (which read everything, whatever the permissions).
 inline bool running_as_root() { return ::geteuid() == 0; }

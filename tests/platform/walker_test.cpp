@@ -187,6 +187,22 @@ TEST(Walker, FailuresOfFoldersAndIgnoreFilesAreReported) {
   EXPECT_EQ(errors, (std::set<std::string>{"/t/locked: Permission denied", "/t/sub/.gitignore: Input/output error"}));
 }
 
+TEST(Walker, AnIgnoreFileAboveTheLimitIsSkippedAndReported) {
+  TempTree tree;
+  const std::string rules = "*.log\n";
+  auto gitignore = tree.file(".gitignore", rules + std::string(MAX_IGNORE_FILE_SIZE - rules.size(), '\n'));
+  tree.file("a.log");
+  tree.file("a.c");
+  Seen at_limit = walk_tree(tree.root());
+  EXPECT_EQ(at_limit.files, (std::set<std::string>{".gitignore", "a.c"}));
+  EXPECT_TRUE(at_limit.errors.empty());
+
+  std::filesystem::resize_file(gitignore, MAX_IGNORE_FILE_SIZE + 1);
+  Seen above = walk_tree(tree.root());
+  EXPECT_EQ(above.files, (std::set<std::string>{".gitignore", "a.c", "a.log"}));
+  EXPECT_EQ(above.errors, std::vector<std::string>{gitignore.string() + ": File too large"});
+}
+
 TEST(Walker, VisitorStopEndsTheWholeWalk) {
   MemoryFileSystem fs;
   for (int d = 0; d < 50; ++d) {
