@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,11 @@ class Regex {
 
   /// `text` with every metacharacter escaped, for use as a literal inside a pattern.
   static std::string escape(std::string_view text);
+  /// Compiles every pattern of a fixed table, in order; aborts on one that is invalid.
+  static std::vector<Regex> compile_all(std::span<const std::string_view> patterns);
+  /// This thread's compiled form of a pattern built at run time, compiled on the thread's first
+  /// request for that text; null when it does not compile. Valid for the thread's lifetime.
+  static const Regex* cached(std::string_view pattern);
 
  private:
   Regex() = default;
@@ -83,5 +89,12 @@ class Regex {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+/// Pattern `i` of the fixed table `TABLE`; the whole table is compiled once, on first use.
+template <const auto& TABLE>
+const Regex& fixed_pattern(size_t i) {
+  static const std::vector<Regex> all = Regex::compile_all(TABLE);
+  return all[i];
+}
 
 }  // namespace tiravelon
