@@ -3,6 +3,7 @@
 // at the very end unless multi-line is on, JIT when available, and a match limit whose hit counts
 // as no match. Fixed patterns are compiled once, into function-local statics.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -89,6 +90,29 @@ class Regex {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+/// Every match of `main` in `subject`, left to right and without overlap, as `main.find_all`
+/// gives them, found by first searching the cheaper `hint`, for patterns where the caller vouches
+/// that: every match of `main` holds one match of `hint` and ends no later than `end(subject,
+/// hint end)`; no match of `main` starts inside a match of `hint`; and only ASCII letters, digits,
+/// '_', '$', '.', white space and non-ASCII bytes lie between the start of a match and its hint.
+template <class End>
+std::vector<Match> find_all_hinted(const Regex& main, const Regex& hint, std::string_view subject, End end) {
+  auto between = [](unsigned char b) {
+    return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' ||
+           b == '$' || b == '.' || b == ' ' || (b >= '\t' && b <= '\r');
+  };
+  std::vector<Match> out;
+  size_t pos = 0;  // no match starts before it
+  while (auto h = hint.find(subject, pos)) {
+    size_t from = h->start();
+    while (from > pos && between(static_cast<unsigned char>(subject[from - 1]))) --from;
+    auto m = main.find(subject.substr(0, std::min(end(subject, h->end()), subject.size())), from);
+    pos = m ? m->end() : h->end();
+    if (m) out.push_back(std::move(*m));
+  }
+  return out;
+}
 
 /// Pattern `i` of the fixed table `TABLE`; the whole table is compiled once, on first use.
 template <const auto& TABLE>

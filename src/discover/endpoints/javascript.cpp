@@ -99,9 +99,17 @@ size_t window_end(std::string_view text, size_t from, size_t limit) {
   return end;
 }
 
+// A route call ends with the closing quote of the path literal that its hint opens.
+size_t after_path(std::string_view text, size_t hint_end) {
+  size_t quote = text.find_first_of("'\"`", hint_end);
+  return quote == std::string_view::npos ? text.size() : quote + 1;
+}
+
 }  // namespace
 
 void fetch_routes(std::string_view blanked, size_t file, std::vector<Found>& out) {
+  // Both forms compare or match the pathname, so a file that never names it has none.
+  if (blanked.find("pathname") == std::string_view::npos) return;
   if (!pattern(JsPattern::fetch_handler).is_match(blanked)) return;
 
   for (const Match& m : pattern(JsPattern::path_eq).find_all(blanked)) {
@@ -150,13 +158,13 @@ JsRouters::~JsRouters() = default;
 void JsRouters::scan(std::string_view blanked, size_t file, const ProtoMap& protos, std::vector<Found>& out) {
   // Outside a file that imports a server framework, `x.get('/path'` is only a route when a
   // request handler follows: cache and HTTP client calls look the same.
-  const bool server = pattern(JsPattern::server_import).is_match(blanked);
-  for (const Match& m : pattern(JsPattern::route).find_all(blanked)) {
-    if (!server && !pattern(JsPattern::inline_handler).find(blanked.substr(m.end()))) continue;
+  std::optional<bool> server;
+  for (const Match& m : find_all_hinted(pattern(JsPattern::route), pattern(JsPattern::route_hint), blanked, after_path)) {
+    if (!server) server = pattern(JsPattern::server_import).is_match(blanked);
+    if (!*server && !pattern(JsPattern::inline_handler).find(blanked.substr(m.end()))) continue;
     std::string verb = ascii_upper(m.group(2));
     if (verb == "ALL") verb = "*";
-    state_->routes.push_back(
-        {file, std::string(m.group(1)), std::move(verb), std::string(m.group(3)), m.span(3).first});
+    state_->routes.push_back({file, std::string(m.group(1)), std::move(verb), std::string(m.group(3)), m.span(3).first});
   }
   if (blanked.find(".use") != std::string_view::npos || blanked.find(".route") != std::string_view::npos) {
     state_->candidates.push_back({file, std::string(blanked)});

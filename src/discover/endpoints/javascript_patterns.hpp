@@ -17,6 +17,7 @@ enum class JsPattern : size_t {
   path_eq,
   method_eq,
   path_match,
+  route_hint,
 };
 
 /// Every fixed pattern of the JavaScript and TypeScript routes, compiled together on first use.
@@ -39,6 +40,9 @@ inline constexpr std::string_view JS_PATTERNS[] = {
     // A variable given the match of the pathname against a regular expression literal: group 1
     // the variable, 2 the expression body.
     R"re(\b(\w+)\s*=\s*(?:[\w.]+\.)?pathname\s*\.\s*match\s*\(\s*/((?:\\.|\[(?:\\.|[^\]\\\n])*\]|[^/\\\n\[])+)/[a-z]*\s*\))re",
+    // What every route call holds: a path literal opening the call's arguments. The route
+    // pattern, which costs far more, is only tried where this is found.
+    R"re(\(\s*['\x22`]/)re",
 };
 
 /// The compiled form of fixed pattern `p`.

@@ -88,10 +88,18 @@ class Reader {
 
  private:
   void read_source(const Source& s) {
-    std::set<std::string_view> local;
-    for (const Match& m : pattern(Pattern::local_router).find_all(s.text)) local.insert(m.group(1));
+    // The router variables of the file, read once a mount call names one.
+    std::optional<std::set<std::string_view>> routers;
+    auto local = [&](std::string_view name) {
+      if (!routers) {
+        routers.emplace();
+        for (const Match& m : pattern(Pattern::local_router).find_all(s.text)) routers->insert(m.group(1));
+      }
+      return routers->contains(name);
+    };
 
-    for (const Match& m : pattern(Pattern::use).find_all(s.text)) {
+    auto at_hint = [](std::string_view, size_t hint_end) { return hint_end; };  // a call ends at its '('
+    for (const Match& m : find_all_hinted(pattern(Pattern::use), pattern(Pattern::use_hint), s.text, at_hint)) {
       std::string_view receiver = m.group(1);
       std::string_view rest = s.text.substr(m.end());
       auto args = arguments(rest.substr(0, clients::call_len(rest)));
@@ -109,10 +117,10 @@ class Reader {
         std::optional<std::variant<std::string, size_t>> child;
         if (target->group(2) == "(") {
           child = across(name, s);
-        } else if (local.contains(name) && name != receiver) {
+        } else if (local(name) && name != receiver) {
           child = std::string(name);
           names[s.index].emplace(name);
-        } else if (local.contains(name)) {
+        } else if (local(name)) {
           child = across(name, s);  // a router mounted on itself is another file's router
         } else {
           child = across(factory_of(name, s.text).value_or(name), s);

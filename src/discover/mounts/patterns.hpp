@@ -8,7 +8,7 @@
 namespace tiravelon::mounts {
 
 /// Names of the fixed patterns, in the order of `PATTERNS`.
-enum class Pattern : size_t { local_router, use, target, exported };
+enum class Pattern : size_t { local_router, use, target, exported, use_hint };
 
 /// Every fixed pattern of the area, compiled together on first use.
 inline constexpr std::string_view PATTERNS[] = {
@@ -20,6 +20,9 @@ inline constexpr std::string_view PATTERNS[] = {
     R"(^(?:await\s+)?([\w$]+)\s*(?:<[^>()]*>)?\s*(\(|$))",
     // An exported function (group 1) or variable (group 2).
     R"(\bexport\s+(?:default\s+)?(?:async\s+)?(?:function\s*\*?\s*([\w$]+)|(?:const|let|var)\s+([\w$]+)))",
+    // The end of every mount call, after its receiver. The mount pattern, which costs far more,
+    // is only tried where this is found.
+    R"(\.\s*(?:use|route)\s*\()",
 };
 
 /// The compiled form of fixed pattern `p`.
