@@ -31,11 +31,6 @@ bool all_word(std::string_view text, std::string_view extra) {
   return true;
 }
 
-std::string_view strip_leading(std::string_view text, std::string_view word) {
-  while (text.starts_with(word)) text.remove_prefix(word.size());
-  return text;
-}
-
 // The pieces of `text` between the '+' signs that stand outside quotes and brackets.
 std::vector<std::string_view> concatenation(std::string_view text) {
   std::vector<std::string_view> pieces;
@@ -88,7 +83,7 @@ std::string interpolate(std::string_view body, std::string_view marker, std::str
     std::string_view inner = after.substr(0, close);
     inner = unicode::trim(inner.substr(0, inner.find_first_of(":,")));  // C# format and alignment
     std::optional<std::string> value;
-    if (all_word(inner, "._")) value = lookup(strip_leading(inner, "this."), source, before, language, depth);
+    if (all_word(inner, "._")) value = lookup(strip_prefixes(inner, "this."), source, before, language, depth);
     out += value ? *value : std::string(PLACEHOLDER);
     rest = after.substr(close + 1);
   }
@@ -211,7 +206,7 @@ std::optional<std::string> evaluate(std::string_view expression, std::string_vie
     return out;
   }
 
-  std::string_view name = strip_leading(strip_leading(t, "this."), "self.");
+  std::string_view name = strip_prefixes(strip_prefixes(t, "this."), "self.");
   if (!all_word(name, "_")) return std::nullopt;  // a member access, a call or an operator
   return lookup(name, source, before, language, depth);
 }

@@ -22,14 +22,6 @@ constexpr std::string_view REGEX_RULE = "js.pathname-regex@1";
 // How far past a pathname match its method tests are looked for.
 constexpr size_t METHOD_WINDOW = 3000;
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // Adds to `methods` each method that `text` compares the request's method with, once.
 void methods_in(std::string_view text, std::vector<std::string_view>& methods) {
   for (const Match& m : pattern(JsPattern::method_eq).find_all(text)) {

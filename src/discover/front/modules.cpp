@@ -33,11 +33,6 @@ class Lines {
   uint32_t line_ = 1;
 };
 
-std::string_view strip_leading(std::string_view text, std::string_view word) {
-  while (text.starts_with(word)) text.remove_prefix(word.size());
-  return text;
-}
-
 // A list entry `a as b` as (a, b), or (a, a) without " as ".
 std::pair<std::string_view, std::string_view> renamed(std::string_view piece) {
   size_t as = piece.find(" as ");
@@ -75,14 +70,14 @@ ImportBindings import_bindings(std::string_view text) {
     if (!m.has(2)) continue;
     std::string_view list = m.group(2);
     if (list.starts_with('*')) {
-      std::string_view name = unicode::trim(strip_leading(unicode::trim(list.substr(1)), "as"));
+      std::string_view name = unicode::trim(strip_prefixes(unicode::trim(list.substr(1)), "as"));
       out[std::string(name)] = {line, "*"};
       continue;
     }
     while (!list.empty() && (list.front() == '{' || list.front() == '}')) list.remove_prefix(1);
     while (!list.empty() && (list.back() == '{' || list.back() == '}')) list.remove_suffix(1);
     for (std::string_view piece : split(list, ',')) {
-      piece = unicode::trim(strip_leading(unicode::trim(piece), "type "));
+      piece = unicode::trim(strip_prefixes(unicode::trim(piece), "type "));
       if (piece.empty()) continue;
       auto [imported, local] = renamed(piece);
       out[std::string(local)] = {line, std::string(imported)};

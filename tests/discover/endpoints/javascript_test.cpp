@@ -60,6 +60,31 @@ TEST(JsPatterns, AllCompile) {
   for (std::string_view p : JS_PATTERNS) EXPECT_TRUE(Regex::try_new(p)) << p;
 }
 
+// The route search tried only at its hints finds exactly what a search of the whole text finds.
+TEST(JsPatterns, HintedRouteSearchMatchesTheFullSearch) {
+  auto spans = [](const std::vector<Match>& ms) {
+    std::vector<std::pair<size_t, size_t>> out;
+    for (const Match& m : ms) out.emplace_back(m.start(), m.end());
+    return out;
+  };
+  auto after_quote = [](std::string_view text, size_t end) {
+    size_t q = text.find_first_of("'\"`", end);
+    return q == std::string_view::npos ? text.size() : q + 1;
+  };
+  for (const char* text : {
+           "a.get('/x'); b.post(\"/y\", h); fetch('/z'); c . put ( `/w`",
+           "router\n  .get(\n  '/multi')",
+           "x.y.z.get('/deep') $r.get('/dollar') é.get('/accent')",
+           "get.get('/a') a.get.get('/b') a.get( '/c ",
+           "f('/no'); (g).get('/paren'); a.get('/' + b); a.delete('/'",
+       }) {
+    const Regex& route = pattern(JsPattern::route);
+    EXPECT_EQ(spans(find_all_hinted(route, pattern(JsPattern::route_hint), text, after_quote)),
+              spans(route.find_all(text)))
+        << text;
+  }
+}
+
 TEST(JsRoutes, RouterCallsInAServerFile) {
   expect_routes({{"server.js",
                   "import express from 'express';\n"

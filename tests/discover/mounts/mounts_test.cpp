@@ -54,6 +54,22 @@ TEST(MountPatterns, AllCompile) {
   for (std::string_view p : PATTERNS) EXPECT_TRUE(Regex::try_new(p)) << p;
 }
 
+// The mount-call search tried only at its hints finds exactly what a search of the whole text finds.
+TEST(MountPatterns, HintedSearchMatchesTheFullSearch) {
+  auto spans = [](const std::vector<Match>& ms) {
+    std::vector<std::pair<size_t, size_t>> out;
+    for (const Match& m : ms) out.emplace_back(m.start(), m.end());
+    return out;
+  };
+  auto at_hint = [](std::string_view, size_t end) { return end; };
+  for (const char* text : {"app.use('/a', r); x . use . use (b); a.b.c.route('/c', d)",
+                           "$app.use(x) app\n  .use(y) é.use(z) use.use(w) (f).use(v) .use(u)",
+                           "app.useful(x) app.router(y) app.use"}) {
+    const Regex& use = pattern(Pattern::use);
+    EXPECT_EQ(spans(find_all_hinted(use, pattern(Pattern::use_hint), text, at_hint)), spans(use.find_all(text))) << text;
+  }
+}
+
 TEST(Mounts, RouterMountedByNameInItsOwnFile) {
   EXPECT_EQ(mounted({{"server.js",
                       "const express = require('express');\n"
