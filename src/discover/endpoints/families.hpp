@@ -36,6 +36,10 @@ void grpc_methods(std::string_view service, const ProtoMap& protos, size_t offse
 /// The routes of the Django URL configurations among `inputs`.
 void django(std::span<const Input> inputs, std::vector<Found>& out);
 
+/// The fetch-style handler routes of one blanked JavaScript or TypeScript file: pathname
+/// comparisons with literals and pathname matches against regular expressions.
+void fetch_routes(std::string_view blanked, size_t file, std::vector<Found>& out);
+
 /// JavaScript and TypeScript server routes. Routes declared on router objects wait, with the
 /// mount calls seen, until every file is read; `finish` then applies the mount prefixes.
 class JsRouters {
