@@ -81,8 +81,8 @@ Result<void> stage_interfaces(ScanState& s) {
   }
   s.stats.interfaces = seen.size();
 
-  // The development-proxy links that could reach several back ends are settled here, against
-  // the interfaces just listed, once proxy links are read.
+  // Development-proxy links that could reach several back ends are to be settled here, against
+  // the interfaces just listed; no stage makes such links yet.
   return s.stage_report("interfaces exposées", 8);
 }
 
