@@ -15,5 +15,7 @@ std::string_view parent_dir(std::string_view path);
 std::string ascii_lower(std::string_view text);
 /// The pieces of `text` between `sep` characters, empty pieces included.
 std::vector<std::string_view> split(std::string_view text, char sep);
+/// `text` with every `from` (not empty) replaced by `to`, left to right.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 
 }  // namespace tiravelon

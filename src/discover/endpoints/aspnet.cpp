@@ -4,26 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "core/text.hpp"
 #include "discover/endpoints/families.hpp"
 #include "discover/endpoints/patterns.hpp"
 
 namespace tiravelon::endpoints {
 
 namespace {
-
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  size_t pos = 0;
-  while (true) {
-    size_t hit = text.find(from, pos);
-    if (hit == std::string_view::npos) break;
-    out.append(text.substr(pos, hit - pos));
-    out.append(to);
-    pos = hit + from.size();
-  }
-  out.append(text.substr(pos));
-  return out;
-}
 
 // The [Http…] attributes after the first [Route] of the file, under that route's template. The
 // controllers of older .NET projects are read elsewhere, with their conventional routes.

@@ -9,9 +9,10 @@ namespace tiravelon::endpoints {
 namespace {
 
 std::vector<std::string> routes(std::string_view text, bool legacy = false, const ProtoMap& protos = {}) {
-  std::vector<Found> out;
-  csharp_routes(blank_comments(text, Family::csharp), 0, protos, out, legacy);
-  return shown(out);
+  auto extract = [legacy](std::string_view t, size_t file, const ProtoMap& p, std::vector<Found>& out) {
+    csharp_routes(t, file, p, out, legacy);
+  };
+  return shown_routes(extract, Family::csharp, text, protos);
 }
 
 constexpr std::string_view GROUP = "aspnet.map-group@1";

@@ -28,6 +28,14 @@ inline std::string http(std::string_view label, std::string_view text, std::stri
   return fmt::format("{}|http|{}|{}|{}", label, file, text.find(anchor), rule);
 }
 
+/// The records that `extract` (a family extractor) appends for `text` blanked for `family`, shown.
+template <class Extract>
+std::vector<std::string> shown_routes(Extract extract, Family family, std::string_view text, const ProtoMap& protos) {
+  std::vector<Found> out;
+  extract(blank_comments(text, family), 0, protos, out);
+  return shown(out);
+}
+
 /// The proto service map of one ".proto" text.
 inline ProtoMap proto_map(std::string_view proto) {
   const Input in{"api/shop.proto", proto};

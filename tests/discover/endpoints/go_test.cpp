@@ -8,9 +8,7 @@ namespace tiravelon::endpoints {
 namespace {
 
 std::vector<std::string> routes(std::string_view text, const ProtoMap& protos = {}) {
-  std::vector<Found> out;
-  go_routes(blank_comments(text, Family::go), 0, protos, out);
-  return shown(out);
+  return shown_routes(go_routes, Family::go, text, protos);
 }
 
 TEST(GoRoutes, HandlersTakeTheMethodsOfTheirLine) {

@@ -8,9 +8,7 @@ namespace tiravelon::endpoints {
 namespace {
 
 std::vector<std::string> routes(std::string_view text, const ProtoMap& protos = {}) {
-  std::vector<Found> out;
-  java_routes(blank_comments(text, Family::java), 0, protos, out);
-  return shown(out);
+  return shown_routes(java_routes, Family::java, text, protos);
 }
 
 constexpr std::string_view RULE = "spring.request-mapping@1";

@@ -8,9 +8,7 @@ namespace tiravelon::endpoints {
 namespace {
 
 std::vector<std::string> routes(std::string_view text, const ProtoMap& protos = {}) {
-  std::vector<Found> out;
-  python_routes(blank_comments(text, Family::python), 0, protos, out);
-  return shown(out);
+  return shown_routes(python_routes, Family::python, text, protos);
 }
 
 TEST(PythonRoutes, FlaskRoutesTakeTheirMethodsFromTheDecoratorLine) {
