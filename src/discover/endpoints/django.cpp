@@ -2,6 +2,7 @@
 // that assigns urlpatterns, joined along the include chains that reach them from the root
 // configurations.
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>

@@ -4,7 +4,6 @@
 // record per (file, label).
 #include <algorithm>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
