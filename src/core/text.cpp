@@ -47,4 +47,18 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
   }
 }
 
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t p = 0;
+  while (true) {
+    size_t at = text.find(from, p);
+    if (at == std::string_view::npos) break;
+    out.append(text.substr(p, at - p));
+    out.append(to);
+    p = at + from.size();
+  }
+  out.append(text.substr(p));
+  return out;
+}
+
 }  // namespace tiravelon

@@ -19,5 +19,7 @@ std::string ascii_upper(std::string_view text);
 std::string_view strip_prefixes(std::string_view text, std::string_view prefix);
 /// The pieces of `text` between `sep` characters, empty pieces included.
 std::vector<std::string_view> split(std::string_view text, char sep);
+/// `text` with every `from` (not empty) replaced by `to`, left to right.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 
 }  // namespace tiravelon

@@ -44,6 +44,44 @@ TEST(Pipeline, PolyglotUnitsPackagesAndDependencies) { expect_scan_matches("poly
 
 TEST(Pipeline, JavaScriptSmellsBecomeFindings) { expect_scan_matches("jssmells"); }
 
+TEST(Pipeline, ExposedInterfacesBecomeEndpointsOfTheirUnits) { expect_scan_matches("endpoints"); }
+
+// The endpoint nodes of a scan, and the ids and handler data of its exposes edges.
+std::vector<std::string> endpoints_of(const Graph& g) {
+  std::vector<std::string> out;
+  for (const Node& n : g.nodes) {
+    if (n.type == NodeType::endpoint) out.push_back(n.id + " " + n.name);
+  }
+  for (const Edge& e : g.edges) {
+    if (e.type == EdgeType::exposes) out.push_back(e.id + " " + nlohmann::json(e.attrs).dump());
+  }
+  return out;
+}
+
+TEST(Pipeline, CarriageReturnsChangeNoEndpoint) {
+  // Both copies carry the fixture's name, so their node and edge ids are comparable.
+  fs::path work = fs::temp_directory_path() / ("tiravelon-crlf-" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  const fs::path lf = work / "lf" / "endpoints";
+  const fs::path crlf = work / "crlf" / "endpoints";
+  fs::create_directories(lf.parent_path());
+  fs::create_directories(crlf.parent_path());
+  fs::copy(fs::path(TIRAVELON_FIXTURES) / "endpoints", lf, fs::copy_options::recursive);
+  fs::copy(lf, crlf, fs::copy_options::recursive);
+  for (const auto& entry : fs::recursive_directory_iterator(crlf)) {
+    if (!entry.is_regular_file()) continue;
+    std::string text = read_file(entry.path()), with_cr;
+    for (char c : text) with_cr += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::ofstream(entry.path(), std::ios::binary) << with_cr;
+  }
+  auto a = discover(lf);
+  auto b = discover(crlf);
+  fs::remove_all(work);
+  ASSERT_TRUE(a && b);
+  ASSERT_FALSE(endpoints_of(a->graph).empty());
+  EXPECT_EQ(endpoints_of(b->graph), endpoints_of(a->graph));
+}
+
 TEST(Normalize, JoinsAndResolvesDots) {
   const std::tuple<const char*, const char*, std::optional<std::string>> cases[] = {
       {"a/b", "./c/../d", "a/b/d"},

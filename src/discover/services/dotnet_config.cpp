@@ -58,21 +58,6 @@ struct PendingLink {
   Confidence confidence = Confidence::haute;
 };
 
-/// `text` with every `from` replaced by `to`, left to right.
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  size_t p = 0;
-  while (true) {
-    size_t at = text.find(from, p);
-    if (at == std::string_view::npos) break;
-    out.append(text.substr(p, at - p));
-    out.append(to);
-    p = at + from.size();
-  }
-  out.append(text.substr(p));
-  return out;
-}
-
 /// `text` without any leading or trailing apostrophe or double quote.
 std::string_view unquote(std::string_view text) {
   size_t b = text.find_first_not_of("'\"");
