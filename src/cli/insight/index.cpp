@@ -29,25 +29,44 @@ bool is_code_file(std::string_view low_id) {
 }  // namespace
 
 Ix::Ix(std::span<const Node> nodes) {
-  for (const Node& n : nodes) by_id[n.id] = &n;
+  for (const Node& n : nodes) by_id.insert_or_assign(n.id, &n);
+  node_lookup_.reserve(by_id.size());
+  for (const auto& [id, n] : by_id) {
+    node_lookup_.emplace(id, n);
+    if (n->type == NodeType::unit) units_.push_back(n);
+  }
   for (const Node& n : nodes) {
     if (n.type != NodeType::file || !n.parent || !n.parent->starts_with("unit:")) continue;
-    unit_of_file[n.id] = *n.parent;
+    unit_of_file.insert_or_assign(n.id, *n.parent);
     files_of_unit[*n.parent].push_back(&n);
   }
+  unit_lookup_.reserve(by_id.size());
+  for (const auto& [id, n] : by_id) {
+    switch (n->type) {
+      case NodeType::unit:
+        unit_lookup_.emplace(id, n->id);
+        break;
+      case NodeType::file:
+        if (auto it = unit_of_file.find(id); it != unit_of_file.end()) unit_lookup_.emplace(id, it->second);
+        break;
+      case NodeType::endpoint:
+        if (n->parent && node(*n->parent) != nullptr) unit_lookup_.emplace(id, *n->parent);
+        break;
+      default:
+        break;
+    }
+  }
+  // Base names are read through the lookups above; the counts are stored last.
   std::map<std::string, uint64_t, std::less<>> counts;
   for (const Node& n : nodes) {
     if (n.type == NodeType::unit) ++counts[base_name(n.id)];
   }
   base_counts = std::move(counts);
-  for (const auto& [id, n] : by_id) {
-    if (n->type == NodeType::unit) units_.push_back(n);
-  }
 }
 
 const Node* Ix::node(std::string_view id) const {
-  auto it = by_id.find(id);
-  return it == by_id.end() ? nullptr : it->second;
+  auto it = node_lookup_.find(id);
+  return it == node_lookup_.end() ? nullptr : it->second;
 }
 
 std::string Ix::base_name(std::string_view id) const {
@@ -92,22 +111,9 @@ std::string Ix::name(std::string_view id) const {
 }
 
 std::optional<std::string_view> Ix::unit_of(std::string_view id) const {
-  const Node* n = node(id);
-  if (n == nullptr) return std::nullopt;
-  switch (n->type) {
-    case NodeType::unit:
-      return std::string_view(n->id);
-    case NodeType::file: {
-      auto it = unit_of_file.find(id);
-      if (it == unit_of_file.end()) return std::nullopt;
-      return it->second;
-    }
-    case NodeType::endpoint:
-      if (n->parent && by_id.contains(*n->parent)) return std::string_view(*n->parent);
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
+  auto it = unit_lookup_.find(id);
+  if (it == unit_lookup_.end()) return std::nullopt;
+  return it->second;
 }
 
 bool Ix::is_test(std::string_view id) const {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/graph.hpp"
@@ -45,6 +46,10 @@ struct Ix {
 
  private:
   std::vector<const Node*> units_;  // the unit nodes of `by_id`, in id order
+  // `by_id` hashed, and the unit of every node that has one: ids share long prefixes, which makes
+  // every comparison of an ordered search long, and a report looks up both ends of every link.
+  std::unordered_map<std::string_view, const Node*> node_lookup_;
+  std::unordered_map<std::string_view, std::string_view> unit_lookup_;
 };
 
 }  // namespace tiravelon::insight
