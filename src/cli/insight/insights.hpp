@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/insight/index.hpp"  // the index every report names nodes through
 #include "core/error.hpp"
 #include "core/graph.hpp"
 

@@ -21,11 +21,6 @@ void line(std::string& out, std::string text) {
   out += '\n';
 }
 
-// "{n} {label}", the label chosen by the language's plural rule.
-std::string counted(uint64_t n, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", n, tr(plural(n) ? many : one));
-}
-
 std::string location(const Fact& f) {
   if (f.evidence.empty()) return {};
   const Evidence& e = f.evidence.front();
@@ -107,7 +102,7 @@ void flow_section(std::string& out, const Insights& g) {
   line(out, tr_text("## Parcours traversants\n"));
   for (const Flow& f : g.flows) {
     out += fmt::format("- **{} → {}** ({})\n", f.caller, f.server,
-                       counted(f.calls.size(), "route appelée", "routes appelées"));
+                       labelled(f.calls.size(), "route appelée", "routes appelées"));
     for (size_t i = 0; i < f.calls.size() && i < MAX_FLOW_CALLS; ++i) fact_line(out, f.calls[i]);
     if (!f.then.empty()) {
       std::vector<std::string> texts;
@@ -124,7 +119,7 @@ void card(const Card& c, std::span<const Risk> risks, std::string& out) {
   out += fmt::format("### {} — {}\n\n", c.name, c.role);
   const std::string framework = c.framework ? fmt::format(", {}", *c.framework) : std::string();
   const std::string basis = c.role_basis.empty() ? std::string() : fmt::format(" ({})", joined(c.role_basis));
-  line(out, trf("Repo `{}`, {}, {} lignes de {}{}{}.\n", c.repo, counted(c.files, "fichier", "fichiers"), c.lines,
+  line(out, trf("Repo `{}`, {}, {} lignes de {}{}{}.\n", c.repo, labelled(c.files, "fichier", "fichiers"), c.lines,
                 language_name(c.language), framework, basis));
   const std::pair<std::string_view, const std::vector<Fact>*> sections[] = {
       {"Entrées (interfaces exposées)", &c.inputs},
@@ -157,9 +152,9 @@ Result<std::string> markdown(const Insights& g, std::optional<std::string_view> 
     return out;
   }
   line(out, trf("# {} : vue d'ensemble\n", g.target));
-  out += fmt::format("{}, {}, {}, {}.\n\n", counted(g.repos, "repo", "repos"), counted(g.units, "unité", "unités"),
-                     counted(g.interfaces, "point d'entrée", "points d'entrée"),
-                     counted(g.databases, "base de données", "bases de données"));
+  out += fmt::format("{}, {}, {}, {}.\n\n", labelled(g.repos, "repo", "repos"), labelled(g.units, "unité", "unités"),
+                     labelled(g.interfaces, "point d'entrée", "points d'entrée"),
+                     labelled(g.databases, "base de données", "bases de données"));
   start_section(out, g);
   coverage_section(out, g);
   risk_section(out, g);

@@ -37,11 +37,6 @@ constexpr PlatformRole PLATFORM_ROLES[] = {
 constexpr std::string_view FRONT_END_PACKAGES[] = {"react", "react-dom", "vue",    "@angular/core", "next",
                                                    "svelte", "vite",     "@docusaurus/core", "preact"};
 
-// "{n} {noun}", the noun singular only for exactly one, in every language.
-std::string counted(uint64_t n, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", n, tr(n == 1 ? one : many));
-}
-
 bool server_pages(const Edge& e) {
   if (e.rule == "webforms.page@1" || e.rule == "aspnet.mvc-conventional-route@1") return true;
   if (e.evidence.empty()) return false;

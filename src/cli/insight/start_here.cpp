@@ -28,10 +28,6 @@ constexpr size_t MAX_ENTRY_FILES = 3;
 constexpr size_t MAX_INTERFACE_FILES = 3;
 constexpr size_t MAX_READ_FIRST = 6;
 
-std::string counted(uint64_t n, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", n, tr(n == 1 ? one : many));
-}
-
 std::optional<size_t> entry_rank(std::string_view low_path) {
   const std::string_view name = file_name(low_path);
   for (size_t i = 0; i < std::size(ENTRY_FILES); ++i) {
@@ -194,8 +190,8 @@ std::vector<Step> start_here(std::span<const Card> cards, const Ix& ix, const Pr
     const size_t r = c->inputs.size();
     std::string why;
     if (c->kind == "gateway") {
-      const std::string routes = fmt::format("{} {}", r, tr(plural(r) ? "routes exposées" : "route exposée"));
-      why = trf("Reçoit les requêtes extérieures et les route : {}, {}.", routes, outgoing);
+      why = trf("Reçoit les requêtes extérieures et les route : {}, {}.",
+                labelled(r, "route exposée", "routes exposées"), outgoing);
     } else if (r >= 1) {
       why = fmt::format("{}, {}.", counted(r, "route exposée", "routes exposées"), outgoing);
     } else {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/insight/insights.hpp"
 #include "core/graph.hpp"
 #include "core/i18n.hpp"
 
@@ -20,6 +21,13 @@ struct LangScope {
 /// A citation in repository `repo` (given as its name).
 inline Evidence ev(std::string path, uint32_t line = 1, std::string repo = "r") {
   return Evidence{"repo:" + repo, std::nullopt, std::move(path), line, 1, "h"};
+}
+
+/// The texts of `facts`, in order.
+inline std::vector<std::string> texts(const std::vector<insight::Fact>& facts) {
+  std::vector<std::string> out;
+  for (const insight::Fact& f : facts) out.push_back(f.text);
+  return out;
 }
 
 /// A map under construction; node and link adders return the builder.

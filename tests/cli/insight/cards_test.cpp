@@ -9,12 +9,7 @@ namespace {
 
 using testing::ev;
 using testing::Map;
-
-std::vector<std::string> texts(const std::vector<Fact>& facts) {
-  std::vector<std::string> out;
-  for (const Fact& f : facts) out.push_back(f.text);
-  return out;
-}
+using testing::texts;
 
 Card first_card(const Map& m) { return insights(m.g, "2025-01-01").cards.at(0); }
 

@@ -10,6 +10,7 @@ namespace {
 using testing::ev;
 using testing::LangScope;
 using testing::Map;
+using testing::texts;
 
 struct Brief {
   std::string name;
@@ -24,12 +25,6 @@ struct Brief {
 std::vector<Brief> steps(const Map& m) {
   std::vector<Brief> out;
   for (const Step& s : insights(m.g, "2025-01-01").start_here) out.push_back({s.name, s.title, s.why});
-  return out;
-}
-
-std::vector<std::string> texts(const std::vector<Fact>& facts) {
-  std::vector<std::string> out;
-  for (const Fact& f : facts) out.push_back(f.text);
   return out;
 }
 
