@@ -2,9 +2,12 @@
 // comments are blanked: commented-out items are not seen, and offsets stay those of the file.
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 #include <tuple>
 
+#include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/manifests/readers.hpp"
 #include "discover/manifests/text.hpp"
@@ -21,12 +24,12 @@ std::string forward_slashes(std::string_view s) {
 }
 
 /// A `Dep` at the value of an attribute: the element's offset plus the value's offset in its tag.
-Dep dep_at(std::string_view text, const XmlElement& el, size_t value_offset, std::string name,
+Dep dep_at(const LineIndex& lines, const XmlElement& el, size_t value_offset, std::string name,
            std::string_view scope) {
   Dep d;
   d.name = without_userinfo(name);
   d.scope = scope;
-  std::tie(d.line, d.column) = position_of(text, el.offset + value_offset);
+  std::tie(d.line, d.column) = lines.chars(el.offset + value_offset);
   return d;
 }
 
@@ -41,10 +44,32 @@ std::optional<std::string> version_child(std::string_view inner) {
   return std::string(unicode::trim(inner.substr(start, end - start)));
 }
 
+/// The text of the first "HintPath" element inside `reference`, as the scan of its inner text alone
+/// would find it. `hints` are the file's "HintPath" elements; `next` walks them and moves forward
+/// only, so references asked in text order, nested ones too, cost one pass in all.
+std::optional<std::string_view> first_hint(std::string_view text, const XmlElement& reference,
+                                           const std::vector<XmlElement>& hints,
+                                           std::vector<XmlElement>::const_iterator& next) {
+  if (reference.inner.empty()) return std::nullopt;
+  size_t begin = static_cast<size_t>(reference.inner.data() - text.data());
+  size_t end = begin + reference.inner.size();
+  while (next != hints.end() && next->offset < begin) ++next;
+  // No start tag can lie inside another one that began before `begin`: that one ends at the
+  // reference's own '>' at the latest. So the first hint from `begin` on is the one the inner
+  // scan meets first, provided its start tag ends inside.
+  if (next == hints.end() || next->offset + next->tag.size() >= end) return std::nullopt;
+  std::string_view inner = next->inner;
+  // Its closing tag must lie inside too; otherwise the inner scan sees none.
+  constexpr size_t CLOSE = std::string_view("</HintPath>").size();
+  if (!inner.empty() && static_cast<size_t>(inner.data() - text.data()) + inner.size() + CLOSE > end) inner = {};
+  return inner;
+}
+
 }  // namespace
 
 Manifest dotnet_project(std::string_view file_name, std::string_view original) {
   const std::string blanked = blank_xml_comments(original);
+  const LineIndex lines(original);
   Manifest m;
   m.ecosystem = "nuget";
   m.is_project = true;
@@ -55,7 +80,7 @@ Manifest dotnet_project(std::string_view file_name, std::string_view original) {
   for (const XmlElement& el : xml_elements(blanked, "ProjectReference")) {
     auto include = xml_attr(el.tag, "Include");
     if (!include) continue;
-    m.references.push_back(dep_at(original, el, include->second, forward_slashes(include->first), "project"));
+    m.references.push_back(dep_at(lines, el, include->second, forward_slashes(include->first), "project"));
   }
 
   for (std::string_view element : {"AssemblyName", "PackageId"}) {
@@ -67,22 +92,23 @@ Manifest dotnet_project(std::string_view file_name, std::string_view original) {
     }
   }
 
+  const std::vector<XmlElement> hints = xml_elements(blanked, "HintPath");
+  auto hint = hints.begin();
   for (const XmlElement& el : xml_elements(blanked, "Reference")) {
     auto include = xml_attr(el.tag, "Include");
     if (!include) continue;
     std::string_view full = include->first;
     std::string_view simple = unicode::trim(full.substr(0, full.find(',')));
     if (simple.empty()) continue;
-    Dep d = dep_at(original, el, include->second, std::string(simple), "assembly");
-    auto hints = xml_elements(el.inner, "HintPath");
-    if (!hints.empty()) d.spec = without_userinfo(forward_slashes(unicode::trim(hints.front().inner)));
+    Dep d = dep_at(lines, el, include->second, std::string(simple), "assembly");
+    if (auto path = first_hint(blanked, el, hints, hint)) d.spec = without_userinfo(forward_slashes(unicode::trim(*path)));
     m.assemblies.push_back(std::move(d));
   }
 
   for (const XmlElement& el : xml_elements(blanked, "PackageReference")) {
     auto include = xml_attr(el.tag, "Include");
     if (!include) continue;
-    Dep d = dep_at(original, el, include->second, include->first, "prod");
+    Dep d = dep_at(lines, el, include->second, include->first, "prod");
     if (auto version = xml_attr(el.tag, "Version")) {
       d.spec = without_userinfo(version->first);
     } else if (auto child = version_child(el.inner)) {
@@ -95,13 +121,14 @@ Manifest dotnet_project(std::string_view file_name, std::string_view original) {
 
 Manifest packages_config(std::string_view original) {
   const std::string blanked = blank_xml_comments(original);
+  const LineIndex lines(original);
   Manifest m;
   m.ecosystem = "nuget";
   m.is_project = false;
   for (const XmlElement& el : xml_elements(blanked, "package")) {
     auto id = xml_attr(el.tag, "id");
     if (!id) continue;
-    Dep d = dep_at(original, el, id->second, id->first, "prod");
+    Dep d = dep_at(lines, el, id->second, id->first, "prod");
     if (auto version = xml_attr(el.tag, "version")) d.spec = without_userinfo(version->first);
     auto dev = xml_attr(el.tag, "developmentDependency");
     if (dev && dev->first == "true") d.scope = "dev";

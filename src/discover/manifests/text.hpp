@@ -1,6 +1,6 @@
 #pragma once
-// Text positions and a naive, tolerant XML scan: no document structure, no entities, no
-// validation. Broken markup only makes these find less, never fail.
+// A naive, tolerant XML scan: no document structure, no entities, no validation. Broken markup
+// only makes these find less, never fail.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +11,6 @@
 #include <vector>
 
 namespace tiravelon::manifests {
-
-/// 1-based (line, column in characters) of byte `offset` in `text`.
-std::pair<uint32_t, uint32_t> position_of(std::string_view text, size_t offset);
 
 /// A copy of `text`, the same length, with every XML comment overwritten by spaces.
 std::string blank_xml_comments(std::string_view text);

@@ -174,9 +174,9 @@ struct ConfigReader {
   void read(uint64_t file, const UnitInfo& owner) {
     const Source& src = ctx.sources[file];
     const std::string blanked = manifests::blank_xml_comments(src.text);
-    Positions positions(src.text);
+    const LineIndex lines(src.text);
     auto place = [&](size_t offset) {
-      auto [line, column] = positions.chars(offset);
+      auto [line, column] = lines.chars(offset);
       return Place{file, line, column};
     };
 

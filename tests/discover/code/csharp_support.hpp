@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.hpp"
 #include "discover/code/csharp_summary.hpp"
 #include "discover/code/output.hpp"
 #include "discover/code/specs.hpp"
@@ -23,7 +24,7 @@ inline Summary summary_of(std::string_view text) {
 }
 
 inline std::string at(std::string_view text, uint32_t offset) {
-  auto [line, column] = code::position_of(text, offset);
+  auto [line, column] = LineIndex(text).chars(offset);
   return fmt::format("{}:{}", line, column);
 }
 
