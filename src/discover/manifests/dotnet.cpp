@@ -2,7 +2,6 @@
 // comments are blanked: commented-out items are not seen, and offsets stay those of the file.
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <vector>
 #include <tuple>
@@ -44,27 +43,6 @@ std::optional<std::string> version_child(std::string_view inner) {
   return std::string(unicode::trim(inner.substr(start, end - start)));
 }
 
-/// The text of the first "HintPath" element inside `reference`, as the scan of its inner text alone
-/// would find it. `hints` are the file's "HintPath" elements; `next` walks them and moves forward
-/// only, so references asked in text order, nested ones too, cost one pass in all.
-std::optional<std::string_view> first_hint(std::string_view text, const XmlElement& reference,
-                                           const std::vector<XmlElement>& hints,
-                                           std::vector<XmlElement>::const_iterator& next) {
-  if (reference.inner.empty()) return std::nullopt;
-  size_t begin = static_cast<size_t>(reference.inner.data() - text.data());
-  size_t end = begin + reference.inner.size();
-  while (next != hints.end() && next->offset < begin) ++next;
-  // No start tag can lie inside another one that began before `begin`: that one ends at the
-  // reference's own '>' at the latest. So the first hint from `begin` on is the one the inner
-  // scan meets first, provided its start tag ends inside.
-  if (next == hints.end() || next->offset + next->tag.size() >= end) return std::nullopt;
-  std::string_view inner = next->inner;
-  // Its closing tag must lie inside too; otherwise the inner scan sees none.
-  constexpr size_t CLOSE = std::string_view("</HintPath>").size();
-  if (!inner.empty() && static_cast<size_t>(inner.data() - text.data()) + inner.size() + CLOSE > end) inner = {};
-  return inner;
-}
-
 }  // namespace
 
 Manifest dotnet_project(std::string_view file_name, std::string_view original) {
@@ -92,8 +70,7 @@ Manifest dotnet_project(std::string_view file_name, std::string_view original) {
     }
   }
 
-  const std::vector<XmlElement> hints = xml_elements(blanked, "HintPath");
-  auto hint = hints.begin();
+  const std::vector<XmlElement> hint_paths = xml_elements(blanked, "HintPath");
   for (const XmlElement& el : xml_elements(blanked, "Reference")) {
     auto include = xml_attr(el.tag, "Include");
     if (!include) continue;
@@ -101,7 +78,8 @@ Manifest dotnet_project(std::string_view file_name, std::string_view original) {
     std::string_view simple = unicode::trim(full.substr(0, full.find(',')));
     if (simple.empty()) continue;
     Dep d = dep_at(lines, el, include->second, std::string(simple), "assembly");
-    if (auto path = first_hint(blanked, el, hints, hint)) d.spec = without_userinfo(forward_slashes(unicode::trim(*path)));
+    auto hints = xml_elements_inside(blanked, el, hint_paths, "HintPath");
+    if (!hints.empty()) d.spec = without_userinfo(forward_slashes(unicode::trim(hints.front().inner)));
     m.assemblies.push_back(std::move(d));
   }
 

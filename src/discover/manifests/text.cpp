@@ -80,6 +80,25 @@ std::vector<XmlElement> xml_elements(std::string_view text, std::string_view nam
   }
 }
 
+std::vector<XmlElement> xml_elements_inside(std::string_view text, const XmlElement& outer,
+                                            std::span<const XmlElement> all, std::string_view name) {
+  if (outer.inner.empty()) return {};
+  const size_t begin = static_cast<size_t>(outer.inner.data() - text.data());
+  const size_t end = begin + outer.inner.size();
+  // The scan of the inner text alone meets the elements starting in it, in the same order: none
+  // starting before `begin` reaches into it, since each start tag ends at the first '>' and
+  // `begin` follows `outer`'s. It stops at the first whose start tag does not end inside; the
+  // ends of start tags rise with their starts.
+  auto first = std::partition_point(all.begin(), all.end(), [&](const XmlElement& e) { return e.offset < begin; });
+  auto last = std::partition_point(first, all.end(), [&](const XmlElement& e) { return e.offset + e.tag.size() < end; });
+  std::vector<XmlElement> out(first, last);
+  const size_t close = name.size() + 3;  // "</" name ">"
+  for (XmlElement& e : out) {
+    if (!e.inner.empty() && static_cast<size_t>(e.inner.data() - text.data()) + e.inner.size() + close > end) e.inner = {};
+  }
+  return out;
+}
+
 std::optional<std::pair<std::string, size_t>> xml_attr(std::string_view tag, std::string_view name) {
   if (name.empty()) return std::nullopt;
   size_t p = 0;
