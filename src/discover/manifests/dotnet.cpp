@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 #include <tuple>
+#include <vector>
 
 #include "core/text.hpp"
 #include "core/unicode.hpp"
