@@ -56,7 +56,7 @@ std::vector<DjangoEntry> django_entries(std::string_view text);
 std::string django_regex_route(std::string_view regex);
 
 /// Handler data of an inline lambda in the call whose route literal starts at `offset`.
-Attrs lambda_scope(std::string_view text, size_t offset);
+Attrs lambda_scope(std::string_view text, size_t offset, const LineIndex* lines = nullptr);
 
 /// The fetch-style handler routes of one blanked JavaScript or TypeScript file: pathname
 /// comparisons with literals and pathname matches against regular expressions.

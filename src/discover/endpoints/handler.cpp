@@ -18,7 +18,10 @@ namespace {
 /// Declaration patterns a thread keeps before it starts afresh.
 constexpr size_t MAX_CACHED = 512;
 
-uint64_t line_at(std::string_view text, size_t pos) {
+// Lines come from the caller's index of the whole text when it has one, so that the many
+// routes of one file do not each count lines from the start.
+uint64_t line_at(std::string_view text, size_t pos, const LineIndex* lines) {
+  if (lines) return lines->line(pos);
   return 1 + static_cast<uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
 }
 
@@ -46,7 +49,7 @@ const std::optional<Regex>& declaration(std::string_view name) {
   return cache.emplace(std::string(name), Regex::try_new(text)).first->second;
 }
 
-Attrs named_scope(std::string_view text, std::string_view name) {
+Attrs named_scope(std::string_view text, std::string_view name, const LineIndex* lines) {
   const std::optional<Regex>& decl = declaration(name);
   if (!decl) return {};
   auto m = decl->find(text);
@@ -58,13 +61,13 @@ Attrs named_scope(std::string_view text, std::string_view name) {
   size_t close = matching_brace(rest);
   if (close == rest.size()) return {};
   close += open + 1;
-  return handler_data(name, line_at(text, m->start()), line_at(text, close),
+  return handler_data(name, line_at(text, m->start(), lines), line_at(text, close, lines),
                       text.substr(m->end(), close - m->end()));
 }
 
 }  // namespace
 
-Attrs lambda_scope(std::string_view text, size_t offset) {
+Attrs lambda_scope(std::string_view text, size_t offset, const LineIndex* lines) {
   if (offset == 0) return {};
   size_t open = text.rfind('(', offset - 1);
   if (open == std::string_view::npos) return {};
@@ -94,15 +97,15 @@ Attrs lambda_scope(std::string_view text, size_t offset) {
   if (close == std::string_view::npos || close <= offset) return {};
   std::string_view call = text.substr(offset, close - offset);
   if (call.find("=>") == std::string_view::npos) return {};
-  return handler_data("(lambda)", line_at(text, offset), line_at(text, close), call);
+  return handler_data("(lambda)", line_at(text, offset, lines), line_at(text, close, lines), call);
 }
 
-Attrs handler_scope(std::string_view text, size_t offset) {
+Attrs handler_scope(std::string_view text, size_t offset, const LineIndex* lines) {
   if (offset > text.size()) return {};
   size_t p = offset == 0 ? 0 : offset - 1;
   if (p < text.size() && (static_cast<unsigned char>(text[p]) & 0xC0) == 0x80) return {};
-  if (auto m = pattern(Pat::CS_MAP_HANDLER).match_at(text.substr(p))) return named_scope(text, m->group(1));
-  return lambda_scope(text, offset);
+  if (auto m = pattern(Pat::CS_MAP_HANDLER).match_at(text.substr(p))) return named_scope(text, m->group(1), lines);
+  return lambda_scope(text, offset, lines);
 }
 
 }  // namespace tiravelon::endpoints

@@ -1,5 +1,6 @@
 // The interfaces that the code of the target exposes: one endpoint node per distinct interface
 // of a unit, and one `exposes` edge per declaration, citing it and describing its handler.
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -7,7 +8,7 @@
 #include "core/ids.hpp"
 #include "discover/endpoints/endpoints.hpp"
 #include "discover/front/front.hpp"
-#include "discover/manifests/text.hpp"
+#include "core/text.hpp"
 #include "discover/state.hpp"
 
 namespace tiravelon::discover {
@@ -17,9 +18,9 @@ namespace {
 std::string_view text_of(const FileRecord& f) { return f.text ? std::string_view(*f.text) : std::string_view(); }
 
 Edge exposes_edge(const ScanState& s, const endpoints::Found& found, const std::string& unit,
-                  const std::string& endpoint) {
+                  const std::string& endpoint, const LineIndex& lines) {
   std::string_view text = text_of(s.files[found.file]);
-  auto [line, column] = manifests::position_of(text, found.offset);
+  auto [line, column] = lines.chars(found.offset);
   Edge e;
   e.id = edge_id(unit, endpoint, EdgeType::exposes, found.rule);
   e.type = EdgeType::exposes;
@@ -32,7 +33,7 @@ Edge exposes_edge(const ScanState& s, const endpoints::Found& found, const std::
     e.rule = std::string(*found.rule);
     e.confidence = Confidence::haute;
   }
-  e.attrs = endpoints::handler_scope(text, found.offset);
+  e.attrs = endpoints::handler_scope(text, found.offset, &lines);
   e.evidence.push_back(s.evidence(found.file, line, column));
   return e;
 }
@@ -68,6 +69,9 @@ Result<void> stage_interfaces(ScanState& s) {
     }
   }
   std::set<std::string> seen;
+  // The records come file by file: one line index serves all the records of a file.
+  std::optional<LineIndex> lines;
+  size_t indexed = s.files.size();
   for (const endpoints::Found& f : found) {
     const std::string& unit = units[f.file];
     if (unit.empty()) continue;
@@ -77,7 +81,11 @@ Result<void> stage_interfaces(ScanState& s) {
       s.graph.nodes.push_back(Node{endpoint, NodeType::endpoint, f.label, unit,
                                    Attrs{{"protocol", std::string(f.protocol)}}});
     }
-    s.graph.edges.push_back(exposes_edge(s, f, unit, endpoint));
+    if (indexed != f.file) {
+      lines.emplace(text_of(s.files[f.file]));
+      indexed = f.file;
+    }
+    s.graph.edges.push_back(exposes_edge(s, f, unit, endpoint, *lines));
   }
   s.stats.interfaces = seen.size();
 
