@@ -48,6 +48,8 @@ struct Output {
   std::map<size_t, std::vector<smells::Smell>> smells;
   /// Per file, its cross-service flows.
   std::map<size_t, std::shared_ptr<const flows::Found>> flows;
+  /// The files whose parse ran past its work budget and so gave no facts, ascending.
+  std::vector<size_t> over_budget;
 };
 
 }  // namespace tiravelon::code

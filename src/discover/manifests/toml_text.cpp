@@ -2,9 +2,14 @@
 
 #include <exception>
 
+#include "discover/manifests/toml_depth.hpp"
+
 namespace tiravelon::manifests {
 
 std::optional<toml::table> parse_toml(std::string_view text) {
+  // The reader recurses once per level of keys and values: a text nested past the limits is
+  // refused here, as malformed, before it can exhaust the stack.
+  if (!toml_within_limits(text)) return std::nullopt;
   try {
     return toml::parse(text);
   } catch (const std::exception&) {

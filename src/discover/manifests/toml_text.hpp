@@ -12,7 +12,8 @@
 
 namespace tiravelon::manifests {
 
-/// The document in `text`, or nothing when it is not valid TOML. Never throws.
+/// The document in `text`, or nothing when it is not valid TOML or nests past the limits of
+/// `toml_within_limits` (toml_depth.hpp). Never throws.
 std::optional<toml::table> parse_toml(std::string_view text);
 
 /// Turns the reader's (line, column in characters) positions back into byte offsets of one text,
