@@ -16,9 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The fixture's files as (relative path, text), in path order; with "\r\n" line ends when `crlf`.
-std::vector<std::pair<std::string, std::string>> files(bool crlf) {
-  const fs::path root = fs::path(TIRAVELON_FIXTURES) / "legacy";
+// The files under `root` as (relative path, text), in path order; with "\r\n" line ends when
+// `crlf`.
+std::vector<std::pair<std::string, std::string>> files(const fs::path& root, bool crlf) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     if (!e.is_regular_file()) continue;
@@ -41,8 +41,8 @@ struct Scan {
   std::vector<std::string> exposed, calls;
 };
 
-Scan scan(bool crlf) {
-  const auto all = files(crlf);
+Scan scan(bool crlf, const fs::path& root = fs::path(TIRAVELON_FIXTURES) / "legacy") {
+  const auto all = files(root, crlf);
   std::vector<endpoints::Input> inputs;
   for (const auto& [path, text] : all) inputs.push_back({path, text});
   const std::map<size_t, front::ImportBindings> bindings;
@@ -96,6 +96,22 @@ TEST(LegacyFixture, CarriageReturnsChangeNothing) {
   const Scan lf = scan(false), crlf = scan(true);
   EXPECT_EQ(crlf.exposed, lf.exposed);
   EXPECT_EQ(crlf.calls, lf.calls);
+}
+
+// The sample folder's back-office tool calls the storefront's catalog service by the labels under
+// which the storefront exposes it.
+TEST(LegacyFixture, SampleCallsMeetTheExposedOperations) {
+  const Scan s = scan(false, fs::path(TIRAVELON_SOURCE_DIR) / "examples" / "shop");
+  EXPECT_EQ(s.calls, (std::vector<std::string>{
+                         "backoffice/Program.cs:12 CatalogService.svc/GetProduct",
+                         "backoffice/Program.cs:13 CatalogService.svc/UpdatePrice",
+                     }));
+  for (const char* op : {"GetProduct", "UpdatePrice"}) {
+    EXPECT_NE(std::find(s.exposed.begin(), s.exposed.end(),
+                        fmt::format("storefront/Services/ICatalogService.cs CatalogService.svc/{} (wcf.service-contract@1)", op)),
+              s.exposed.end())
+        << op;
+  }
 }
 
 }  // namespace
