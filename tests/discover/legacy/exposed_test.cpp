@@ -208,24 +208,21 @@ TEST(LegacyServices, SvcFilesAndServiceHostsGiveTheContractOperations) {
       {"Host/Plain.cs", "[ServiceContract] interface IPlain { [OperationContract] int Ping(); } class Plain { }"},
       {"tests/Other.svc", R"(<%@ ServiceHost Service="OrderService" %>)"},
   };
-  const auto s = [](size_t file, std::string_view label, std::string_view at) {
-    return fmt::format("{}:{}|soap|{} @{}", file, label, WCF, at);
+  // The operations of the contract, without GetOrderAsync (the twin of GetOrder), under `service`
+  // in `file`, each cited at `at`, or at its own name when `at` is empty.
+  const auto operations = [](size_t file, std::string_view service, std::string_view at) {
+    std::vector<std::string> out;
+    for (std::string_view op : {"GetOrder", "PlaceOrder", "CountAsync", "Async"}) {
+      out.push_back(fmt::format("{}:{}/{}|soap|{} @{}", file, service, op, WCF, at.empty() ? op : at));
+    }
+    return out;
   };
-  EXPECT_EQ(exposed_in(inputs), (std::vector<std::string>{
-                                    s(1, "ORDERS.SVC/GetOrder", "GetOrder"),
-                                    s(1, "ORDERS.SVC/PlaceOrder", "PlaceOrder"),
-                                    s(1, "ORDERS.SVC/CountAsync", "CountAsync"),
-                                    s(1, "ORDERS.SVC/Async", "Async"),
-                                    // Outside the contract's project: cited at the service name.
-                                    s(7, "Other.svc/GetOrder", "OrderService"),
-                                    s(7, "Other.svc/PlaceOrder", "OrderService"),
-                                    s(7, "Other.svc/CountAsync", "OrderService"),
-                                    s(7, "Other.svc/Async", "OrderService"),
-                                    s(5, "OrderService/GetOrder", "Shop.OrderService"),
-                                    s(5, "OrderService/PlaceOrder", "Shop.OrderService"),
-                                    s(5, "OrderService/CountAsync", "Shop.OrderService"),
-                                    s(5, "OrderService/Async", "Shop.OrderService"),
-                                }));
+  std::vector<std::string> want = operations(1, "ORDERS.SVC", "");
+  // Outside the contract's project: cited at the service name.
+  for (const auto& more : {operations(7, "Other.svc", "OrderService"), operations(5, "OrderService", "Shop.OrderService")}) {
+    want.insert(want.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(exposed_in(inputs), want);
 }
 
 TEST(LegacyServices, WebMethodsOfAsmxClasses) {

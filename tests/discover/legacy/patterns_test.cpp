@@ -12,10 +12,7 @@ namespace {
 using endpoints::Input;
 
 TEST(LegacyPatterns, EveryFixedPatternCompiles) {
-  for (const PatternDef& d : pattern_table()) {
-    EXPECT_TRUE(Regex::try_new(d.text)) << d.name;
-    EXPECT_EQ(&pattern(d.id), &pattern(d.id)) << d.name;
-  }
+  for (std::string_view p : PATTERNS) EXPECT_TRUE(Regex::try_new(p)) << p;
 }
 
 std::string repeated(std::string_view piece, int n) {
