@@ -58,15 +58,16 @@ std::vector<std::string> endpoints_of(const Graph& g) {
   return out;
 }
 
-TEST(Pipeline, CarriageReturnsChangeNoEndpoint) {
+// Scans a copy of `fixture` with "\n" line ends and one with "\r\n" and compares their endpoints.
+void expect_same_endpoints_with_carriage_returns(const std::string& fixture) {
   // Both copies carry the fixture's name, so their node and edge ids are comparable.
   fs::path work = fs::temp_directory_path() / ("tiravelon-crlf-" + std::to_string(::getpid()));
   fs::remove_all(work);
-  const fs::path lf = work / "lf" / "endpoints";
-  const fs::path crlf = work / "crlf" / "endpoints";
+  const fs::path lf = work / "lf" / fixture;
+  const fs::path crlf = work / "crlf" / fixture;
   fs::create_directories(lf.parent_path());
   fs::create_directories(crlf.parent_path());
-  fs::copy(fs::path(TIRAVELON_FIXTURES) / "endpoints", lf, fs::copy_options::recursive);
+  fs::copy(fs::path(TIRAVELON_FIXTURES) / fixture, lf, fs::copy_options::recursive);
   fs::copy(lf, crlf, fs::copy_options::recursive);
   for (const auto& entry : fs::recursive_directory_iterator(crlf)) {
     if (!entry.is_regular_file()) continue;
@@ -81,6 +82,12 @@ TEST(Pipeline, CarriageReturnsChangeNoEndpoint) {
   ASSERT_FALSE(endpoints_of(a->graph).empty());
   EXPECT_EQ(endpoints_of(b->graph), endpoints_of(a->graph));
 }
+
+TEST(Pipeline, CarriageReturnsChangeNoEndpoint) { expect_same_endpoints_with_carriage_returns("endpoints"); }
+
+TEST(Pipeline, LegacyDotNetInterfacesBecomeEndpoints) { expect_scan_matches("legacy"); }
+
+TEST(Pipeline, CarriageReturnsChangeNoLegacyEndpoint) { expect_same_endpoints_with_carriage_returns("legacy"); }
 
 TEST(Normalize, JoinsAndResolvesDots) {
   const std::tuple<const char*, const char*, std::optional<std::string>> cases[] = {

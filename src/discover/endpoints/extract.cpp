@@ -1,7 +1,7 @@
 // The route extraction driver: every input goes to the extractors of its language family, on a
 // copy of its text with the comments blanked; JavaScript router routes wait for their mount
-// prefixes, the Django configurations are read as a whole, and the result is sorted with one
-// record per (file, label).
+// prefixes, the Django configurations and the older .NET projects are read as a whole, and the
+// result is sorted with one record per (file, label).
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -10,6 +10,7 @@
 #include "core/text.hpp"
 #include "discover/code/paths.hpp"
 #include "discover/endpoints/families.hpp"
+#include "discover/legacy/legacy.hpp"
 
 namespace tiravelon::endpoints {
 
@@ -38,18 +39,6 @@ std::optional<Route> route_of(std::string_view lower) {
   return std::nullopt;
 }
 
-// Older .NET projects (project files that are not SDK-style) declare their interfaces in forms
-// of their own; they are not told apart yet, so no file counts as one of theirs.
-struct LegacyProjects {
-  /// Whether input `file` belongs to such a project.
-  bool legacy(size_t) const { return false; }
-};
-
-LegacyProjects legacy_projects(std::span<const Input>) { return {}; }
-
-// Appends the interfaces of the older .NET projects; none are told apart yet.
-void legacy_exposed(std::span<const Input>, const LegacyProjects&, std::vector<Found>&) {}
-
 }  // namespace
 
 std::string http_label(std::string_view verb, std::string_view path) {
@@ -63,7 +52,7 @@ std::string http_label(std::string_view verb, std::string_view path) {
 
 std::vector<Found> extract_with(std::span<const Input> inputs, const MountContext& mounts) {
   const ProtoMap proto_map = protos(inputs);
-  const LegacyProjects projects = legacy_projects(inputs);
+  const legacy::Projects projects = legacy::projects(inputs);
   std::vector<Found> out;
   JsRouters routers;
   for (size_t i = 0; i < inputs.size(); ++i) {
@@ -81,7 +70,7 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
     const std::string blanked = blank_comments(in.text, route->family);
     switch (route->family) {
       case Family::csharp:
-        csharp_routes(blanked, i, proto_map, out, projects.legacy(i));
+        csharp_routes(blanked, i, proto_map, out, projects.in_legacy(i));
         break;
       case Family::go:
         go_routes(blanked, i, proto_map, out);
@@ -99,7 +88,7 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
   }
   routers.finish(inputs, mounts, out);
   django(inputs, out);
-  legacy_exposed(inputs, projects, out);
+  legacy::exposed(inputs, out);
 
   std::stable_sort(out.begin(), out.end(), [](const Found& a, const Found& b) {
     if (a.file != b.file) return a.file < b.file;

@@ -42,6 +42,16 @@ TEST(AspNetRoutes, MinimalApiMapsJoinTheirGroupPrefixes) {
                           }));
 }
 
+TEST(AspNetRoutes, HostileCallChainsGiveNoGroup) {
+  // Every split of a long chain of calls before a MapGroup that never comes is tried until the
+  // engine's limit ends the search; the chain then counts as no group.
+  std::string chain = "var bad = app";
+  for (int i = 0; i < 40; ++i) chain += ".c(x)";
+  chain += ";.MapGroup(\"/bad\");\n";
+  const std::string text = "var api = app.MapGroup(\"/api\");\napi.MapGet(\"/a\", A);\n" + chain;
+  EXPECT_EQ(routes(text), std::vector<std::string>{http("GET /api/a", text, "/a\"", 0, GROUP)});
+}
+
 TEST(AspNetRoutes, ControllerAttributesFollowTheFirstRouteTemplate) {
   const std::string text =
       "[HttpGet(\"/before\")] void Stray() {}\n"
