@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.hpp"
 #include "discover/manifests/text.hpp"
 #include "input.hpp"
 
@@ -28,12 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view original = tiravelon::fuzz::text_of(data + 1, size - 1);
   const std::string blanked = blank_xml_comments(original);
   tiravelon::fuzz::check(blanked.size() == original.size(), "blanking changed the length");
+  const tiravelon::LineIndex lines(original);
   for (const XmlElement& el : xml_elements(blanked, element)) {
     tiravelon::fuzz::check(el.offset < blanked.size(), "element offset outside the text");
     for (std::string_view name : ATTRIBUTES) {
       if (auto attr = xml_attr(el.tag, name)) {
         tiravelon::fuzz::check(attr->second <= el.tag.size(), "attribute offset outside its tag");
-        (void)position_of(original, el.offset + attr->second);
+        (void)lines.chars(el.offset + attr->second);
       }
     }
   }
