@@ -128,7 +128,8 @@ Steps flow_next(std::span<const Edge> edges, const insight::Ix& ix, std::string_
   std::deque<std::string> queue{start};
   std::unordered_set<std::string> seen{start};
 
-  auto offer = [&](const std::string& current, std::string next, Hop hop) {
+  // Stores the hop that `make` builds under (current, next) when that pair has none yet.
+  auto offer = [&](const std::string& current, std::string next, auto&& make) {
     auto& row = table[current];
     if (row.contains(next)) return;
     const bool known = seen.contains(next);
@@ -139,7 +140,7 @@ Steps flow_next(std::span<const Edge> edges, const insight::Ix& ix, std::string_
       seen.insert(next);
       queue.push_back(next);
     }
-    row.emplace(std::move(next), std::move(hop));
+    row.emplace(std::move(next), make());
   };
 
   while (!queue.empty()) {
@@ -157,8 +158,10 @@ Steps flow_next(std::span<const Edge> edges, const insight::Ix& ix, std::string_
         const auto consumer = ix.unit_of(e->source);
         if (!consumer) continue;
         const std::string next_context = e->evidence.empty() ? std::string("-") : file_of(e->evidence.front());
-        std::string what = trf("consommé par {}", ix.name(*consumer));
-        offer(current, state(*consumer, next_context), search::hop(ix, std::string(element), std::string(*consumer), *e, std::move(what)));
+        offer(current, state(*consumer, next_context), [&] {
+          return search::hop(ix, std::string(element), std::string(*consumer), *e,
+                             trf("consommé par {}", ix.name(*consumer)));
+        });
       }
       continue;
     }
@@ -211,7 +214,8 @@ Steps flow_next(std::span<const Edge> edges, const insight::Ix& ix, std::string_
         default:
           continue;
       }
-      offer(current, std::move(next), search::hop(ix, std::string(element), std::move(next_element), *e, describe(ix, *e)));
+      offer(current, std::move(next),
+            [&] { return search::hop(ix, std::string(element), std::move(next_element), *e, describe(ix, *e)); });
     }
   }
   return table;

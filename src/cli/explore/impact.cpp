@@ -86,22 +86,23 @@ Result<Impact> impact_of(const Graph& graph, std::string_view query) {
     const auto [id, level] = queue.front();
     queue.pop_front();
     if (level > LAST_EXPANDED || !expanded.insert(id).second) continue;
-    std::vector<std::pair<const Edge*, std::string>> candidates;
-    for (const Edge* e : incoming_of(id)) candidates.emplace_back(e, describe(ix, *e));
+    // The links into N, then the consumers of what N publishes; a sentence is only worded for
+    // the link that ties a unit in.
+    auto offer = [&](const Edge* e, auto&& what) {
+      const auto source_unit = ix.unit_of(e->source);
+      if (!source_unit || (unit && *source_unit == *unit) || *source_unit == target) return;
+      if (hits.contains(*source_unit)) return;
+      hits.emplace(*source_unit, Reached{level + 1, e, id, what()});
+      queue.emplace_back(*source_unit, level + 1);
+    };
+    for (const Edge* e : incoming_of(id)) offer(e, [&] { return describe(ix, *e); });
     if (auto published = publications.find(id); published != publications.end()) {
       for (std::string_view topic : published->second) {
         for (const Edge* e : incoming_of(topic)) {
           if (e->type != EdgeType::consumes) continue;
-          candidates.emplace_back(e, trf("consomme {} publié par {}", ix.name(topic), ix.name(id)));
+          offer(e, [&] { return trf("consomme {} publié par {}", ix.name(topic), ix.name(id)); });
         }
       }
-    }
-    for (auto& [e, what] : candidates) {
-      const auto source_unit = ix.unit_of(e->source);
-      if (!source_unit || (unit && *source_unit == *unit) || *source_unit == target) continue;
-      if (hits.contains(*source_unit)) continue;
-      hits.emplace(*source_unit, Reached{level + 1, e, id, std::move(what)});
-      queue.emplace_back(*source_unit, level + 1);
     }
   }
 
