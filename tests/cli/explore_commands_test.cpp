@@ -6,9 +6,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-
 #include "cli/insight/insights.hpp"
 #include "core/i18n.hpp"
 #include "core/text.hpp"
@@ -47,10 +44,8 @@ class ExploreCommands : public ::testing::Test {
     Capture c;
     ASSERT_EQ(run_with(c, args), 0) << c.err_text();
     EXPECT_EQ(c.err_text(), "");
-    const std::string got = replace_all(c.out_text(), insight::today(), "{today}");
-    const fs::path expected = fs::path(TIRAVELON_FIXTURES) / "explore" / golden;
-    if (std::getenv("TIRAVELON_UPDATE_EXPECTED")) std::ofstream(expected, std::ios::binary) << got;
-    EXPECT_EQ(got, slurp(expected)) << "rerun with TIRAVELON_UPDATE_EXPECTED=1 to see the difference in git";
+    testing::expect_golden_file(replace_all(c.out_text(), insight::today(), "{today}"),
+                                fs::path(TIRAVELON_FIXTURES) / "explore" / golden);
   }
 
   static inline ScratchDir* dir_ = nullptr;

@@ -22,28 +22,20 @@ bool same_story(const Route& a, const Route& b) {
 
 Result<Paths> flows(const Graph& graph, std::string_view from, std::string_view to) {
   const insight::Ix ix(graph.nodes);
-  auto ends = search::ends(graph, ix, from, to);
-  if (!ends) return std::unexpected(std::move(ends.error()));
-  auto& [start, end] = *ends;
-
-  Paths out;
-  out.mode = "flux";
-  out.from_name = ix.name(start);
-  out.to_name = ix.name(end);
-  const Steps table = flow_next(graph.edges, ix, start, end);
-  const std::string first = start + "|";
-  if (auto distance = search::shortest(table, first, end, search::Keys::states)) {
+  auto out = search::answer(graph, ix, from, to, "flux");
+  if (!out) return out;
+  const Steps table = flow_next(graph.edges, ix, out->from, out->to);
+  const std::string first = out->from + "|";
+  if (auto distance = search::shortest(table, first, out->to, search::Keys::states)) {
     const size_t depth = std::min(*distance + 1, MAX_DEPTH);
-    std::vector<Route> found = search::enumerate(table, first, end, depth, search::Keys::states, false);
+    std::vector<Route> found = search::enumerate(table, first, out->to, depth, search::Keys::states, false);
     std::ranges::stable_sort(found, {}, [](const Route& r) { return std::pair{r.size(), imprecise(r)}; });
     for (Route& r : found) {
-      if (!out.routes.empty() && same_story(out.routes.back(), r)) continue;
-      if (out.routes.size() == search::KEPT) break;
-      out.routes.push_back(std::move(r));
+      if (!out->routes.empty() && same_story(out->routes.back(), r)) continue;
+      if (out->routes.size() == search::KEPT) break;
+      out->routes.push_back(std::move(r));
     }
   }
-  out.from = std::move(start);
-  out.to = std::move(end);
   return out;
 }
 

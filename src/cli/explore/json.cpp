@@ -47,6 +47,31 @@ void write_measure(JsonWriter& w, const Measure& m) {
   w.end_object();
 }
 
+void write_rule(JsonWriter& w, const RuleInfo& r) {
+  w.begin_object();
+  text(w, "rule", r.rule);
+  text(w, "severity", r.severity);
+  text(w, "title", r.title);
+  text(w, "reading", r.reading);
+  if (r.oracle) text(w, "oracle", *r.oracle);
+  if (r.measure) {
+    w.key("measure");
+    write_measure(w, *r.measure);
+  }
+  w.end_object();
+}
+
+/// A JSON array of `items`, each written by `write`.
+template <class T>
+std::string array(std::span<const T> items, void (*write)(JsonWriter&, const T&), JsonLayout layout) {
+  std::string out;
+  JsonWriter w(out, layout);
+  w.begin_array();
+  for (const T& item : items) write(w, item);
+  w.end_array();
+  return out;
+}
+
 }  // namespace
 
 std::string to_json(const Paths& paths, JsonLayout layout) {
@@ -98,34 +123,10 @@ std::string to_json(const Impact& impact, JsonLayout layout) {
   return out;
 }
 
-std::string to_json(std::span<const RuleInfo> rules, JsonLayout layout) {
-  std::string out;
-  JsonWriter w(out, layout);
-  w.begin_array();
-  for (const RuleInfo& r : rules) {
-    w.begin_object();
-    text(w, "rule", r.rule);
-    text(w, "severity", r.severity);
-    text(w, "title", r.title);
-    text(w, "reading", r.reading);
-    if (r.oracle) text(w, "oracle", *r.oracle);
-    if (r.measure) {
-      w.key("measure");
-      write_measure(w, *r.measure);
-    }
-    w.end_object();
-  }
-  w.end_array();
-  return out;
-}
+std::string to_json(std::span<const RuleInfo> rules, JsonLayout layout) { return array(rules, write_rule, layout); }
 
 std::string to_json(std::span<const Measure> measures, JsonLayout layout) {
-  std::string out;
-  JsonWriter w(out, layout);
-  w.begin_array();
-  for (const Measure& m : measures) write_measure(w, m);
-  w.end_array();
-  return out;
+  return array(measures, write_measure, layout);
 }
 
 }  // namespace tiravelon::explore

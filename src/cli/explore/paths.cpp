@@ -57,24 +57,16 @@ Steps adjacency(const Graph& graph, const insight::Ix& ix, bool code) {
 
 Result<Paths> paths(const Graph& graph, std::string_view from, std::string_view to, bool code) {
   const insight::Ix ix(graph.nodes);
-  auto ends = search::ends(graph, ix, from, to);
-  if (!ends) return std::unexpected(std::move(ends.error()));
-  auto& [start, end] = *ends;
-
-  Paths out;
-  out.mode = "possible";
-  out.from_name = ix.name(start);
-  out.to_name = ix.name(end);
-  out.code = code;
+  auto out = search::answer(graph, ix, from, to, "possible");
+  if (!out) return out;
+  out->code = code;
   const Steps steps = adjacency(graph, ix, code);
-  if (auto distance = search::shortest(steps, start, end, search::Keys::elements)) {
+  if (auto distance = search::shortest(steps, out->from, out->to, search::Keys::elements)) {
     const size_t depth = std::min(*distance + 1, MAX_DEPTH);
-    out.routes = search::enumerate(steps, start, end, depth, search::Keys::elements, true);
-    std::ranges::stable_sort(out.routes, {}, [](const Route& r) { return r.size(); });
-    if (out.routes.size() > search::KEPT) out.routes.resize(search::KEPT);
+    out->routes = search::enumerate(steps, out->from, out->to, depth, search::Keys::elements, true);
+    std::ranges::stable_sort(out->routes, {}, [](const Route& r) { return r.size(); });
+    if (out->routes.size() > search::KEPT) out->routes.resize(search::KEPT);
   }
-  out.from = std::move(start);
-  out.to = std::move(end);
   return out;
 }
 

@@ -8,8 +8,8 @@
 
 namespace tiravelon::explore::search {
 
-Result<std::pair<std::string, std::string>> ends(const Graph& graph, const insight::Ix& ix, std::string_view from,
-                                                 std::string_view to) {
+Result<Paths> answer(const Graph& graph, const insight::Ix& ix, std::string_view from, std::string_view to,
+                     std::string_view mode) {
   auto side = [&](std::string_view query) -> Result<std::string> {
     const Node* n = resolve(graph.nodes, ix, query);
     if (n == nullptr) return std::unexpected(Error(trf("« {} » introuvable", query)));
@@ -20,7 +20,13 @@ Result<std::pair<std::string, std::string>> ends(const Graph& graph, const insig
   if (!start) return std::unexpected(std::move(start.error()));
   auto end = side(to);
   if (!end) return std::unexpected(std::move(end.error()));
-  return std::pair{std::move(*start), std::move(*end)};
+  Paths out;
+  out.mode = mode;
+  out.from_name = ix.name(*start);
+  out.to_name = ix.name(*end);
+  out.from = std::move(*start);
+  out.to = std::move(*end);
+  return out;
 }
 
 Hop hop(const insight::Ix& ix, std::string from, std::string to, const Edge& edge, std::string what) {

@@ -23,10 +23,11 @@ inline constexpr size_t MAX_ROUTES = 20;
 /// Routes an answer keeps.
 inline constexpr size_t KEPT = 5;
 
-/// The unit of the element each query names, or the element itself when it has none; a query
-/// that names nothing, the first one first, is the error "« {} » introuvable".
-Result<std::pair<std::string, std::string>> ends(const Graph& graph, const insight::Ix& ix, std::string_view from,
-                                                 std::string_view to);
+/// An answer in `mode` without routes yet: its ends are the units of the elements the queries
+/// name, or those elements themselves when they have none. A query that names nothing, the
+/// first one first, is the error "« {} » introuvable".
+Result<Paths> answer(const Graph& graph, const insight::Ix& ix, std::string_view from, std::string_view to,
+                     std::string_view mode);
 
 /// The hop of `edge` from `from` to `to`, explained by `what`: imprecise only for a call that
 /// does not name the interface it reaches.

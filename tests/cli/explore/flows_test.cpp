@@ -11,6 +11,8 @@ namespace {
 using testing::ev;
 using testing::exposes;
 using testing::Map;
+using testing::lengths;
+using testing::must;
 using testing::shop;
 using testing::Types;
 
@@ -123,10 +125,6 @@ TEST(FlowNext, NoMoreThanFiveThousandAndOneStatesAreEverSeen) {
 
 // ---------------------------------------------------------------------------------------------
 
-Paths must(Result<Paths> p) {
-  EXPECT_TRUE(p.has_value()) << (p ? "" : p.error().message());
-  return p ? *p : Paths{};
-}
 
 /// Each route as its steps and their ends: "appelle api, utilise postgres".
 std::vector<std::string> told(const Paths& p) {
@@ -224,11 +222,6 @@ Map handler_chain(size_t hops, size_t detour = 0) {
 }
 
 TEST(FlowMode, DepthIsOneMoreThanTheShortestAndAtMostSeven) {
-  auto lengths = [](const Paths& p) {
-    std::vector<size_t> out;
-    for (const Route& r : p.routes) out.push_back(r.size());
-    return out;
-  };
   EXPECT_EQ(lengths(must(flows(handler_chain(6, 7).g, "s", "e"))), (std::vector<size_t>{6, 7}));
   EXPECT_EQ(lengths(must(flows(handler_chain(7, 8).g, "s", "e"))), (std::vector<size_t>{7}));
   EXPECT_TRUE(must(flows(handler_chain(8).g, "s", "e")).routes.empty());

@@ -10,12 +10,9 @@ namespace {
 using testing::ev;
 using testing::LangScope;
 using testing::Map;
+using testing::must;
 using testing::shop;
 
-Impact must(Result<Impact> i) {
-  EXPECT_TRUE(i.has_value()) << (i ? "" : i.error().message());
-  return i ? *i : Impact{};
-}
 
 /// Each hit as "{level} {name}: {what}".
 std::vector<std::string> hits(const Impact& i) {

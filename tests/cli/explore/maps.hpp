@@ -5,14 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../insight/builder.hpp"
+#include "../support.hpp"
 #include "cli/explore/explore.hpp"
 
 namespace tiravelon::explore::testing {
@@ -35,15 +33,23 @@ inline void exposes(Map& m, const std::string& unit, const std::string& name, co
   if (types) attrs(m, {{"handler_types", *types}, {"handler_line", line}, {"handler_end_line", end_line}});
 }
 
-/// Compares `got` with the golden file tests/fixtures/explore/`name`; set
-/// TIRAVELON_UPDATE_EXPECTED to rewrite it.
+/// Compares `got` with the golden file tests/fixtures/explore/`name`.
 inline void expect_golden(const std::string& got, const std::string& name) {
-  const std::filesystem::path path = std::filesystem::path(TIRAVELON_FIXTURES) / "explore" / name;
-  if (std::getenv("TIRAVELON_UPDATE_EXPECTED")) std::ofstream(path, std::ios::binary) << got;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(got, want.str()) << name << ": rerun with TIRAVELON_UPDATE_EXPECTED=1 to see the difference in git";
+  cli::testing::expect_golden_file(got, std::filesystem::path(TIRAVELON_FIXTURES) / "explore" / name);
+}
+
+/// The value of `r`; the test fails with its error when there is none.
+template <class T>
+T must(Result<T> r) {
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message());
+  return r ? std::move(*r) : T{};
+}
+
+/// The number of hops of each route.
+inline std::vector<size_t> lengths(const Paths& p) {
+  std::vector<size_t> out;
+  for (const Route& r : p.routes) out.push_back(r.size());
+  return out;
 }
 
 /// The shop: web calls both interfaces of api, and api as a whole; GET /orders is handled in

@@ -13,6 +13,8 @@ namespace {
 using testing::ev;
 using testing::LangScope;
 using testing::Map;
+using testing::lengths;
+using testing::must;
 using testing::shop;
 
 std::string local(const std::string& id) { return id.substr(id.rfind(':') + 1); }
@@ -28,10 +30,6 @@ std::vector<std::string> ends_of(const Paths& p) {
   return out;
 }
 
-Paths must(Result<Paths> p) {
-  EXPECT_TRUE(p.has_value()) << (p ? "" : p.error().message());
-  return p ? *p : Paths{};
-}
 
 TEST(Paths, TwoElementsOfOneUnitGiveOneRouteWithoutHops) {
   Map m;
@@ -114,11 +112,6 @@ Map chains(std::vector<std::pair<std::string, size_t>> lengths) {
 }
 
 TEST(Paths, DepthIsOneMoreThanTheShortestAndAtMostSix) {
-  auto lengths = [](const Paths& p) {
-    std::vector<size_t> out;
-    for (const Route& r : p.routes) out.push_back(r.size());
-    return out;
-  };
   EXPECT_EQ(lengths(must(paths(chains({{"a", 5}, {"b", 6}}).g, "s", "e", false))), (std::vector<size_t>{5, 6}));
   EXPECT_EQ(lengths(must(paths(chains({{"a", 6}, {"b", 7}}).g, "s", "e", false))), (std::vector<size_t>{6}));
   EXPECT_EQ(lengths(must(paths(chains({{"a", 2}, {"b", 4}}).g, "s", "e", false))), (std::vector<size_t>{2}));
