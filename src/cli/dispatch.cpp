@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/explore_commands.hpp"
 #include "cli/insights_command.hpp"
 #include "cli/scan_command.hpp"
 #include "core/i18n.hpp"
@@ -59,6 +60,12 @@ Result<void> dispatch(const Cli& cli, const Streams& streams) {
           return scan(command, streams);
         } else if constexpr (std::is_same_v<T, Insights>) {
           return insights(command, streams);
+        } else if constexpr (std::is_same_v<T, Path>) {
+          return path(command, streams);
+        } else if constexpr (std::is_same_v<T, Impact>) {
+          return impact(command, streams);
+        } else if constexpr (std::is_same_v<T, Report>) {
+          return report(command, streams);
         } else {
           return not_yet(cli.subcommand);
         }

@@ -1,25 +1,13 @@
 #include "cli/insights_command.hpp"
 
+#include "core/text.hpp"
 #include "discover/scan.hpp"
 
 namespace tiravelon::cli {
 
-namespace {
-
-bool equal_folding_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 const insight::Card* find_card(std::span<const insight::Card> cards, std::string_view text) {
   for (const insight::Card& c : cards) {
-    if (c.unit == text || equal_folding_ascii(c.name, text) ||
+    if (c.unit == text || ascii_iequal(c.name, text) ||
         (c.unit.size() > text.size() && std::string_view(c.unit).ends_with(text) &&
          c.unit[c.unit.size() - text.size() - 1] == ':')) {
       return &c;

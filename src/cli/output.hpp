@@ -2,6 +2,7 @@
 // The two streams a run writes to, and the one-print write that every result goes through.
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -17,5 +18,8 @@ struct Streams {
 /// Writes all of `text` to `stream` in one print and flushes it. A failed write (a closed pipe,
 /// once SIGPIPE is ignored) is an error carrying the system's message.
 Result<void> print(std::FILE* stream, std::string_view text);
+
+/// The innermost message of `cause` (the system's, or a refusal) with `context` above it.
+Error under(std::string context, const Error& cause);
 
 }  // namespace tiravelon::cli

@@ -15,11 +15,6 @@ namespace {
 constexpr std::string_view MAP_FOLDER = ".tiravelon";
 constexpr std::string_view IGNORE_CONTENT = "*\n";
 
-/// `cause` (its innermost message: the system's, or the refusal) under `context`.
-Error under(std::string context, const Error& cause) {
-  return Error(cause.chain().empty() ? std::string() : cause.chain().back()).context(std::move(context));
-}
-
 }  // namespace
 
 std::filesystem::path default_map_file(const std::filesystem::path& target) {

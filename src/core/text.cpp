@@ -34,6 +34,15 @@ std::string ascii_upper(std::string_view text) {
   return out;
 }
 
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
 std::string_view strip_prefixes(std::string_view text, std::string_view prefix) {
   while (!prefix.empty() && text.starts_with(prefix)) text.remove_prefix(prefix.size());
   return text;

@@ -19,6 +19,8 @@ std::string_view parent_dir(std::string_view path);
 std::string ascii_lower(std::string_view text);
 /// `text` with ASCII letters a-z raised; every other byte kept.
 std::string ascii_upper(std::string_view text);
+/// Whether `a` and `b` are the same bytes once A-Z are folded to a-z.
+bool ascii_iequal(std::string_view a, std::string_view b);
 /// `text` without any leading repetition of `prefix`.
 std::string_view strip_prefixes(std::string_view text, std::string_view prefix);
 /// The pieces of `text` between `sep` characters, empty pieces included.

@@ -3,7 +3,10 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,6 +65,13 @@ inline std::string slurp(const std::filesystem::path& p) {
 
 inline void spit(const std::filesystem::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
+}
+
+/// Compares `got` with the golden file `path`; with TIRAVELON_UPDATE_EXPECTED set, rewrites it first.
+inline void expect_golden_file(const std::string& got, const std::filesystem::path& path) {
+  if (std::getenv("TIRAVELON_UPDATE_EXPECTED")) std::ofstream(path, std::ios::binary) << got;
+  EXPECT_EQ(got, slurp(path)) << path.filename().string()
+                              << ": rerun with TIRAVELON_UPDATE_EXPECTED=1 to see the difference in git";
 }
 
 /// Runs the program with `args` (program name first) on `capture`.

@@ -143,4 +143,8 @@ Result<std::string> markdown(const Insights& guide, std::optional<std::string_vi
 /// Appends the Markdown card of `card` to `out`, with the risks among `risks` that concern it.
 void card(const Card& card, std::span<const Risk> risks, std::string& out);
 
+/// The Markdown report of what a change to the element `target` names affects, or the error of
+/// a target that names nothing in `map`.
+Result<std::string> impact(const Graph& map, std::string_view target);
+
 }  // namespace tiravelon::insight

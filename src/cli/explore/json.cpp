@@ -1,0 +1,132 @@
+#include "cli/explore/explore.hpp"
+
+namespace tiravelon::explore {
+
+namespace {
+
+void text(JsonWriter& w, std::string_view key, std::string_view value) {
+  w.key(key);
+  w.string(value);
+}
+
+void flag(JsonWriter& w, std::string_view key, bool value) {
+  w.key(key);
+  w.boolean(value);
+}
+
+void count(JsonWriter& w, std::string_view key, uint64_t value) {
+  w.key(key);
+  w.number(value);
+}
+
+void write_hop(JsonWriter& w, const Hop& h) {
+  w.begin_object();
+  text(w, "from", h.from);
+  text(w, "to", h.to);
+  text(w, "from_name", h.from_name);
+  text(w, "to_name", h.to_name);
+  text(w, "kind", h.kind);
+  text(w, "step", h.step);
+  flag(w, "precise", h.precise);
+  text(w, "what", h.what);
+  write_evidence_list_member(w, h.evidence);
+  w.end_object();
+}
+
+void write_measure(JsonWriter& w, const Measure& m) {
+  w.begin_object();
+  text(w, "what", m.what);
+  text(w, "truth", m.truth);
+  count(w, "true_positives", m.true_positives);
+  count(w, "false_positives", m.false_positives);
+  count(w, "expected", m.expected);
+  w.key("sources");
+  w.begin_array();
+  for (const std::string& s : m.sources) w.string(s);
+  w.end_array();
+  w.end_object();
+}
+
+void write_rule(JsonWriter& w, const RuleInfo& r) {
+  w.begin_object();
+  text(w, "rule", r.rule);
+  text(w, "severity", r.severity);
+  text(w, "title", r.title);
+  text(w, "reading", r.reading);
+  if (r.oracle) text(w, "oracle", *r.oracle);
+  if (r.measure) {
+    w.key("measure");
+    write_measure(w, *r.measure);
+  }
+  w.end_object();
+}
+
+/// A JSON array of `items`, each written by `write`.
+template <class T>
+std::string array(std::span<const T> items, void (*write)(JsonWriter&, const T&), JsonLayout layout) {
+  std::string out;
+  JsonWriter w(out, layout);
+  w.begin_array();
+  for (const T& item : items) write(w, item);
+  w.end_array();
+  return out;
+}
+
+}  // namespace
+
+std::string to_json(const Paths& paths, JsonLayout layout) {
+  std::string out;
+  JsonWriter w(out, layout);
+  w.begin_object();
+  text(w, "mode", paths.mode);
+  text(w, "from", paths.from);
+  text(w, "from_name", paths.from_name);
+  text(w, "to", paths.to);
+  text(w, "to_name", paths.to_name);
+  flag(w, "code", paths.code);
+  w.key("routes");
+  w.begin_array();
+  for (const Route& route : paths.routes) {
+    w.begin_array();
+    for (const Hop& h : route) write_hop(w, h);
+    w.end_array();
+  }
+  w.end_array();
+  w.end_object();
+  return out;
+}
+
+std::string to_json(const Impact& impact, JsonLayout layout) {
+  std::string out;
+  JsonWriter w(out, layout);
+  w.begin_object();
+  text(w, "target", impact.target);
+  text(w, "name", impact.name);
+  text(w, "kind", impact.kind);
+  if (impact.unit) text(w, "unit", *impact.unit);
+  flag(w, "precise", impact.precise);
+  w.key("hits");
+  w.begin_array();
+  for (const ImpactHit& h : impact.hits) {
+    w.begin_object();
+    text(w, "unit", h.unit);
+    text(w, "name", h.name);
+    count(w, "depth", h.depth);
+    text(w, "what", h.what);
+    text(w, "through", h.through);
+    flag(w, "test", h.test);
+    write_evidence_list_member(w, h.evidence);
+    w.end_object();
+  }
+  w.end_array();
+  w.end_object();
+  return out;
+}
+
+std::string to_json(std::span<const RuleInfo> rules, JsonLayout layout) { return array(rules, write_rule, layout); }
+
+std::string to_json(std::span<const Measure> measures, JsonLayout layout) {
+  return array(measures, write_measure, layout);
+}
+
+}  // namespace tiravelon::explore

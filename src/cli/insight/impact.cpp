@@ -1,0 +1,12 @@
+#include "cli/explore/explore.hpp"
+#include "cli/insight/insights.hpp"
+
+namespace tiravelon::insight {
+
+Result<std::string> impact(const Graph& map, std::string_view target) {
+  auto found = explore::impact_of(map, target);
+  if (!found) return std::unexpected(std::move(found.error()));
+  return explore::impact_markdown(*found);
+}
+
+}  // namespace tiravelon::insight
