@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "cli/insight/attrs.hpp"
-#include "cli/insight/prepared.hpp"
+#include "cli/insight/risks.hpp"
 
 namespace tiravelon::insight {
 
@@ -127,14 +127,53 @@ Prepared prepare(const Graph& map, const Ix& ix) {
   return rel;
 }
 
+namespace {
+
+// The risk rules in their fixed order, then the grading and the final order.
+std::vector<Risk> risks(const Graph& map, const Ix& ix, const Prepared& rel, std::span<const Card> cards,
+                        std::string_view today) {
+  const TestUnits tests(ix, rel);
+  std::vector<Risk> out;
+  shared_databases(map, ix, out);
+  end_of_support(cards, ix, today, out);
+  choke_points(ix, rel, out);
+  const CallTables calls = call_tables(map, ix, tests);
+  sync_chains_risks(calls.calls, ix, out);
+  chatty_interfaces(calls.endpoints, ix, out);
+  antipatterns(map, ix, tests, out);
+
+  const architecture::Units units = architecture::Units::make(map, ix, cards);
+  const architecture::NameOf name = [&](std::string_view id) { return ix.name(id); };
+  std::vector<architecture::Smell> cycles = architecture::call_cycles(units, name);
+  std::set<std::vector<std::string_view>> cycle_members;
+  for (const architecture::Smell& s : cycles) cycle_members.emplace(s.units.begin(), s.units.end());
+  std::vector<architecture::Smell> unstable = architecture::unstable_dependencies(units, name);
+  std::vector<architecture::Smell> hubs = architecture::hub_like(units, name);
+  std::vector<architecture::Smell> oversized = architecture::god_components(units, name);
+  std::vector<architecture::Smell> layers = architecture::layering(units, name);
+  for (auto* family : {&unstable, &hubs, &oversized, &cycles, &layers}) {
+    for (architecture::Smell& s : *family) out.push_back(risk_of(std::move(s)));
+  }
+  dependency_cycles(rel, units, ix, cycle_members, out);
+
+  fixed_addresses(map, ix, out);
+  library_references(map, ix, out);
+  dead_code(cards, out);
+  untested(cards, out);
+  grade(out, map, ix, rel, tests, today);
+  sort_risks(out);
+  return out;
+}
+
+}  // namespace
+
 Insights insights(const Graph& map, std::string_view today) {
-  // Read by the end-of-support rule and the grading of risks, which this guide does not raise yet.
-  (void)today;
   const Ix ix(map.nodes);
   const Prepared rel = prepare(map, ix);
 
   Insights guide;
   for (const Node* u : rel.units) guide.cards.push_back(card_of(*u, ix, rel));
+  guide.risks = risks(map, ix, rel, guide.cards, today);
   guide.flows = flows(map, ix, guide.cards);
   guide.start_here = start_here(guide.cards, ix, rel);
 
