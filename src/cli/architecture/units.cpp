@@ -27,9 +27,6 @@ Units Units::make(const Graph& map, const insight::Ix& ix, std::span<const insig
     if (n.type == NodeType::unit && !left_out.contains(n.id)) u.units.insert(n.id);
   }
   for (const Edge& e : map.edges) {
-    const auto su = ix.unit_of(e.source);
-    const auto tu = ix.unit_of(e.target);
-    if (!su || !tu || *su == *tu || !u.units.contains(*su) || !u.units.contains(*tu)) continue;
     Relation* kind = nullptr;
     if (e.type == EdgeType::calls) {
       kind = &u.calls;
@@ -38,6 +35,9 @@ Units Units::make(const Graph& map, const insight::Ix& ix, std::span<const insig
     } else {
       continue;
     }
+    const auto su = ix.unit_of(e.source);
+    const auto tu = ix.unit_of(e.target);
+    if (!su || !tu || *su == *tu || !u.units.contains(*su) || !u.units.contains(*tu)) continue;
     u.links[*su].emplace(*tu, &e);
     if ((*kind)[*su].emplace(*tu, &e).second && kind == &u.deps) u.dependents[*tu].emplace(*su, &e);
   }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_map>
 
 #include <date/date.h>
 #include <fmt/format.h>
@@ -34,13 +35,7 @@ uint64_t Prepared::consumed_by(std::string_view unit) const {
   return it == consumed.end() ? 0 : it->second;
 }
 
-IdSet Prepared::dependents(std::string_view unit) const {
-  IdSet out;
-  for (const auto& [source, targets] : depends) {
-    if (targets.contains(unit) && !orchestrators.contains(source) && !tests.contains(source)) out.insert(source);
-  }
-  return out;
-}
+const IdSet& Prepared::dependents(std::string_view unit) const { return in(dependents_of, unit); }
 
 IdSet Prepared::callers(const Ix& ix, std::string_view unit) const {
   IdSet out;
@@ -124,6 +119,10 @@ Prepared prepare(const Graph& map, const Ix& ix) {
   for (const Node* u : rel.units) {
     if (!rel.tests.contains(u->id) && ix.is_test(u->id)) rel.tests.insert(u->id);
   }
+  for (const auto& [source, targets] : rel.depends) {
+    if (rel.orchestrators.contains(source) || rel.tests.contains(source)) continue;
+    for (std::string_view target : targets) rel.dependents_of[target].insert(source);
+  }
   return rel;
 }
 
@@ -133,17 +132,24 @@ namespace {
 std::vector<Risk> risks(const Graph& map, const Ix& ix, const Prepared& rel, std::span<const Card> cards,
                         std::string_view today) {
   const TestUnits tests(ix, rel);
+  // Most units are named many times over: as callers, and as members of cycles with every link
+  // inside them.
+  std::unordered_map<std::string_view, std::string> names;
+  const architecture::NameOf name = [&](std::string_view id) {
+    auto [it, fresh] = names.try_emplace(id);
+    if (fresh) it->second = ix.name(id);
+    return it->second;
+  };
   std::vector<Risk> out;
   shared_databases(map, ix, out);
   end_of_support(cards, ix, today, out);
-  choke_points(ix, rel, out);
+  choke_points(ix, rel, name, out);
   const CallTables calls = call_tables(map, ix, tests);
   sync_chains_risks(calls.calls, ix, out);
   chatty_interfaces(calls.endpoints, ix, out);
   antipatterns(map, ix, tests, out);
 
   const architecture::Units units = architecture::Units::make(map, ix, cards);
-  const architecture::NameOf name = [&](std::string_view id) { return ix.name(id); };
   std::vector<architecture::Smell> cycles = architecture::call_cycles(units, name);
   std::set<std::vector<std::string_view>> cycle_members;
   for (const architecture::Smell& s : cycles) cycle_members.emplace(s.units.begin(), s.units.end());
@@ -154,7 +160,7 @@ std::vector<Risk> risks(const Graph& map, const Ix& ix, const Prepared& rel, std
   for (auto* family : {&unstable, &hubs, &oversized, &cycles, &layers}) {
     for (architecture::Smell& s : *family) out.push_back(risk_of(std::move(s)));
   }
-  dependency_cycles(rel, units, ix, cycle_members, out);
+  dependency_cycles(rel, units, name, cycle_members, out);
 
   fixed_addresses(map, ix, out);
   library_references(map, ix, out);

@@ -39,7 +39,7 @@ CallTables call_tables(const Graph& map, const Ix& ix, const TestUnits& tests) {
   return t;
 }
 
-void choke_points(const Ix& ix, const Prepared& rel, std::vector<Risk>& risks) {
+void choke_points(const Ix& ix, const Prepared& rel, const architecture::NameOf& name, std::vector<Risk>& risks) {
   for (const auto& [unit, links] : rel.incoming) {
     std::map<std::string_view, const Edge*> callers;  // each caller with its first link
     for (const Edge* e : links) {
@@ -49,9 +49,9 @@ void choke_points(const Ix& ix, const Prepared& rel, std::vector<Risk>& risks) {
     Risk r;
     r.kind = "point-de-passage";
     r.severity = "moyenne";
-    r.title = trf("{} est appelée par {} unités", ix.name(unit), callers.size());
+    r.title = trf("{} est appelée par {} unités", name(unit), callers.size());
     r.subjects.emplace_back(unit);
-    for (const auto& [caller, e] : callers) r.facts.push_back(fact(trf("{} l'appelle", ix.name(caller)), e->evidence));
+    for (const auto& [caller, e] : callers) r.facts.push_back(fact(trf("{} l'appelle", name(caller)), e->evidence));
     r.reading = tr(
         "Point de passage : une panne ou un changement d'interface de cette unité se propage à tous ses appelants. "
         "Ses interfaces méritent des tests de contrat.");

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -79,81 +81,83 @@ std::string_view severity_of(Nature n, bool wide) {
   }
 }
 
-// Who is disturbed when a unit changes, over dense positions: the units that depend on it, and
-// the consumers of the topics it publishes.
-class Dependents {
- public:
-  Dependents(const Graph& map, const Ix& ix, const Prepared& rel, const TestUnits& tests) {
-    std::map<std::string_view, IdSet> of;
-    for (const auto& [a, targets] : rel.depends) {
-      for (std::string_view b : targets) of[b].insert(a);
-    }
-    std::map<std::string_view, IdSet> consumers;
-    for (const Edge& e : map.edges) {
-      if (e.type != EdgeType::consumes) continue;
-      if (auto c = ix.unit_of(e.source)) consumers[e.target].insert(*c);
-    }
-    for (const Edge& e : map.edges) {
-      if (e.type != EdgeType::publishes) continue;
-      const auto p = ix.unit_of(e.source);
-      auto topic = consumers.find(e.target);
-      if (!p || topic == consumers.end()) continue;
-      for (std::string_view c : topic->second) {
-        if (c != *p) of[*p].insert(c);
-      }
-    }
-    for (const auto& [unit, ds] : of) {
-      const uint32_t u = position(unit);
-      for (std::string_view d : ds) {
-        const uint32_t at = position(d);  // before `next_[u]`: a new position grows `next_`
-        next_[u].push_back(at);
-      }
-    }
-    for (size_t i = 0; i < ids_.size(); ++i) left_out_[i] = tests(ids_[i]) || rel.orchestrators.contains(ids_[i]);
+// Who is disturbed when a unit changes: the units that depend on it, and the consumers of the
+// topics it publishes.
+std::map<std::string_view, IdSet> dependents_of(const Graph& map, const Ix& ix, const Prepared& rel) {
+  std::map<std::string_view, IdSet> of;
+  for (const auto& [a, targets] : rel.depends) {
+    for (std::string_view b : targets) of[b].insert(a);
   }
-
-  /// The number of units within four dependency steps of `start`, `start` included, never
-  /// counting or passing through test and orchestrator units.
-  uint64_t reach(const IdSet& start) {
-    ++round_;
-    std::vector<uint32_t> frontier, next;
-    for (std::string_view id : start) frontier.push_back(position(id));
-    for (uint32_t u : frontier) seen_[u] = round_;
-    uint64_t count = frontier.size();
-    for (int step = 0; step < REACH_STEPS && !frontier.empty(); ++step) {
-      next.clear();
-      for (uint32_t u : frontier) {
-        for (uint32_t d : next_[u]) {
-          if (left_out_[d] || seen_[d] == round_) continue;
-          seen_[d] = round_;
-          next.push_back(d);
-        }
-      }
-      count += next.size();
-      std::swap(frontier, next);
-    }
-    return count;
+  std::map<std::string_view, IdSet> consumers;
+  for (const Edge& e : map.edges) {
+    if (e.type != EdgeType::consumes) continue;
+    if (auto c = ix.unit_of(e.source)) consumers[e.target].insert(*c);
   }
-
- private:
-  uint32_t position(std::string_view id) {
-    auto [it, fresh] = positions_.try_emplace(id, static_cast<uint32_t>(ids_.size()));
-    if (fresh) {
-      ids_.push_back(id);
-      next_.emplace_back();
-      left_out_.push_back(false);  // set for every unit with dependents once they are all known
-      seen_.push_back(0);
+  for (const Edge& e : map.edges) {
+    if (e.type != EdgeType::publishes) continue;
+    const auto p = ix.unit_of(e.source);
+    auto topic = consumers.find(e.target);
+    if (!p || topic == consumers.end()) continue;
+    for (std::string_view c : topic->second) {
+      if (c != *p) of[*p].insert(c);
     }
+  }
+  return of;
+}
+
+// The number of units within four dependency steps of each start set, the set included, never
+// counting or passing through the units of `left_out`. Every risk is graded at once: the units
+// within k steps of a unit are the unit and those within k - 1 steps of its dependents, kept as
+// bit rows over one block of units at a time, so the work does not grow with the number of risks
+// and the memory stays a few rows of bits per unit.
+std::vector<uint64_t> reaches(const std::map<std::string_view, IdSet>& dependents,
+                              const std::vector<IdSet>& starts, const std::function<bool(std::string_view)>& left_out) {
+  std::unordered_map<std::string_view, uint32_t> position;
+  std::vector<std::string_view> ids;
+  auto at = [&](std::string_view id) {
+    auto [it, fresh] = position.try_emplace(id, static_cast<uint32_t>(ids.size()));
+    if (fresh) ids.push_back(id);
     return it->second;
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> links;  // unit, then a dependent that counts
+  for (const auto& [unit, ds] : dependents) {
+    for (std::string_view d : ds) {
+      if (!left_out(d)) links.emplace_back(at(unit), at(d));
+    }
+  }
+  std::vector<std::vector<uint32_t>> start_positions;
+  for (const IdSet& s : starts) {
+    std::vector<uint32_t> p;
+    for (std::string_view id : s) p.push_back(at(id));
+    start_positions.push_back(std::move(p));
   }
 
-  std::unordered_map<std::string_view, uint32_t> positions_;
-  std::vector<std::string_view> ids_;
-  std::vector<std::vector<uint32_t>> next_;
-  std::vector<bool> left_out_;
-  std::vector<uint32_t> seen_;
-  uint32_t round_ = 0;
-};
+  constexpr size_t BLOCK_WORDS = 16;  // 1,024 units per block
+  const size_t n = ids.size();
+  std::vector<uint64_t> out(starts.size(), 0);
+  std::vector<uint64_t> cur(n * BLOCK_WORDS), next(n * BLOCK_WORDS), acc(BLOCK_WORDS);
+  for (size_t first = 0; first < n; first += BLOCK_WORDS * 64) {
+    std::fill(cur.begin(), cur.end(), 0);
+    for (size_t u = first; u < n && u < first + BLOCK_WORDS * 64; ++u) {
+      cur[u * BLOCK_WORDS + (u - first) / 64] |= uint64_t{1} << ((u - first) % 64);
+    }
+    for (int step = 0; step < REACH_STEPS; ++step) {
+      next = cur;
+      for (const auto& [u, d] : links) {
+        for (size_t w = 0; w < BLOCK_WORDS; ++w) next[u * BLOCK_WORDS + w] |= cur[d * BLOCK_WORDS + w];
+      }
+      std::swap(cur, next);
+    }
+    for (size_t r = 0; r < starts.size(); ++r) {
+      std::fill(acc.begin(), acc.end(), 0);
+      for (uint32_t u : start_positions[r]) {
+        for (size_t w = 0; w < BLOCK_WORDS; ++w) acc[w] |= cur[u * BLOCK_WORDS + w];
+      }
+      for (uint64_t word : acc) out[r] += static_cast<uint64_t>(std::popcount(word));
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -180,24 +184,29 @@ void grade(std::vector<Risk>& risks, const Graph& map, const Ix& ix, const Prepa
   }
   total = std::max<uint64_t>(total, 1);
 
-  Dependents dependents(map, ix, rel, tests);
-  for (Risk& r : risks) {
-    const Nature nature = nature_of(r, today);
-    const bool counted = one_of(r.kind, COUNTED_KINDS);
-    IdSet start;
-    uint64_t reach = 0;
-    for (const std::string& subject : r.subjects) {
+  // Reach counted over the dependents for most kinds; by the subjects alone for the others.
+  std::vector<IdSet> starts(risks.size());
+  std::vector<uint64_t> counted(risks.size(), 0);
+  for (size_t i = 0; i < risks.size(); ++i) {
+    for (const std::string& subject : risks[i].subjects) {
       const auto unit = ix.unit_of(subject);
       if (!unit || !counts(*unit)) continue;
-      if (counted) {
-        ++reach;
+      if (one_of(risks[i].kind, COUNTED_KINDS)) {
+        ++counted[i];
       } else {
-        start.insert(*unit);
+        starts[i].insert(*unit);
       }
     }
-    if (!counted) reach = dependents.reach(start);
-    const bool wide = !counted && 5 * reach >= total;
-    r.severity = severity_of(nature, wide);
+  }
+  const std::vector<uint64_t> reached =
+      reaches(dependents_of(map, ix, rel), starts, [&](std::string_view unit) { return !counts(unit); });
+
+  for (size_t i = 0; i < risks.size(); ++i) {
+    Risk& r = risks[i];
+    const bool by_subjects = one_of(r.kind, COUNTED_KINDS);
+    const uint64_t reach = by_subjects ? counted[i] : reached[i];
+    const Nature nature = nature_of(r, today);
+    r.severity = severity_of(nature, !by_subjects && 5 * reach >= total);
     r.reach = reach;
     r.severity_basis = trf("{} ; portée {} sur {}", tr(nature_text(nature)), labelled(reach, "unité", "unités"), total);
   }
@@ -212,7 +221,7 @@ void sort_risks(std::vector<Risk>& risks) {
   });
 }
 
-void dependency_cycles(const Prepared& rel, const architecture::Units& units, const Ix& ix,
+void dependency_cycles(const Prepared& rel, const architecture::Units& units, const architecture::NameOf& name,
                        const std::set<std::vector<std::string_view>>& call_cycles, std::vector<Risk>& risks) {
   const architecture::Digraph g = architecture::digraph(rel.sync_depends);
   for (std::vector<uint32_t>& c : architecture::strong_components(g)) {
@@ -231,13 +240,13 @@ void dependency_cycles(const Prepared& rel, const architecture::Units& units, co
       if (links == units.links.end()) continue;
       for (const auto& [t, link] : links->second) {
         if (std::binary_search(members.begin(), members.end(), t)) {
-          r.facts.push_back(fact(trf("{} dépend de {}", ix.name(u), ix.name(t)), link->evidence));
+          r.facts.push_back(fact(trf("{} dépend de {}", name(u), name(t)), link->evidence));
         }
       }
     }
     // Members the unit graph leaves out (test code, hosts) still name the cycle.
     if (r.facts.empty()) {
-      for (std::string_view u : members) r.facts.push_back(Fact{ix.name(u), {}});
+      for (std::string_view u : members) r.facts.push_back(Fact{name(u), {}});
     }
     r.reading = tr(
         "Ces unités dépendent les unes des autres : aucune ne peut être modifiée, testée ou livrée seule. Casser le "

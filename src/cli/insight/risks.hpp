@@ -66,8 +66,8 @@ struct CallTables {
 /// test code.
 CallTables call_tables(const Graph& map, const Ix& ix, const TestUnits& tests);
 
-/// Units that three or more other units call.
-void choke_points(const Ix& ix, const Prepared& rel, std::vector<Risk>& risks);
+/// Units that three or more other units call; `name` gives the display name of a unit.
+void choke_points(const Ix& ix, const Prepared& rel, const architecture::NameOf& name, std::vector<Risk>& risks);
 /// Units that call five or more distinct interfaces of one other unit.
 void chatty_interfaces(const EndpointPairs& pairs, const Ix& ix, std::vector<Risk>& risks);
 
@@ -86,7 +86,7 @@ void antipatterns(const Graph& map, const Ix& ix, const TestUnits& tests, std::v
 /// The risk an architecture smell becomes.
 Risk risk_of(architecture::Smell smell);
 /// Static and synchronous dependency cycles between units, but those that are call cycles.
-void dependency_cycles(const Prepared& rel, const architecture::Units& units, const Ix& ix,
+void dependency_cycles(const Prepared& rel, const architecture::Units& units, const architecture::NameOf& name,
                        const std::set<std::vector<std::string_view>>& call_cycles, std::vector<Risk>& risks);
 
 /// Links whose address is on the developer's own machine.

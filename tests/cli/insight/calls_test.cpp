@@ -22,7 +22,7 @@ std::vector<Risk> call_risks(const Map& m) {
   const Prepared rel = prepare(m.g, ix);
   const TestUnits tests(ix, rel);
   std::vector<Risk> risks;
-  choke_points(ix, rel, risks);
+  choke_points(ix, rel, [&](std::string_view id) { return ix.name(id); }, risks);
   const CallTables tables = call_tables(m.g, ix, tests);
   sync_chains_risks(tables.calls, ix, risks);
   chatty_interfaces(tables.endpoints, ix, risks);

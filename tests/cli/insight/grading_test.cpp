@@ -85,6 +85,24 @@ TEST(Grading, TestsAndHostsNeitherCountNorPassTheSearchOnTopicsDo) {
   EXPECT_EQ(graded(only_tests, {risk("cycle", {"x"})})[0].severity_basis, "nature structurelle ; portée 0 unité sur 1");
 }
 
+TEST(Grading, ReachOverMoreUnitsThanOneBlockOfTheSearch) {
+  // hub ← 1,500 dependents, each with one dependent of its own: everything is two steps away.
+  Map m;
+  m.unit("hub");
+  for (int i = 0; i < 1500; ++i) {
+    m.unit(fmt::format("d{}", i)).unit(fmt::format("e{}", i));
+    m.link(EdgeType::depends_on, u(fmt::format("d{}", i)), u("hub"));
+    m.link(EdgeType::calls, u(fmt::format("e{}", i)), u(fmt::format("d{}", i)));
+  }
+  const std::vector<Risk> risks =
+      graded(m, {risk("cycle", {u("hub")}), risk("cycle", {u("d1499")}), risk("cycle", {u("d7"), u("e1499")})});
+  EXPECT_EQ(risks[0].reach, 3001u);
+  EXPECT_EQ(risks[0].severity, "moyenne");
+  EXPECT_EQ(risks[1].reach, 2u);
+  EXPECT_EQ(risks[2].reach, 3u);
+  EXPECT_EQ(risks[2].severity_basis, "nature structurelle ; portée 3 unités sur 3001");
+}
+
 TEST(Grading, EndOfSupportWithinAYearIsStructuralLaterHygiene) {
   const Map m = line_of_ten();
   const std::vector<Risk> risks = graded(
@@ -152,7 +170,7 @@ TEST(DependencyCycles, StaticAndSynchronousLoopsButNotCallCycles) {
   const architecture::Units units = architecture::Units::make(m.g, ix, cards);
   const std::set<std::vector<std::string_view>> call_cycles = {{"unit:r:c", "unit:r:d"}};
   std::vector<Risk> risks;
-  dependency_cycles(rel, units, ix, call_cycles, risks);
+  dependency_cycles(rel, units, [&](std::string_view id) { return ix.name(id); }, call_cycles, risks);
   ASSERT_EQ(risks.size(), 2u);  // in the order the search closes them: ETests sorts before a
   EXPECT_EQ(risks[0].subjects, (std::vector<std::string>{u("ETests"), u("e")}));
   EXPECT_EQ(texts(risks[0].facts), (std::vector<std::string>{"ETests", "e"}));  // no member link in the unit graph
