@@ -34,11 +34,16 @@ const tiravelon::Graph* bench_map(benchmark::State& state) {
 void BM_Insights(benchmark::State& state) {
   const tiravelon::Graph* map = bench_map(state);
   if (map == nullptr) return;
-  size_t cards = 0;
-  for (auto _ : state) cards = tiravelon::insight::insights(*map, "2026-01-01").cards.size();
+  size_t cards = 0, risks = 0;
+  for (auto _ : state) {
+    const auto guide = tiravelon::insight::insights(*map, "2026-01-01");
+    cards = guide.cards.size();
+    risks = guide.risks.size();
+  }
   state.counters["nodes"] = static_cast<double>(map->nodes.size());
   state.counters["edges"] = static_cast<double>(map->edges.size());
   state.counters["cards"] = static_cast<double>(cards);
+  state.counters["risks"] = static_cast<double>(risks);
 }
 BENCHMARK(BM_Insights)->Unit(benchmark::kMillisecond)->UseRealTime();
 
