@@ -35,10 +35,10 @@ using NameOf = std::function<std::string(std::string_view)>;
 
 /// The system's units and the links between them.
 struct Units {
-  std::set<std::string_view> units;  ///< unit nodes, without orchestrators, aggregates and tests
-  Relation links;                    ///< calls and static dependencies together
-  Relation calls;                    ///< "calls" links
-  Relation deps;                     ///< "depends_on" and "imports" links
+  std::set<std::string_view> units;                    ///< unit nodes but hosts, aggregates and tests
+  Relation links;                                      ///< calls and static dependencies together
+  Relation calls;                                      ///< "calls" links
+  Relation deps;                                       ///< "depends_on" and "imports" links
   std::map<std::string_view, std::string_view> kinds;  ///< card kind of every unit with a card
   std::map<std::string_view, uint64_t> lines;          ///< card size of every unit with a card
   Relation dependents;  ///< `deps` reversed: the units that depend statically on each unit
@@ -53,20 +53,20 @@ struct Units {
 
 /// One finding of an architecture measure, before it becomes a risk.
 struct Smell {
-  std::string title;               ///< French, filled in
-  std::vector<std::string> units;  ///< the units concerned, in the measure's order
+  std::string title;                                       ///< French, filled in
+  std::vector<std::string> units;                          ///< the units concerned, in the measure's order
   std::vector<std::pair<std::string, const Edge*>> facts;  ///< statements, each backed by a link or none
-  std::string_view kind;           ///< risk kind of the measure
-  std::string_view explanation;    ///< French explanation
-  std::optional<std::string_view> source;  ///< literature reference
+  std::string_view kind;                                   ///< risk kind of the measure
+  std::string_view explanation;                            ///< French explanation
+  std::optional<std::string_view> source;                  ///< literature reference
 };
 
 /// A directed graph over ids given by their position in `ids` (ascending), with the ids that
 /// start a search.
 struct Digraph {
-  std::vector<std::string_view> ids;         ///< every id, ascending, once
-  std::vector<std::vector<uint32_t>> succ;   ///< successors of each id, ascending
-  std::vector<uint32_t> roots;               ///< the ids a search starts from, ascending
+  std::vector<std::string_view> ids;        ///< every id, ascending, once
+  std::vector<std::vector<uint32_t>> succ;  ///< successors of each id, ascending
+  std::vector<uint32_t> roots;              ///< the ids a search starts from, ascending
 };
 
 /// The graph of a relation (id to an ordered set, or to an ordered map keyed by id): its keys

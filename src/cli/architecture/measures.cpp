@@ -75,7 +75,8 @@ std::vector<Smell> unstable_dependencies(const Units& units, const NameOf& name)
     std::vector<std::pair<std::string, const Edge*>> kept;
     for (const auto& [v, link] : entry->second) {
       const double theirs = instability(v);
-      if (theirs > mine) kept.emplace_back(fmt::format("{} dépend de {} (instabilité {})", name(u), name(v), pct(theirs)), link);
+      if (theirs > mine)
+        kept.emplace_back(fmt::format("{} dépend de {} (instabilité {})", name(u), name(v), pct(theirs)), link);
     }
     if (kept.empty() || !(static_cast<double>(kept.size()) / static_cast<double>(dep) > 0.3)) continue;
     Smell s;

@@ -33,8 +33,7 @@ void antipatterns(const Graph& map, const Ix& ix, const TestUnits& tests, std::v
     for (const Finding* f : hits[i]) {
       const auto unit = ix.unit_of(f->subject);
       if (unit) units.insert(*unit);
-      r.facts.push_back(
-          Fact{fmt::format("{} — {}", unit ? ix.name(*unit) : f->subject, f->message), {f->evidence}});
+      r.facts.push_back(Fact{fmt::format("{} — {}", unit ? ix.name(*unit) : f->subject, f->message), {f->evidence}});
     }
     r.subjects.assign(units.begin(), units.end());
     r.title = trf("{} : {} dans {}", tr(rule.title), labelled(hits[i].size(), "endroit", "endroits"),

@@ -142,7 +142,7 @@ std::vector<Risk> risks(const Graph& map, const Ix& ix, const Prepared& rel, std
   };
   std::vector<Risk> out;
   shared_databases(map, ix, out);
-  end_of_support(cards, ix, today, out);
+  unsupported_frameworks(cards, ix, today, out);
   choke_points(ix, rel, name, out);
   const CallTables calls = call_tables(map, ix, tests);
   sync_chains_risks(calls.calls, ix, out);

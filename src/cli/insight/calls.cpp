@@ -52,9 +52,9 @@ void choke_points(const Ix& ix, const Prepared& rel, const architecture::NameOf&
     r.title = trf("{} est appelée par {} unités", name(unit), callers.size());
     r.subjects.emplace_back(unit);
     for (const auto& [caller, e] : callers) r.facts.push_back(fact(trf("{} l'appelle", name(caller)), e->evidence));
-    r.reading = tr(
-        "Point de passage : une panne ou un changement d'interface de cette unité se propage à tous ses appelants. "
-        "Ses interfaces méritent des tests de contrat.");
+    r.reading =
+        tr("Point de passage : une panne ou un changement d'interface de cette unité se propage à tous ses appelants. "
+           "Ses interfaces méritent des tests de contrat.");
     risks.push_back(std::move(r));
   }
 }
@@ -76,7 +76,8 @@ void chatty_interfaces(const EndpointPairs& pairs, const Ix& ix, std::vector<Ris
     for (const auto& [endpoint, e] : endpoints) {
       // The endpoint as the map names it: the reader searches the code for that text.
       const Node* n = ix.node(endpoint);
-      r.facts.push_back(fact(fmt::format("{} → {}", caller_name, n ? std::string_view(n->name) : endpoint), e->evidence));
+      r.facts.push_back(
+          fact(fmt::format("{} → {}", caller_name, n ? std::string_view(n->name) : endpoint), e->evidence));
     }
     risks.push_back(std::move(r));
   }
@@ -84,7 +85,7 @@ void chatty_interfaces(const EndpointPairs& pairs, const Ix& ix, std::vector<Ris
 
 namespace sync_chains {
 
-std::vector<std::vector<std::string_view>> best(const CallPairs& calls) {
+std::vector<std::vector<std::string_view>> walk(const CallPairs& calls) {
   const architecture::Digraph g = architecture::digraph(calls);
   const size_t n = g.ids.size();
 
@@ -173,7 +174,7 @@ std::vector<std::vector<std::string_view>> best(const CallPairs& calls) {
 void sync_chains_risks(const CallPairs& calls, const Ix& ix, std::vector<Risk>& risks) {
   // Chains that differ only in their last unit, in order of their first chain.
   std::vector<std::pair<std::vector<std::string_view>, std::vector<std::string_view>>> groups;
-  for (std::vector<std::string_view>& chain : sync_chains::best(calls)) {
+  for (std::vector<std::string_view>& chain : sync_chains::walk(calls)) {
     const std::string_view last = chain.back();
     chain.pop_back();
     auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == chain; });
@@ -201,8 +202,8 @@ void sync_chains_risks(const CallPairs& calls, const Ix& ix, std::vector<Risk>& 
     r.subjects.assign(prefix.begin(), prefix.end());
     r.subjects.insert(r.subjects.end(), ends.begin(), ends.end());
     auto call_fact = [&](std::string_view a, std::string_view b) {
-      r.facts.push_back(fact(trf("{} appelle {} et attend sa réponse", ix.name(a), ix.name(b)),
-                             calls.at(a).at(b)->evidence));
+      r.facts.push_back(
+          fact(trf("{} appelle {} et attend sa réponse", ix.name(a), ix.name(b)), calls.at(a).at(b)->evidence));
     };
     for (size_t i = 0; i + 1 < prefix.size(); ++i) call_fact(prefix[i], prefix[i + 1]);
     for (std::string_view b : ends) call_fact(prefix.back(), b);

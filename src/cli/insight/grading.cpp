@@ -19,9 +19,9 @@ enum class Nature { grave, structural, hygiene };
 constexpr int REACH_STEPS = 4;
 
 constexpr std::string_view STRUCTURAL_KINDS[] = {
-    "cycle",          "binaire",           "cycle-appels",        "chaine-synchrone",    "point-de-passage",
-    "interface-bavarde", "dependance-instable", "dependance-en-etoile", "violation-de-couches",
-    "composant-fourre-tout"};
+    "cycle", "binaire", "cycle-appels", "chaine-synchrone", "point-de-passage", "interface-bavarde",
+    "dependance-instable", "dependance-en-etoile", "violation-de-couches", "composant-fourre-tout",
+};
 // Kinds counted by their subjects alone: they name places, not a change that spreads.
 constexpr std::string_view COUNTED_KINDS[] = {"code-mort", "sans-test", "adresse-figee"};
 
@@ -67,17 +67,23 @@ Nature nature_of(const Risk& r, std::string_view today) {
 
 std::string_view nature_text(Nature n) {
   switch (n) {
-    case Nature::grave: return "nature grave (sécurité, données ou support)";
-    case Nature::structural: return "nature structurelle";
-    default: return "hygiène du code";
+    case Nature::grave:
+      return "nature grave (sécurité, données ou support)";
+    case Nature::structural:
+      return "nature structurelle";
+    default:
+      return "hygiène du code";
   }
 }
 
 std::string_view severity_of(Nature n, bool wide) {
   switch (n) {
-    case Nature::grave: return wide ? "haute" : "moyenne";
-    case Nature::structural: return wide ? "moyenne" : "basse";
-    default: return "basse";
+    case Nature::grave:
+      return wide ? "haute" : "moyenne";
+    case Nature::structural:
+      return wide ? "moyenne" : "basse";
+    default:
+      return "basse";
   }
 }
 
@@ -110,8 +116,8 @@ std::map<std::string_view, IdSet> dependents_of(const Graph& map, const Ix& ix, 
 // within k steps of a unit are the unit and those within k - 1 steps of its dependents, kept as
 // bit rows over one block of units at a time, so the work does not grow with the number of risks
 // and the memory stays a few rows of bits per unit.
-std::vector<uint64_t> reaches(const std::map<std::string_view, IdSet>& dependents,
-                              const std::vector<IdSet>& starts, const std::function<bool(std::string_view)>& left_out) {
+std::vector<uint64_t> reaches(const std::map<std::string_view, IdSet>& dependents, const std::vector<IdSet>& starts,
+                              const std::function<bool(std::string_view)>& left_out) {
   std::unordered_map<std::string_view, uint32_t> position;
   std::vector<std::string_view> ids;
   auto at = [&](std::string_view id) {
@@ -168,7 +174,8 @@ Risk risk_of(architecture::Smell smell) {
   r.title = std::move(smell.title);
   r.subjects = std::move(smell.units);
   for (auto& [text, link] : smell.facts) {
-    r.facts.push_back(fact(std::move(text), link ? std::span<const Evidence>(link->evidence) : std::span<const Evidence>()));
+    r.facts.push_back(
+        fact(std::move(text), link ? std::span<const Evidence>(link->evidence) : std::span<const Evidence>()));
   }
   r.reading = smell.explanation;
   if (smell.source) r.source = std::string(*smell.source);
@@ -248,9 +255,9 @@ void dependency_cycles(const Prepared& rel, const architecture::Units& units, co
     if (r.facts.empty()) {
       for (std::string_view u : members) r.facts.push_back(Fact{name(u), {}});
     }
-    r.reading = tr(
-        "Ces unités dépendent les unes des autres : aucune ne peut être modifiée, testée ou livrée seule. Casser le "
-        "cycle (interface commune, inversion de dépendance) précède toute découpe.");
+    r.reading =
+        tr("Ces unités dépendent les unes des autres : aucune ne peut être modifiée, testée ou livrée seule. Casser le "
+           "cycle (interface commune, inversion de dépendance) précède toute découpe.");
     risks.push_back(std::move(r));
   }
 }

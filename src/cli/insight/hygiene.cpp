@@ -8,12 +8,6 @@ namespace tiravelon::insight {
 
 namespace {
 
-std::optional<std::string_view> text_of(const Attrs& attrs, std::string_view key) {
-  auto it = attrs.find(std::string(key));
-  if (it == attrs.end() || !it->second.is_string()) return std::nullopt;
-  return std::string_view(it->second.get_ref<const std::string&>());
-}
-
 // A risk gathering the occurrences of one hygiene rule; its severity is set by the grading.
 Risk hygiene_risk(std::string_view kind, std::string title, std::string_view reading) {
   Risk r;
@@ -29,18 +23,19 @@ Risk hygiene_risk(std::string_view kind, std::string title, std::string_view rea
 void fixed_addresses(const Graph& map, const Ix& ix, std::vector<Risk>& risks) {
   std::vector<std::pair<const Edge*, std::string_view>> listed;
   for (const Edge& e : map.edges) {
-    const auto via = text_of(e.attrs, "via");
-    if (via && (via->find("://localhost") != std::string_view::npos || via->find("://127.0.0.1") != std::string_view::npos)) {
+    const auto via = text_attr(e.attrs, "via");
+    if (via &&
+        (via->find("://localhost") != std::string_view::npos || via->find("://127.0.0.1") != std::string_view::npos)) {
       listed.emplace_back(&e, *via);
     }
   }
   if (listed.empty()) return;
-  Risk r = hygiene_risk("adresse-figee",
-                        labelled(listed.size(), "adresse de service figée sur localhost",
-                                 "adresses de service figées sur localhost"),
-                        "Adresse de poste de développement dans la configuration : le déploiement la remplace sans "
-                        "doute (transformations de .config, variables). À vérifier avant de se fier au lien en "
-                        "production.");
+  Risk r = hygiene_risk(
+      "adresse-figee",
+      labelled(listed.size(), "adresse de service figée sur localhost", "adresses de service figées sur localhost"),
+      "Adresse de poste de développement dans la configuration : le déploiement la remplace sans "
+      "doute (transformations de .config, variables). À vérifier avant de se fier au lien en "
+      "production.");
   for (const auto& [e, via] : listed) {
     r.subjects.push_back(e->source);
     r.facts.push_back(fact(fmt::format("{} → {}", ix.name(e->source), via), e->evidence));
@@ -54,16 +49,17 @@ void library_references(const Graph& map, const Ix& ix, std::vector<Risk>& risks
     if (e.type == EdgeType::depends_on && e.target.starts_with("pkg:assembly:")) listed.push_back(&e);
   }
   if (listed.empty()) return;
-  Risk r = hygiene_risk("binaire",
-                        trf("{} à une DLL sans paquet NuGet ni projet source dans la cible",
-                            labelled(listed.size(), "référence", "références")),
-                        "Binaire référencé par chemin : ni un paquet NuGet ni un projet de la cible ne le produit, donc "
-                        "sa version et son origine ne sont pas tracées. Ce genre de DLL bloque souvent une migration "
-                        "(.NET moderne, 64 bits) : retrouver sa source ou le paquet équivalent.");
+  Risk r =
+      hygiene_risk("binaire",
+                   trf("{} à une DLL sans paquet NuGet ni projet source dans la cible",
+                       labelled(listed.size(), "référence", "références")),
+                   "Binaire référencé par chemin : ni un paquet NuGet ni un projet de la cible ne le produit, donc "
+                   "sa version et son origine ne sont pas tracées. Ce genre de DLL bloque souvent une migration "
+                   "(.NET moderne, 64 bits) : retrouver sa source ou le paquet équivalent.");
   IdSet sources;
   for (const Edge* e : listed) {
     sources.insert(e->source);
-    const std::string_view shown = text_of(e->attrs, "hint_path").value_or(e->target);
+    const std::string_view shown = text_attr(e->attrs, "hint_path").value_or(e->target);
     r.facts.push_back(fact(fmt::format("{} → {}", ix.name(e->source), shown), e->evidence));
   }
   r.subjects.assign(sources.begin(), sources.end());

@@ -49,7 +49,8 @@ std::optional<Evidence> framework_evidence(const Card& card, const Ix& ix);
 /// Databases that two or more units use directly.
 void shared_databases(const Graph& map, const Ix& ix, std::vector<Risk>& risks);
 /// Framework versions of the cards whose support has ended or has an announced end.
-void end_of_support(std::span<const Card> cards, const Ix& ix, std::string_view today, std::vector<Risk>& risks);
+void unsupported_frameworks(std::span<const Card> cards, const Ix& ix, std::string_view today,
+                            std::vector<Risk>& risks);
 
 /// Caller unit to called unit to the first synchronous call between them.
 using CallPairs = architecture::Relation;
@@ -75,7 +76,7 @@ namespace sync_chains {
 /// The longest chains of 3 to 8 distinct units, each calling the next, starting at a unit that
 /// nothing calls and ending where no unit off the chain is called: at most 40, more units first,
 /// then in ascending order of their ids.
-std::vector<std::vector<std::string_view>> best(const CallPairs& calls);
+std::vector<std::vector<std::string_view>> walk(const CallPairs& calls);
 }  // namespace sync_chains
 /// At most five risks over the best chains, chains that differ only in their last unit together.
 void sync_chains_risks(const CallPairs& calls, const Ix& ix, std::vector<Risk>& risks);

@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::string_view RELEASE_INDEX =
     "https://dotnetcli.blob.core.windows.net/dotnet/release-metadata/releases-index.json";
-constexpr std::string_view FRAMEWORK_LIFECYCLE = "https://learn.microsoft.com/lifecycle/products/microsoft-net-framework";
+constexpr std::string_view FRAMEWORK_LIFECYCLE =
+    "https://learn.microsoft.com/lifecycle/products/microsoft-net-framework";
 constexpr std::string_view FRAMEWORK_PREFIX = ".NET Framework ";
 
 struct Release {
@@ -22,10 +23,9 @@ struct Release {
 };
 
 constexpr Release DOTNET[] = {
-    {"1.0", "2019-06-27"}, {"1.1", "2019-06-27"}, {"2.0", "2018-10-01"},  {"2.1", "2021-08-21"},
-    {"2.2", "2019-12-23"}, {"3.0", "2020-03-03"}, {"3.1", "2022-12-13"},  {"5.0", "2022-05-10"},
-    {"6.0", "2024-11-12"}, {"7.0", "2024-05-14"}, {"8.0", "2026-11-10"},  {"9.0", "2026-11-10"},
-    {"10.0", "2028-11-14"}, {"11.0", "2028-11-14"},
+    {"1.0", "2019-06-27"}, {"1.1", "2019-06-27"}, {"2.0", "2018-10-01"},  {"2.1", "2021-08-21"},  {"2.2", "2019-12-23"},
+    {"3.0", "2020-03-03"}, {"3.1", "2022-12-13"}, {"5.0", "2022-05-10"},  {"6.0", "2024-11-12"},  {"7.0", "2024-05-14"},
+    {"8.0", "2026-11-10"}, {"9.0", "2026-11-10"}, {"10.0", "2028-11-14"}, {"11.0", "2028-11-14"},
 };
 
 constexpr std::string_view FRAMEWORK_2016 = "2016-01-12";
@@ -153,8 +153,8 @@ void shared_databases(const Graph& map, const Ix& ix, std::vector<Risk>& risks) 
     r.subjects.insert(r.subjects.end(), units.begin(), units.end());
     for (const Edge* e : links->second) {
       const auto u = ix.unit_of(e->source);
-      r.facts.push_back(fact(trf("{} se connecte à {}", ix.name(u ? *u : std::string_view(e->source)), db.name),
-                             e->evidence));
+      r.facts.push_back(
+          fact(trf("{} se connecte à {}", ix.name(u ? *u : std::string_view(e->source)), db.name), e->evidence));
     }
     r.reading = tr(
         "Couplage par les données : ces applications partagent un schéma sans contrat entre elles. Un changement de "
@@ -164,7 +164,8 @@ void shared_databases(const Graph& map, const Ix& ix, std::vector<Risk>& risks) 
   }
 }
 
-void end_of_support(std::span<const Card> cards, const Ix& ix, std::string_view today, std::vector<Risk>& risks) {
+void unsupported_frameworks(std::span<const Card> cards, const Ix& ix, std::string_view today,
+                            std::vector<Risk>& risks) {
   std::map<std::string_view, std::vector<const Card*>> by_label;
   for (const Card& c : cards) {
     if (c.framework) by_label[*c.framework].push_back(&c);

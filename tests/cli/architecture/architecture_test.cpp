@@ -86,8 +86,8 @@ TEST(Units, KeepsTheSystemsUnitsAndTheFirstLinkOfEachKind) {
 TEST(Components, RingsAndPairsSortedByFirstMemberNeverOneUnit) {
   Relation r;
   Edge e;
-  for (auto [from, to] : {std::pair{"c", "a"}, {"a", "b"}, {"b", "c"}, {"e", "d"}, {"d", "e"}, {"d", "f"},
-                          {"f", "g"}}) {
+  for (auto [from, to] :
+       {std::pair{"c", "a"}, {"a", "b"}, {"b", "c"}, {"e", "d"}, {"d", "e"}, {"d", "f"}, {"f", "g"}}) {
     r[from][to] = &e;
   }
   EXPECT_EQ(components::find(r), (std::vector<std::vector<std::string_view>>{{"a", "b", "c"}, {"d", "e"}}));
@@ -178,7 +178,12 @@ TEST(UnstableDependencies, ThreeOutOfTenIsNotEnoughFourIs) {
 
 TEST(Layering, LibraryOnADeployableUnitOnlyItDependsOn) {
   System s;
-  s.unit("lib", "library").unit("svc").unit("app", "app").unit("shared", "worker").unit("other").unit("lib2", "library");
+  s.unit("lib", "library")
+      .unit("svc")
+      .unit("app", "app")
+      .unit("shared", "worker")
+      .unit("other")
+      .unit("lib2", "library");
   s.unit("odd", "unknown").unit("t", "tests");
   s.link(EdgeType::depends_on, "lib", "svc")
       .link(EdgeType::imports, "lib", "app")
@@ -192,8 +197,9 @@ TEST(Layering, LibraryOnADeployableUnitOnlyItDependsOn) {
   ASSERT_EQ(smells.size(), 1u);
   EXPECT_EQ(smells[0].title, "La bibliothèque lib dépend de app, svc");
   EXPECT_EQ(smells[0].units, (std::vector<std::string>{id("lib"), id("app"), id("svc")}));
-  EXPECT_EQ(fact_texts(smells[0]), (std::vector<std::string>{"lib (library) dépend à la compilation de app (app)",
-                                                             "lib (library) dépend à la compilation de svc (service)"}));
+  EXPECT_EQ(fact_texts(smells[0]),
+            (std::vector<std::string>{"lib (library) dépend à la compilation de app (app)",
+                                      "lib (library) dépend à la compilation de svc (service)"}));
   EXPECT_EQ(smells[0].kind, "violation-de-couches");
 }
 
@@ -249,9 +255,9 @@ TEST(GodComponents, ExtremeLargeAndAShareOfTheCode) {
   EXPECT_EQ(smells[0].kind, "composant-fourre-tout");
 
   std::pair<std::vector<uint64_t>, size_t> cases[] = {
-      {{1000, 1000, 1000, 4999}, 0},                    // under 5,000 lines
-      {{1000, 1000, 1000, 50000}, 0},                   // four sizes: the threshold is the largest
-      {std::vector<uint64_t>(120, 1000), 0},            // extreme, but under 15 % of the code
+      {{1000, 1000, 1000, 4999}, 0},          // under 5,000 lines
+      {{1000, 1000, 1000, 50000}, 0},         // four sizes: the threshold is the largest
+      {std::vector<uint64_t>(120, 1000), 0},  // extreme, but under 15 % of the code
       {{100, 100, 100, 100, 5000}, 1},
   };
   cases[2].first.push_back(20000);

@@ -35,12 +35,12 @@ TEST(Antipatterns, OneRiskPerRuleInTableOrderOutsideTestCode) {
       {"csharp.sql-concatenation@1", "file:r:a/x.cs", "a/x.cs"},
       {"csharp.sql-concatenation@1", "unit:r:b", "b/y.cs"},
       {"csharp.sql-concatenation@1", "file:r:a/x.cs", "a/z.cs"},
-      {"csharp.sql-concatenation@2", "file:r:a/x.cs", "a/x.cs"},       // another version
+      {"csharp.sql-concatenation@2", "file:r:a/x.cs", "a/x.cs"},  // another version
       {"unknown.rule@1", "file:r:a/x.cs", "a/x.cs"},
-      {"js.empty-catch@1", "file:r:a/x.cs", "src/Tests/x.ts"},          // test folder, any case
+      {"js.empty-catch@1", "file:r:a/x.cs", "src/Tests/x.ts"},  // test folder, any case
       {"js.empty-catch@1", "file:r:a/x.cs", "src/x.spec.ts"},
       {"python.empty-except@1", "file:r:a/x.cs", "test_x.py"},
-      {"js.empty-catch@1", "unit:r:OrdersTests", "src/x.ts"},           // a test unit
+      {"js.empty-catch@1", "unit:r:OrdersTests", "src/x.ts"},  // a test unit
   });
   ASSERT_EQ(risks.size(), 2u);
   EXPECT_EQ(risks[0].title, "SQL construit à l'exécution : 3 endroits dans 2 unités");

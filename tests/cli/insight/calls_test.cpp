@@ -22,7 +22,8 @@ std::vector<Risk> call_risks(const Map& m) {
   const Prepared rel = prepare(m.g, ix);
   const TestUnits tests(ix, rel);
   std::vector<Risk> risks;
-  choke_points(ix, rel, [&](std::string_view id) { return ix.name(id); }, risks);
+  choke_points(
+      ix, rel, [&](std::string_view id) { return ix.name(id); }, risks);
   const CallTables tables = call_tables(m.g, ix, tests);
   sync_chains_risks(tables.calls, ix, risks);
   chatty_interfaces(tables.endpoints, ix, risks);
@@ -51,8 +52,7 @@ TEST(ChokePoints, ThreeDistinctCallingUnitsWhateverTheLinks) {
   ASSERT_EQ(kinds(risks), std::vector<std::string_view>{"point-de-passage"});
   EXPECT_EQ(risks[0].title, "c est appelée par 3 unités");
   EXPECT_EQ(risks[0].subjects, std::vector<std::string>{u("c")});
-  EXPECT_EQ(texts(risks[0].facts),
-            (std::vector<std::string>{"OrdersTests l'appelle", "a l'appelle", "b l'appelle"}));
+  EXPECT_EQ(texts(risks[0].facts), (std::vector<std::string>{"OrdersTests l'appelle", "a l'appelle", "b l'appelle"}));
   EXPECT_EQ(risks[0].facts[1].evidence, std::vector<Evidence>{ev("a.cs", 2)});
   EXPECT_TRUE(risks[0].facts[2].evidence.empty());
 }
@@ -100,8 +100,8 @@ TEST(SyncChains, TitlesSubjectsAndFactsOfAGroup) {
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0].title, "Chaîne d'appels synchrones sur 3 niveaux : a → b → c");
   EXPECT_EQ(one[0].subjects, (std::vector<std::string>{u("a"), u("b"), u("c")}));
-  EXPECT_EQ(texts(one[0].facts), (std::vector<std::string>{"a appelle b et attend sa réponse",
-                                                           "b appelle c et attend sa réponse"}));
+  EXPECT_EQ(texts(one[0].facts),
+            (std::vector<std::string>{"a appelle b et attend sa réponse", "b appelle c et attend sa réponse"}));
   EXPECT_EQ(one[0].facts[1].evidence, std::vector<Evidence>{ev("b.go", 2)});
 
   const std::vector<Risk> fork = call_risks(called({"a", "b", "c", "d"}, {{"a", "b"}, {"b", "d"}, {"b", "c"}}));
@@ -131,10 +131,22 @@ TEST(SyncChains, WhatStartsExtendsAndEndsAChain) {
        {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"d", "e"}, {"e", "f"}, {"f", "g"}, {"g", "h"}, {"h", "i"}, {"i", "j"}},
        {"Chaîne d'appels synchrones sur 8 niveaux : a → b → c → d → e → f → g → h"}},
       {"six roots give five risks",
-       {{"a1", "b1"}, {"b1", "c1"}, {"a2", "b2"}, {"b2", "c2"}, {"a3", "b3"}, {"b3", "c3"},
-        {"a4", "b4"}, {"b4", "c4"}, {"a5", "b5"}, {"b5", "c5"}, {"a6", "b6"}, {"b6", "c6"}},
-       {"Chaîne d'appels synchrones sur 3 niveaux : a1 → b1 → c1", "Chaîne d'appels synchrones sur 3 niveaux : a2 → b2 → c2",
-        "Chaîne d'appels synchrones sur 3 niveaux : a3 → b3 → c3", "Chaîne d'appels synchrones sur 3 niveaux : a4 → b4 → c4",
+       {{"a1", "b1"},
+        {"b1", "c1"},
+        {"a2", "b2"},
+        {"b2", "c2"},
+        {"a3", "b3"},
+        {"b3", "c3"},
+        {"a4", "b4"},
+        {"b4", "c4"},
+        {"a5", "b5"},
+        {"b5", "c5"},
+        {"a6", "b6"},
+        {"b6", "c6"}},
+       {"Chaîne d'appels synchrones sur 3 niveaux : a1 → b1 → c1",
+        "Chaîne d'appels synchrones sur 3 niveaux : a2 → b2 → c2",
+        "Chaîne d'appels synchrones sur 3 niveaux : a3 → b3 → c3",
+        "Chaîne d'appels synchrones sur 3 niveaux : a4 → b4 → c4",
         "Chaîne d'appels synchrones sur 3 niveaux : a5 → b5 → c5"}},
   };
   for (const Case& c : cases) {
@@ -184,9 +196,8 @@ std::vector<std::vector<std::string_view>> all_chains(const CallPairs& calls) {
     path = {root};
     walk(root);
   }
-  std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
-    return x.size() != y.size() ? x.size() > y.size() : x < y;
-  });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const auto& x, const auto& y) { return x.size() != y.size() ? x.size() > y.size() : x < y; });
   if (out.size() > 40) out.resize(40);
   return out;
 }
@@ -207,7 +218,7 @@ TEST(SyncChains, BoundedSearchGivesTheChainsOfTheFullEnumeration) {
         if (a != b && static_cast<double>(random() % 1000) / 1000.0 < p) calls[ids[a]][ids[b]] = &link;
       }
     }
-    EXPECT_EQ(sync_chains::best(calls), all_chains(calls)) << "round " << round;
+    EXPECT_EQ(sync_chains::walk(calls), all_chains(calls)) << "round " << round;
   }
 }
 
@@ -224,7 +235,7 @@ TEST(SyncChains, DenseClustersReturnTheirFortyChainsPromptly) {
       if (a != b) dense[a][b] = &link;
     }
   }
-  const auto chains = sync_chains::best(dense);
+  const auto chains = sync_chains::walk(dense);
   ASSERT_EQ(chains.size(), 40u);
   EXPECT_EQ(chains.front(), (std::vector<std::string_view>{"a-root", "c00", "c01", "c02", "c03", "c04", "c05", "c06"}));
   EXPECT_EQ(chains.back(), (std::vector<std::string_view>{"a-root", "c00", "c01", "c02", "c03", "c04", "c07", "c17"}));
@@ -241,7 +252,7 @@ TEST(SyncChains, DenseClustersReturnTheirFortyChainsPromptly) {
       for (const std::string& b : layers[l + 1]) layered[a][b] = &link;
     }
   }
-  const auto seven = sync_chains::best(layered);
+  const auto seven = sync_chains::walk(layered);
   ASSERT_EQ(seven.size(), 40u);
   EXPECT_EQ(seven.back().size(), 7u);
   EXPECT_EQ(seven.back().back(), "l6-09");

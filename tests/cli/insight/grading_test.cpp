@@ -42,12 +42,12 @@ Map line_of_ten() {
 
 TEST(Grading, ReachFollowsDependentsFourStepsAndTheSeverityTable) {
   const Map m = line_of_ten();
-  const std::vector<Risk> risks = graded(
-      m, {risk("point-de-passage", {u("u0")}), risk("point-de-passage", {u("u8")}), risk("point-de-passage", {u("u9")}),
-          risk("base-partagee", {"resource:db", u("u0")}), risk("base-partagee", {u("u9")}),
-          risk("cycle", {"nothing", "file:r:none"}), risk("sans-test", {u("u0"), u("u0"), u("u1")}),
-          risk("anti-pattern", {u("u0")}, "basse")});
-  const std::pair<uint64_t, std::string_view> want[] = {{5, "moyenne"}, {2, "moyenne"}, {1, "basse"},  {5, "haute"},
+  const std::vector<Risk> risks =
+      graded(m, {risk("point-de-passage", {u("u0")}), risk("point-de-passage", {u("u8")}),
+                 risk("point-de-passage", {u("u9")}), risk("base-partagee", {"resource:db", u("u0")}),
+                 risk("base-partagee", {u("u9")}), risk("cycle", {"nothing", "file:r:none"}),
+                 risk("sans-test", {u("u0"), u("u0"), u("u1")}), risk("anti-pattern", {u("u0")}, "basse")});
+  const std::pair<uint64_t, std::string_view> want[] = {{5, "moyenne"}, {2, "moyenne"}, {1, "basse"}, {5, "haute"},
                                                         {1, "moyenne"}, {0, "basse"},   {3, "basse"}, {5, "basse"}};
   for (size_t i = 0; i < std::size(want); ++i) {
     EXPECT_EQ(risks[i].reach, want[i].first) << i;
@@ -105,11 +105,11 @@ TEST(Grading, ReachOverMoreUnitsThanOneBlockOfTheSearch) {
 
 TEST(Grading, EndOfSupportWithinAYearIsStructuralLaterHygiene) {
   const Map m = line_of_ten();
-  const std::vector<Risk> risks = graded(
-      m, {risk("fin-de-support", {u("u0")}, "moyenne", "net9.0 hors support le 2027-03-31 (u0)"),
-          risk("fin-de-support", {u("u0")}, "moyenne", "net9.0 hors support le 2027-04-01 (u0)"),
-          risk("fin-de-support", {u("u0")}, "moyenne", "sans date"),
-          risk("fin-de-support", {u("u9")}, "haute", "net5.0 hors support depuis le 2022-05-10 (u9)")});
+  const std::vector<Risk> risks =
+      graded(m, {risk("fin-de-support", {u("u0")}, "moyenne", "net9.0 hors support le 2027-03-31 (u0)"),
+                 risk("fin-de-support", {u("u0")}, "moyenne", "net9.0 hors support le 2027-04-01 (u0)"),
+                 risk("fin-de-support", {u("u0")}, "moyenne", "sans date"),
+                 risk("fin-de-support", {u("u9")}, "haute", "net5.0 hors support depuis le 2022-05-10 (u9)")});
   EXPECT_TRUE(risks[0].severity_basis.starts_with("nature structurelle")) << risks[0].severity_basis;
   EXPECT_EQ(risks[0].severity, "moyenne");
   EXPECT_TRUE(risks[1].severity_basis.starts_with("hygiène du code"));
@@ -134,8 +134,12 @@ TEST(SortRisks, SeverityThenWiderReachThenTitleStable) {
 TEST(RiskOf, SmellsKeepTheirTextsAndCiteTheFirstEvidenceOfTheirLinks) {
   Edge with, without;
   with.evidence = {ev("a.cs", 1), ev("a.cs", 2)};
-  architecture::Smell s{"Titre", {u("a"), u("b")}, {{"un", &with}, {"deux", &without}, {"trois", nullptr}},
-                        "dependance-instable", "Explication", "https://example.org/x"};
+  architecture::Smell s{"Titre",
+                        {u("a"), u("b")},
+                        {{"un", &with}, {"deux", &without}, {"trois", nullptr}},
+                        "dependance-instable",
+                        "Explication",
+                        "https://example.org/x"};
   const Risk r = risk_of(std::move(s));
   EXPECT_EQ(r.kind, "dependance-instable");
   EXPECT_EQ(r.title, "Titre");
@@ -170,7 +174,8 @@ TEST(DependencyCycles, StaticAndSynchronousLoopsButNotCallCycles) {
   const architecture::Units units = architecture::Units::make(m.g, ix, cards);
   const std::set<std::vector<std::string_view>> call_cycles = {{"unit:r:c", "unit:r:d"}};
   std::vector<Risk> risks;
-  dependency_cycles(rel, units, [&](std::string_view id) { return ix.name(id); }, call_cycles, risks);
+  dependency_cycles(
+      rel, units, [&](std::string_view id) { return ix.name(id); }, call_cycles, risks);
   ASSERT_EQ(risks.size(), 2u);  // in the order the search closes them: ETests sorts before a
   EXPECT_EQ(risks[0].subjects, (std::vector<std::string>{u("ETests"), u("e")}));
   EXPECT_EQ(texts(risks[0].facts), (std::vector<std::string>{"ETests", "e"}));  // no member link in the unit graph

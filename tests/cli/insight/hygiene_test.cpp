@@ -36,7 +36,8 @@ TEST(FixedAddresses, LoopbackAfterTheSchemeOnly) {
   ASSERT_EQ(risks.size(), 1u);
   EXPECT_EQ(risks[0].title, "2 adresses de service figées sur localhost");
   EXPECT_EQ(risks[0].subjects, (std::vector<std::string>{"unit:r:web", "unit:r:web"}));
-  EXPECT_EQ(texts(risks[0].facts), (std::vector<std::string>{"web → http://127.0.0.1:5001/api/", "web → https://localhost"}));
+  EXPECT_EQ(texts(risks[0].facts),
+            (std::vector<std::string>{"web → http://127.0.0.1:5001/api/", "web → https://localhost"}));
   EXPECT_EQ(risks[0].facts[0].evidence, std::vector<Evidence>{ev("web/Web.config", 9)});
   EXPECT_EQ(risks[0].kind, "adresse-figee");
   EXPECT_TRUE(fixed(with_vias({"http://api:8080"})).empty());

@@ -84,7 +84,7 @@ TEST(EndOfSupport, OneRiskPerLabelWithItsUnitsAndProjectLines) {
   Framed f({"net6.0", "net6.0", "NET6.0", "net48"});
   const Ix ix(f.m.g.nodes);
   std::vector<Risk> risks;
-  end_of_support(f.cards, ix, "2024-11-11", risks);
+  unsupported_frameworks(f.cards, ix, "2024-11-11", risks);
   ASSERT_EQ(risks.size(), 2u);
   EXPECT_EQ(risks[0].title, "NET6.0 hors support le 2024-11-12 (u2)");  // labels in byte order
   EXPECT_EQ(risks[0].severity, "moyenne");
@@ -99,12 +99,12 @@ TEST(EndOfSupport, OneRiskPerLabelWithItsUnitsAndProjectLines) {
   ASSERT_TRUE(risks[1].source.has_value());
 
   risks.clear();
-  end_of_support(f.cards, ix, "2024-11-12", risks);
+  unsupported_frameworks(f.cards, ix, "2024-11-12", risks);
   EXPECT_EQ(risks[1].title, "net6.0 hors support depuis le 2024-11-12 (2 unités)");
   EXPECT_EQ(risks[1].severity, "haute");
   LangScope en(Lang::en);
   risks.clear();
-  end_of_support(f.cards, ix, "2024-11-12", risks);
+  unsupported_frameworks(f.cards, ix, "2024-11-12", risks);
   EXPECT_EQ(risks[1].title, "net6.0 out of support since 2024-11-12 (2 units)");
 }
 
