@@ -13,6 +13,10 @@ constexpr size_t MAX_CHAIN_UNITS = 8;
 constexpr size_t MIN_CHAIN_UNITS = 3;
 constexpr size_t MAX_CHAINS = 40;
 constexpr size_t MAX_CHAIN_RISKS = 5;
+// Units added to a walked path, over all roots. A map can be built whose chains are all short but
+// countless (a wide layered cluster that loops back on its entry): the walk ends there with the
+// best chains met so far, which in maps of real systems it never comes near.
+constexpr size_t MAX_WALK_STEPS = size_t{1} << 22;
 
 }  // namespace
 
@@ -132,12 +136,14 @@ std::vector<std::vector<std::string_view>> walk(const CallPairs& calls) {
   std::vector<uint32_t> path;
   std::vector<bool> on_path(n, false);
   std::vector<Frame> frames;
+  size_t steps = 0;
+  auto done = [&] { return settled() || steps >= MAX_WALK_STEPS; };
   for (uint32_t root : g.roots) {
     if (called[root]) continue;
     path = {root};
     on_path[root] = true;
     frames = {{root}};
-    while (!frames.empty() && !settled()) {
+    while (!frames.empty() && !done()) {
       Frame& f = frames.back();
       if (f.next < g.succ[f.v].size()) {
         const uint32_t c = g.succ[f.v][f.next++];
@@ -149,6 +155,7 @@ std::vector<std::vector<std::string_view>> walk(const CallPairs& calls) {
         path.push_back(c);
         on_path[c] = true;
         frames.push_back({c});
+        ++steps;
         continue;
       }
       if (!f.extended && path.size() >= MIN_CHAIN_UNITS) keep(path);
@@ -157,7 +164,7 @@ std::vector<std::vector<std::string_view>> walk(const CallPairs& calls) {
       frames.pop_back();
     }
     for (uint32_t v : path) on_path[v] = false;
-    if (settled()) break;
+    if (done()) break;
   }
 
   std::vector<std::vector<std::string_view>> out;

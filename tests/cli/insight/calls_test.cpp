@@ -257,6 +257,24 @@ TEST(SyncChains, DenseClustersReturnTheirFortyChainsPromptly) {
   EXPECT_EQ(seven.back().size(), 7u);
   EXPECT_EQ(seven.back().back(), "l6-09");
   EXPECT_EQ(seven.back()[5], "l5-01");
+
+  // The same layers looping back on their single entry: one component, whose chains all stop at
+  // seven units, 100^5 of them. The walk gives up in time with the first forty.
+  CallPairs looped;
+  std::vector<std::vector<std::string>> wide(7);
+  for (int l = 0; l < 7; ++l) {
+    for (int i = 0; i < (l <= 1 ? 1 : 100); ++i) wide[l].push_back(fmt::format("w{}-{:02}", l, i));
+  }
+  for (int l = 0; l + 1 < 7; ++l) {
+    for (const std::string& a : wide[l]) {
+      for (const std::string& b : wide[l + 1]) looped[a][b] = &link;
+    }
+  }
+  for (const std::string& a : wide[6]) looped[a][wide[1][0]] = &link;
+  const auto capped = sync_chains::walk(looped);
+  ASSERT_EQ(capped.size(), 40u);
+  EXPECT_EQ(capped.back().size(), 7u);
+  EXPECT_EQ(capped.back().back(), "w6-39");
 }
 
 }  // namespace
