@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/i18n.hpp"
+#include "discover/scan.hpp"
 #include "support.hpp"
 
 namespace tiravelon::cli {
@@ -112,6 +113,21 @@ TEST_F(InsightsCommand, UnknownUnitFailsInEveryLanguageAndForm) {
       EXPECT_EQ(c.out_text(), "");
       EXPECT_EQ(c.err_text(), "Error: unité introuvable : nothing\n");
     }
+  }
+}
+
+// The sample's guide shows its shared database, a fixed address and an anti-pattern, as the
+// README says.
+TEST(SampleGuide, ShowsItsSharedDatabaseFixedAddressAndAntipattern) {
+  ScratchDir dir;
+  fs::copy(fs::path(TIRAVELON_SOURCE_DIR) / "examples" / "shop", dir.path / "shop", fs::copy_options::recursive);
+  fs::remove_all(dir.path / "shop" / ".tiravelon");
+  auto scanned = discover::discover(dir.path / "shop");
+  ASSERT_TRUE(scanned) << scanned.error().display();
+  std::set<std::string_view> kinds;
+  for (const insight::Risk& r : insight::insights(scanned->graph, "2026-01-01").risks) kinds.insert(r.kind);
+  for (std::string_view kind : {"base-partagee", "adresse-figee", "anti-pattern"}) {
+    EXPECT_TRUE(kinds.contains(kind)) << kind;
   }
 }
 

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "cli/insight/index.hpp"
+#include "discover/smells/antipattern_rules.hpp"
 #include "core/error.hpp"
 #include "core/graph.hpp"
+#include "discover/smells/antipattern_rules.hpp"
 #include "core/map_file.hpp"
 
 namespace tiravelon::explore {
@@ -159,17 +161,9 @@ std::string to_json(const Impact& impact, JsonLayout layout);
 // ---------------------------------------------------------------------------------------------
 // Rule catalogue and precision measures
 
-/// One anti-pattern rule: its id, its severity ("haute", "moyenne" or "basse"), and its French
-/// title and reading (what the problem costs and what to do), keys of the translation table.
-struct AntipatternRule {
-  std::string_view id;
-  std::string_view severity;
-  std::string_view title;
-  std::string_view reading;
-};
-
-/// The anti-pattern rules, in catalogue order.
-extern const std::array<AntipatternRule, 22> ANTIPATTERN_RULES;
+/// The anti-pattern rules, in catalogue order: the one table every reader of findings shares.
+using smells::AntipatternRule;
+using smells::ANTIPATTERN_RULES;
 
 /// The measurement of one benchmark row, summed over the corpus sources that measure it.
 struct Measure {

@@ -1,10 +1,11 @@
 #include <algorithm>
+#include <unordered_map>
 
 #include <date/date.h>
 #include <fmt/format.h>
 
 #include "cli/insight/attrs.hpp"
-#include "cli/insight/prepared.hpp"
+#include "cli/insight/risks.hpp"
 
 namespace tiravelon::insight {
 
@@ -34,13 +35,7 @@ uint64_t Prepared::consumed_by(std::string_view unit) const {
   return it == consumed.end() ? 0 : it->second;
 }
 
-IdSet Prepared::dependents(std::string_view unit) const {
-  IdSet out;
-  for (const auto& [source, targets] : depends) {
-    if (targets.contains(unit) && !orchestrators.contains(source) && !tests.contains(source)) out.insert(source);
-  }
-  return out;
-}
+const IdSet& Prepared::dependents(std::string_view unit) const { return in(dependents_of, unit); }
 
 IdSet Prepared::callers(const Ix& ix, std::string_view unit) const {
   IdSet out;
@@ -124,17 +119,67 @@ Prepared prepare(const Graph& map, const Ix& ix) {
   for (const Node* u : rel.units) {
     if (!rel.tests.contains(u->id) && ix.is_test(u->id)) rel.tests.insert(u->id);
   }
+  for (const auto& [source, targets] : rel.depends) {
+    if (rel.orchestrators.contains(source) || rel.tests.contains(source)) continue;
+    for (std::string_view target : targets) rel.dependents_of[target].insert(source);
+  }
   return rel;
 }
 
+namespace {
+
+// The risk rules in their fixed order, then the grading and the final order.
+std::vector<Risk> risks(const Graph& map, const Ix& ix, const Prepared& rel, std::span<const Card> cards,
+                        std::string_view today) {
+  const TestUnits tests(ix, rel);
+  // Most units are named many times over: as callers, and as members of cycles with every link
+  // inside them.
+  std::unordered_map<std::string_view, std::string> names;
+  const architecture::NameOf name = [&](std::string_view id) {
+    auto [it, fresh] = names.try_emplace(id);
+    if (fresh) it->second = ix.name(id);
+    return it->second;
+  };
+  std::vector<Risk> out;
+  shared_databases(map, ix, out);
+  unsupported_frameworks(cards, ix, today, out);
+  choke_points(ix, rel, name, out);
+  const CallTables calls = call_tables(map, ix, tests);
+  sync_chains_risks(calls.calls, ix, out);
+  chatty_interfaces(calls.endpoints, ix, out);
+  antipatterns(map, ix, tests, out);
+
+  const architecture::Units units = architecture::Units::make(map, ix, cards);
+  std::vector<architecture::Smell> cycles = architecture::call_cycles(units, name);
+  std::set<std::vector<std::string_view>> cycle_members;
+  for (const architecture::Smell& s : cycles) cycle_members.emplace(s.units.begin(), s.units.end());
+  std::vector<architecture::Smell> unstable = architecture::unstable_dependencies(units, name);
+  std::vector<architecture::Smell> hubs = architecture::hub_like(units, name);
+  std::vector<architecture::Smell> oversized = architecture::god_components(units, name);
+  std::vector<architecture::Smell> layers = architecture::layering(units, name);
+  for (auto* family : {&unstable, &hubs, &oversized, &cycles, &layers}) {
+    for (architecture::Smell& s : *family) out.push_back(risk_of(std::move(s)));
+  }
+  dependency_cycles(rel, units, name, cycle_members, out);
+
+  fixed_addresses(map, ix, out);
+  library_references(map, ix, out);
+  dead_code(cards, out);
+  untested(cards, out);
+  grade(out, map, ix, rel, tests, today);
+  sort_risks(out);
+  return out;
+}
+
+}  // namespace
+
 Insights insights(const Graph& map, std::string_view today) {
-  // Read by the end-of-support rule and the grading of risks, which this guide does not raise yet.
-  (void)today;
   const Ix ix(map.nodes);
   const Prepared rel = prepare(map, ix);
 
   Insights guide;
   for (const Node* u : rel.units) guide.cards.push_back(card_of(*u, ix, rel));
+  guide.risks = risks(map, ix, rel, guide.cards, today);
   guide.flows = flows(map, ix, guide.cards);
   guide.start_here = start_here(guide.cards, ix, rel);
 

@@ -8,18 +8,26 @@ namespace tiravelon::insight {
 
 namespace {
 
+const nlohmann::json* attr(const Attrs& attrs, std::string_view key) {
+  auto it = attrs.find(std::string(key));
+  return it == attrs.end() ? nullptr : &it->second;
+}
+
 const nlohmann::json* attr(const Node* node, std::string_view key) {
-  if (node == nullptr) return nullptr;
-  auto it = node->attrs.find(std::string(key));
-  return it == node->attrs.end() ? nullptr : &it->second;
+  return node == nullptr ? nullptr : attr(node->attrs, key);
+}
+
+std::optional<std::string_view> text_of(const nlohmann::json* v) {
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  return std::string_view(v->get_ref<const std::string&>());
 }
 
 }  // namespace
 
-std::optional<std::string_view> text_attr(const Node* node, std::string_view key) {
-  const nlohmann::json* v = attr(node, key);
-  if (v == nullptr || !v->is_string()) return std::nullopt;
-  return std::string_view(v->get_ref<const std::string&>());
+std::optional<std::string_view> text_attr(const Node* node, std::string_view key) { return text_of(attr(node, key)); }
+
+std::optional<std::string_view> text_attr(const Attrs& attrs, std::string_view key) {
+  return text_of(attr(attrs, key));
 }
 
 std::optional<uint64_t> count_attr(const Node* node, std::string_view key) {

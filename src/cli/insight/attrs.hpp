@@ -14,6 +14,8 @@ namespace tiravelon::insight {
 
 /// The attribute `key` of `node` when it is a JSON string.
 std::optional<std::string_view> text_attr(const Node* node, std::string_view key);
+/// The attribute `key` of `attrs` (a link's, say) when it is a JSON string.
+std::optional<std::string_view> text_attr(const Attrs& attrs, std::string_view key);
 /// The attribute `key` of `node` when it is a non-negative JSON integer.
 std::optional<uint64_t> count_attr(const Node* node, std::string_view key);
 /// Whether `node` has the attribute `key`, whatever its value.

@@ -1,4 +1,5 @@
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "cli/insight/prepared.hpp"
@@ -7,6 +8,8 @@ namespace tiravelon::insight {
 
 std::vector<Flow> flows(const Graph& map, const Ix& ix, std::span<const Card> cards) {
   std::map<std::pair<std::string_view, std::string_view>, Flow> by_pair;
+  std::unordered_map<std::string_view, const Card*> card_of;  // the first card of each unit
+  for (const Card& c : cards) card_of.try_emplace(c.unit, &c);
   for (const Edge& e : map.edges) {
     if (e.type != EdgeType::calls || !e.target.starts_with("endpoint:")) continue;
     const auto caller = ix.unit_of(e.source);
@@ -18,10 +21,10 @@ std::vector<Flow> flows(const Graph& map, const Ix& ix, std::span<const Card> ca
       flow.caller = ix.name(*caller);
       flow.server = ix.name(*server);
       // What the server does next, without the calls back to the caller: the reader came from there.
-      auto card = std::find_if(cards.begin(), cards.end(), [&](const Card& c) { return c.unit == *server; });
-      if (card != cards.end()) {
-        flow.then = card->data;
-        for (const Fact& f : card->outputs) {
+      if (auto card = card_of.find(*server); card != card_of.end()) {
+        flow.then.reserve(card->second->data.size() + card->second->outputs.size());
+        flow.then = card->second->data;
+        for (const Fact& f : card->second->outputs) {
           if (f.text.find(flow.caller) == std::string::npos) flow.then.push_back(f);
         }
       }

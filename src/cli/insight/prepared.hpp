@@ -33,6 +33,8 @@ struct Prepared {
   std::map<std::string_view, uint64_t> consumed;  ///< distinct consumed targets per unit
   IdSet tests;  ///< ids among `depends` sources, incoming sources and units that are test code
   std::map<std::optional<std::string_view>, IdSet> units_by_parent;
+  /// `depends` reversed, without the orchestrators and test code among the dependents.
+  std::map<std::string_view, IdSet> dependents_of;
 
   /// The relation set of `key` in `map`, or an empty one.
   static const IdSet& in(const std::map<std::string_view, IdSet>& map, std::string_view key);
@@ -41,7 +43,7 @@ struct Prepared {
   /// Consumed message types of a unit (0 when none).
   uint64_t consumed_by(std::string_view unit) const;
   /// The units that depend on `unit`, leaving out orchestrators and test code.
-  IdSet dependents(std::string_view unit) const;
+  const IdSet& dependents(std::string_view unit) const;
   /// The units whose code calls `unit` (calls only), leaving out `unit`, orchestrators and tests.
   IdSet callers(const Ix& ix, std::string_view unit) const;
 };

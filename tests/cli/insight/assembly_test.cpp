@@ -7,6 +7,7 @@
 namespace tiravelon::insight {
 namespace {
 
+using testing::ev;
 using testing::Map;
 
 constexpr std::string_view A = "unit:r:a";
@@ -80,6 +81,36 @@ TEST(Insights, CountsNodesAndKeepsCardsInUnitOrder) {
   EXPECT_EQ(g.cards[1].unit, "unit:r:a");
   EXPECT_EQ(g.coverage.size(), 2u);
   EXPECT_EQ(insights(m.g, "2025-01-01"), g);
+}
+
+TEST(Insights, RisksOfEveryRuleGradedThenSorted) {
+  Map m;
+  m.unit("a", {{"framework", "net6.0"}}).unit("b").unit("c").unit("d");
+  m.node(NodeType::resource, "resource:db", "db", std::nullopt, {{"kind", "database"}});
+  m.link(EdgeType::uses, "unit:r:a", "resource:db")
+      .link(EdgeType::uses, "unit:r:b", "resource:db")
+      .link(EdgeType::calls, "unit:r:a", "unit:r:c")
+      .link(EdgeType::calls, "unit:r:b", "unit:r:c")
+      .link(EdgeType::calls, "unit:r:d", "unit:r:c")
+      .link(EdgeType::calls, "unit:r:c", "unit:r:d");
+  m.g.edges.back().attrs["via"] = "http://localhost:5000/";
+  m.g.findings.push_back(Finding{"js.empty-catch@1", "unit:r:b", "catch {}", Confidence::haute, {}, ev("b.js")});
+  const Insights g = insights(m.g, "2025-01-01");
+  std::vector<std::pair<std::string_view, std::string_view>> graded;
+  for (const Risk& r : g.risks) {
+    graded.emplace_back(r.kind, r.severity);
+    EXPECT_FALSE(r.severity_basis.empty()) << r.kind;
+  }
+  EXPECT_EQ(graded, (std::vector<std::pair<std::string_view, std::string_view>>{{"base-partagee", "haute"},
+                                                                                {"fin-de-support", "haute"},
+                                                                                {"chaine-synchrone", "moyenne"},
+                                                                                {"chaine-synchrone", "moyenne"},
+                                                                                {"cycle-appels", "moyenne"},
+                                                                                {"point-de-passage", "moyenne"},
+                                                                                {"adresse-figee", "basse"},
+                                                                                {"anti-pattern", "basse"}}));
+  EXPECT_EQ(g.risks[5].title, "c est appelée par 3 unités");  // equal reach: by title, capitals first
+  EXPECT_EQ(g.risks[5].reach, 4u);
 }
 
 TEST(Today, UtcDateFromTheClock) {
