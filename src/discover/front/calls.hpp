@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,6 +35,9 @@ struct UrlTemplate {
   size_t file = 0;        ///< the defining file
   size_t position = 0;    ///< byte offset of the expression in that file's text
   std::string parameter;  ///< the wrapper parameter the expression uses
+  /// When the wrapper's request is a call of another wrapper: that wrapper's template, which the
+  /// URL this one makes goes through next (a base address the inner wrapper adds, say).
+  std::shared_ptr<const UrlTemplate> next;
   friend bool operator==(const UrlTemplate&, const UrlTemplate&) = default;
 };
 
@@ -181,6 +185,20 @@ std::optional<std::pair<std::vector<std::string>, std::string>> const_definition
                                                                                  size_t start);
 
 // ---- Small text helpers of the area ----
+
+/// The closing brace of every opening brace of a text, by the depth count of '{' and '}' alone
+/// (strings and comments count like any other text): what `endpoints::matching_brace` finds from
+/// each brace, found for all of them in one pass, so that nested bodies cost no rescans.
+class Braces {
+ public:
+  explicit Braces(std::string_view text);
+  /// Offset of the '}' closing the '{' at `open`, or the text's length when none does.
+  size_t close(size_t open) const;
+
+ private:
+  std::string_view text_;
+  std::vector<std::pair<size_t, size_t>> pairs_;  ///< (opening, closing) by opening offset
+};
 
 /// 1-based line of byte `offset` of `text` (capped at its length).
 size_t line_at(std::string_view text, size_t offset);

@@ -94,7 +94,14 @@ struct Scan {
       bool added = false;
       for (size_t i = 0; i < infos.size(); ++i) {
         if (!infos[i]) continue;
+        // Only names the file mentions can be called in one of its bodies.
         CalleeList list = callees(i);
+        std::string_view text = infos[i]->text;
+        std::erase_if(list, [&](const auto& callee) {
+          std::string_view name = callee.first;
+          return text.find(name.substr(name.rfind('.') + 1)) == std::string_view::npos;
+        });
+        if (list.empty()) continue;
         for (const FnDef& fn : infos[i]->fns) {
           std::pair<size_t, std::string> key{i, fn.name};
           if (wrappers.contains(key)) continue;
@@ -227,10 +234,6 @@ struct Scan {
       auto verb_text = verb_expr(text, c);
       std::optional<std::string> verb = verb_text ? literal_verb(*verb_text) : std::nullopt;
       const Wrapper* wrapper = c.kind.wrapper();
-      const UrlTemplate* t = wrapper && wrapper->template_ && wrapper->template_->file < infos.size() &&
-                                     infos[wrapper->template_->file]
-                                 ? &*wrapper->template_
-                                 : nullptr;
       auto site = [&](std::optional<std::string> url) {
         out.push_back(Site{verb.value_or("?"), c.callee, std::move(url),
                            scope ? std::optional(scope->name) : std::nullopt, wrapper ? WRAPPER_RULE : CALL_RULE, i,
@@ -245,9 +248,12 @@ struct Scan {
       for (const std::string& candidate : candidates(text, expression->first, expression->second)) {
         std::string inlined = inline_constants(i, candidate, infos, resolve, 0);
         auto value = clients::evaluate(inlined, text, expression->second, endpoints::Family::javascript, 0);
-        if (value && t) {
+        // Through the wrapper's template, then through those of the wrappers it calls in turn.
+        const UrlTemplate* t = wrapper && wrapper->template_ ? &*wrapper->template_ : nullptr;
+        for (; value && t && t->file < infos.size() && infos[t->file]; t = t->next.get()) {
           auto through = through_template(*t, *value);
-          if (through && clients::url_path(*through)) value = std::move(through);
+          if (!through || !clients::url_path(*through)) break;
+          value = std::move(through);
         }
         site(value ? clients::url_path(*value) : std::nullopt);
       }

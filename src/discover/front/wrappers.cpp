@@ -121,7 +121,9 @@ std::optional<Wrapper> judge(size_t file, const FileInfo& info, const FnDef& fn,
     if (inner && strip_prefixes(e, "...") == parameter) {
       w.template_ = inner->template_;  // the function only forwards its argument
     } else {
-      w.template_ = UrlTemplate{e, file, fn.body_start + url->second, parameter};
+      std::shared_ptr<const UrlTemplate> next;
+      if (inner && inner->template_) next = std::make_shared<const UrlTemplate>(*inner->template_);
+      w.template_ = UrlTemplate{e, file, fn.body_start + url->second, parameter, std::move(next)};
     }
     w.verb = wrapper_verb(fn, body, c);
     return w;
