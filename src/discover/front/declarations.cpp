@@ -16,12 +16,6 @@ namespace tiravelon::front {
 
 namespace {
 
-// Offset of the brace closing the one at `open`, or the text's length.
-size_t closing_brace(std::string_view text, size_t open) {
-  if (open + 1 > text.size()) return text.size();
-  return open + 1 + endpoints::matching_brace(text.substr(open + 1));
-}
-
 // The function-valued members of the object whose braces are at `open` and `close`.
 void members(std::string_view text, std::string_view owner, size_t open, size_t close, std::vector<Decl>& out) {
   size_t from = std::min(open + 1, close);
@@ -60,15 +54,16 @@ std::shared_ptr<const Regex> declaration_of(std::string_view name, std::string_v
 
 std::vector<Decl> declarations(std::string_view text) {
   std::vector<Decl> out;
+  const Braces braces(text);
   for (const Match& m : pattern(Pattern::field_obj).find_all(text)) {
     size_t open = m.end() - 1;
-    size_t close = closing_brace(text, open);
+    size_t close = braces.close(open);
     out.push_back({std::string(m.group(1)), m.start(), close});
     members(text, m.group(1), open, close, out);
   }
   if (auto m = pattern(Pattern::default_obj).find(text)) {
     size_t open = m->end() - 1;
-    members(text, "default", open, closing_brace(text, open), out);
+    members(text, "default", open, braces.close(open), out);
   }
   auto tops = pattern(Pattern::top).find_all(text);
   for (size_t k = 0; k < tops.size(); ++k) {
@@ -97,7 +92,7 @@ std::vector<Decl> declarations(std::string_view text) {
     std::string_view after = unicode::trim_start(span.substr(eq + 1));
     if (!after.starts_with('{')) continue;
     size_t open = static_cast<size_t>(after.data() - text.data());
-    members(text, name, open, closing_brace(text, open), out);
+    members(text, name, open, braces.close(open), out);
   }
   return out;
 }

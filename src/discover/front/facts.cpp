@@ -19,14 +19,22 @@ std::optional<FileInfo> file_info(std::string_view path, std::string_view source
   info.text = endpoints::blank_comments(script_view(path, source), endpoints::Family::javascript);
   const std::string_view text = info.text;
 
-  for (const Match& m : pattern(Pattern::create).find_all(text)) info.clients.emplace(m.group(1));
-  for (Pattern p : {Pattern::ng_field, Pattern::ng_inject}) {
-    for (const Match& m : pattern(p).find_all(text)) info.clients.insert("this." + std::string(m.group(1)));
+  // Each pattern runs only where the text holds a word it cannot match without.
+  auto holds = [&](std::string_view word) { return text.find(word) != std::string_view::npos; };
+  if (holds("axios") || holds("ky") || holds("superagent")) {
+    for (const Match& m : pattern(Pattern::create).find_all(text)) info.clients.emplace(m.group(1));
+  }
+  if (holds("HttpClient")) {
+    for (Pattern p : {Pattern::ng_field, Pattern::ng_inject}) {
+      for (const Match& m : pattern(p).find_all(text)) info.clients.insert("this." + std::string(m.group(1)));
+    }
   }
   for (std::string_view library : {"axios", "superagent", "ky", "redaxios", "ofetch"}) {
-    if (text.find(library) != std::string_view::npos) info.clients.emplace(library);
+    if (holds(library)) info.clients.emplace(library);
   }
-  for (const Match& m : pattern(Pattern::lib_import).find_all(text)) info.clients.emplace(m.group(1));
+  if (holds("import")) {
+    for (const Match& m : pattern(Pattern::lib_import).find_all(text)) info.clients.emplace(m.group(1));
+  }
 
   info.imports = import_bindings(text);
   info.exports = exports(text);

@@ -2,6 +2,7 @@
 // spans: named functions, functions held in constants, methods, object members and class-field
 // arrow functions.
 #include <algorithm>
+#include <array>
 
 #include "core/text.hpp"
 #include "core/unicode.hpp"
@@ -72,24 +73,56 @@ std::vector<std::vector<Param>> params_with_defaults(std::string_view params_tex
   return out;
 }
 
+namespace {
+
+// The forms of a definition, in the order an alternation of them would try them.
+enum class Form : size_t { declaration, constant, member, field };
+constexpr std::array<Pattern, 4> FORMS = {Pattern::fn_declaration, Pattern::fn_constant, Pattern::fn_member,
+                                          Pattern::fn_field};
+
+// Every match of the alternation of the forms, left to right and without overlap, with its form.
+// Each form is searched on its own and the leftmost match wins (the earlier form on a tie), which
+// is what the alternation finds, while each search keeps the start optimisations of its pattern.
+std::vector<std::pair<Form, Match>> definitions(std::string_view text) {
+  std::vector<std::pair<Form, Match>> out;
+  std::array<std::optional<Match>, FORMS.size()> next;
+  std::array<bool, FORMS.size()> exhausted{};
+  size_t pos = 0;
+  while (true) {
+    std::optional<size_t> best;
+    for (size_t k = 0; k < FORMS.size(); ++k) {
+      if (!exhausted[k] && (!next[k] || next[k]->start() < pos)) {
+        next[k] = pattern(FORMS[k]).find(text, pos);
+        exhausted[k] = !next[k];
+      }
+      if (next[k] && (!best || next[k]->start() < next[*best]->start())) best = k;
+    }
+    if (!best) return out;
+    pos = next[*best]->end();  // no form matches the empty text
+    out.emplace_back(static_cast<Form>(*best), std::move(*next[*best]));
+    next[*best].reset();
+  }
+}
+
+}  // namespace
+
 std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& decls) {
   std::vector<FnDef> out;
-  for (const Match& m : pattern(Pattern::fn).find_all(text)) {
+  const Braces braces(text);
+  for (const auto& [form, m] : definitions(text)) {
     FnDef fn;
     std::optional<std::string_view> single;  // a lone parameter written without parentheses
     bool member = false;
-    if (m.has(6)) {
-      fn.name = "this." + std::string(m.group(6));
-    } else if (m.has(1) || m.has(2)) {
-      fn.name = m.group(m.has(1) ? 1 : 2);
-      if (m.has(3)) single = m.group(3);
-    } else if (m.has(4)) {
-      if (is_skipped_member(m.group(4))) continue;
-      fn.name = m.group(4);
-      member = true;
-      if (m.has(5)) single = m.group(5);
+    if (form == Form::field) {
+      fn.name = "this." + std::string(m.group(1));
+    } else if (form == Form::declaration || form == Form::constant) {
+      fn.name = m.group(1);
+      if (m.has(2)) single = m.group(2);
     } else {
-      continue;
+      if (is_skipped_member(m.group(1))) continue;
+      fn.name = m.group(1);
+      member = true;
+      if (m.has(2)) single = m.group(2);
     }
 
     std::string_view params_text;
@@ -116,14 +149,14 @@ std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& dec
     }
     if (q < text.size() && text[q] == '{') {
       fn.body_start = q + 1;
-      fn.body_end = q + 1 + endpoints::matching_brace(text.substr(q + 1));
+      fn.body_end = braces.close(q);
     } else {
       fn.body_start = q;
       fn.body_end = q + clients::top_level_end(text.substr(q));
     }
 
     if (member) {
-      size_t at = m.span(4).first;
+      size_t at = m.span(1).first;
       const Decl* best = nullptr;
       for (const Decl& d : decls) {
         if (d.start <= at && at < d.end && (!best || d.end - d.start < best->end - best->start)) best = &d;

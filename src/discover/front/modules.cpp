@@ -41,8 +41,9 @@ std::pair<std::string_view, std::string_view> renamed(std::string_view piece) {
 }  // namespace
 
 ImportBindings import_bindings(std::string_view text) {
-  const std::string t = endpoints::blank_comments(text, endpoints::Family::javascript);
   ImportBindings out;
+  if (text.find("import") == std::string_view::npos) return out;  // both patterns need the word
+  const std::string t = endpoints::blank_comments(text, endpoints::Family::javascript);
   Lines lines(t);
   for (const Match& m : pattern(Pattern::import).find_all(t)) {
     uint32_t line = lines.at(m.span(3).first);

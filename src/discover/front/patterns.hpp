@@ -28,7 +28,10 @@ enum class Pattern : size_t {
   top,
   prop,
   method,
-  fn,
+  fn_declaration,
+  fn_constant,
+  fn_member,
+  fn_field,
   ident,
   spread,
   quoted_verb,
@@ -70,8 +73,10 @@ inline constexpr std::string_view PATTERNS[] = {
     R"re(\b(?:(?:private|public|protected|readonly)\s+)*(?:readonly\s+)?([\w$]+)\s*=\s*inject\s*\(\s*HttpClient\s*\))re",
     // The local name of a default import of a client library; group 1 the name.
     R"re(\bimport\s+([\w$]+)\s+from\s*['"](axios|superagent|ky|redaxios|ofetch)['"])re",
-    // An indented class field initialised with an object literal; group 1 the field.
-    R"re((?m)^[ \t]+(?:(?:public|private|protected|readonly|static)\s+)*([\w$]+)\s*(?::[^=\n]+)?=\s*\{)re",
+    // An indented class field initialised with an object literal; group 1 the field. The
+    // possessive runs give back nothing that the rest of the pattern could use, so they only
+    // spare the engine retrying them.
+    R"re((?m)^[ \t]++(?:(?:public|private|protected|readonly|static)\s+)*([\w$]++)\s*+(?::[^=\n]++)?=\s*+\{)re",
     // The default-exported object literal.
     R"re((?m)^export\s+default\s*\{)re",
     // An unindented declaration: group 1 a function or class, group 2 a constant or variable.
@@ -80,10 +85,19 @@ inline constexpr std::string_view PATTERNS[] = {
     R"re((?m)^\s*([\w$]+)\s*:\s*(?:async\s+)?(?:function\b|(?:<[^>()=]*>\s*)?\(|[\w$]+\s*=>))re",
     // An indented method with a block body; group 1 the method.
     R"re((?m)^[ \t]+(?:(?:public|private|protected|static|async|override|get|set)\s+)*([\w$]+)\s*(?:<[^>()]*>)?\s*\([^()]*(?:\([^()]*\)[^()]*)*\)\s*(?::[^{=;]+)?\{)re",
-    // A function definition: 1 a function declaration, 2 a constant holding a function (3 the
-    // single parameter of an arrow without parentheses), 4 a method or member at a line start
-    // (5 likewise), 6 a class field holding an arrow function.
-    R"re(\bfunction\*?\s+([\w$]+)\s*(?:<[^>()]*>)?\s*\(|\b(?:const|let|var)\s+([\w$]+)\s*(?::[^=\n]+)?=\s*(?:async\s+)?(?:function\s*)?(?:<[^>()=]*>\s*)?(?:\(|([\w$]+)\s*=>)|(?m)^\s*(?:(?:public|private|protected|static|override)\s+)*(?:async\s+)?([\w$]+)\s*(?::\s*(?:async\s+)?(?:function\s*)?)?\s*(?:<[^>()=]*>\s*)?(?:\(|:\s*(?:async\s+)?([\w$]+)\s*=>)|(?m)^\s*(?:(?:public|private|protected|readonly|static)\s+)+([\w$]+)\s*\??\s*(?::[^=\n]+)?=\s*(?:async\s*)?(?:<[^>]*>\s*)?\()re",
+    // The four forms of a function definition, searched together as one alternation (the first
+    // form that matches at the leftmost place wins). A function declaration; group 1 its name.
+    R"re(\bfunction\*?\s+([\w$]+)\s*(?:<[^>()]*>)?\s*\()re",
+    // A constant holding a function; group 1 its name, 2 the single parameter of an arrow
+    // function without parentheses.
+    R"re(\b(?:const|let|var)\s+([\w$]+)\s*(?::[^=\n]+)?=\s*(?:async\s+)?(?:function\s*)?(?:<[^>()=]*>\s*)?(?:\(|([\w$]+)\s*=>))re",
+    // A method, or an object member holding a function, at a line start; groups as above. The
+    // indentation is taken within the name's own line: a match that starts at an earlier line
+    // start, across blank lines, finds the same name, and this form skips re-reading every
+    // blank run from each of its line starts.
+    R"re((?m)^[^\S\n]*+(?:(?:public|private|protected|static|override)\s+)*(?:async\s+)?([\w$]++)\s*(?::\s*(?:async\s+)?(?:function\s*)?)?\s*(?:<[^>()=]*>\s*)?(?:\(|:\s*(?:async\s+)?([\w$]+)\s*=>))re",
+    // A class field holding an arrow function (at least one modifier); group 1 its name.
+    R"re((?m)^[^\S\n]*+(?:(?:public|private|protected|readonly|static)\s+)+([\w$]+)\s*\??\s*(?::[^=\n]+)?=\s*(?:async\s*)?(?:<[^>]*>\s*)?\()re",
     // A bare identifier.
     R"re(^[\w$]+$)re",
     // A spread member at the start or after a comma of an object literal; group 1 the name.

@@ -6,6 +6,7 @@
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
+#include "discover/endpoints/endpoints.hpp"
 #include "discover/front/calls.hpp"
 #include "discover/front/front.hpp"
 #include "discover/front/patterns.hpp"
@@ -45,6 +46,26 @@ std::string script_view(std::string_view path, std::string_view text) {
 }
 
 std::shared_ptr<const Regex> cached_regex(std::string_view pattern) { return Regex::cached(pattern); }
+
+Braces::Braces(std::string_view text) : text_(text) {
+  std::vector<size_t> open;  // indexes into pairs_ of the braces not closed yet
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{') {
+      open.push_back(pairs_.size());
+      pairs_.emplace_back(i, text.size());
+    } else if (text[i] == '}' && !open.empty()) {
+      pairs_[open.back()].second = i;
+      open.pop_back();
+    }
+  }
+}
+
+size_t Braces::close(size_t open) const {
+  auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair(open, size_t{0}));
+  if (it != pairs_.end() && it->first == open) return it->second;
+  if (open >= text_.size()) return text_.size();
+  return open + 1 + endpoints::matching_brace(text_.substr(open + 1));
+}
 
 size_t line_at(std::string_view text, size_t offset) {
   offset = std::min(offset, text.size());

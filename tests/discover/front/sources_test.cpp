@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/regex.hpp"
+#include "discover/endpoints/endpoints.hpp"
 #include "discover/front/calls.hpp"
 #include "discover/front/front.hpp"
 
@@ -35,6 +36,14 @@ TEST(ScriptView, LinesInsideBlocksMatchTheFile) {
   EXPECT_EQ(view.substr(at, 5), "fetch");
   EXPECT_EQ(line_at(view, at), line_at(text, at));
   EXPECT_EQ(line_at(view, at), 6u);
+}
+
+TEST(Braces, SameClosingBracesAsTheDepthCount) {
+  std::string_view text = "} { a { b } '}' { } { { x } ";
+  Braces braces(text);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{') EXPECT_EQ(braces.close(i), i + 1 + endpoints::matching_brace(text.substr(i + 1))) << i;
+  }
 }
 
 TEST(CachedRegex, SameResultForTheSameText) {

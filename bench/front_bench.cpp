@@ -1,0 +1,77 @@
+// Front-end discovery over the files of a dependency tree as a scan would hand them over: the
+// call-site scan (per-file facts, wrapper passes, call sites) and the screens, to set against the
+// time of a whole scan of that tree; and the size of the pattern cache afterwards.
+//
+// Tree: TIRAVELON_BENCH_TREE, by default /tmp/tiravelon-bench/node_modules (see walk_bench.sh).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/regex.hpp"
+#include "discover/endpoints/endpoints.hpp"
+#include "discover/front/front.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tiravelon;
+
+struct Tree {
+  std::vector<std::string> paths, texts;
+  std::vector<endpoints::Input> inputs;
+  size_t bytes = 0;
+};
+
+const Tree& tree() {
+  static const Tree TREE = [] {
+    Tree t;
+    const char* env = std::getenv("TIRAVELON_BENCH_TREE");
+    fs::path root = env ? env : "/tmp/tiravelon-bench/node_modules";
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (ec || !it->is_regular_file(ec) || it->file_size(ec) > 2 * 1024 * 1024) continue;
+      std::string rel = fs::relative(it->path(), root, ec).generic_string();
+      if (!front::is_front_source(rel) && !rel.ends_with("package.json")) continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      t.bytes += text.size();
+      t.paths.push_back(std::move(rel));
+      t.texts.push_back(std::move(text));
+    }
+    for (size_t i = 0; i < t.paths.size(); ++i) t.inputs.push_back({t.paths[i], t.texts[i]});
+    return t;
+  }();
+  return TREE;
+}
+
+void BM_FrontSites(benchmark::State& state) {
+  const Tree& t = tree();
+  size_t found = 0;
+  for (auto _ : state) {
+    auto sites = front::sites(t.inputs, nullptr);
+    found = sites.size();
+    benchmark::DoNotOptimize(sites);
+  }
+  state.counters["files"] = static_cast<double>(t.inputs.size());
+  state.counters["MB"] = static_cast<double>(t.bytes) / 1e6;
+  state.counters["sites"] = static_cast<double>(found);
+  state.counters["cached_patterns"] = static_cast<double>(Regex::cached_count());
+}
+BENCHMARK(BM_FrontSites)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FrontRoutes(benchmark::State& state) {
+  const Tree& t = tree();
+  size_t found = 0;
+  for (auto _ : state) {
+    auto routes = front::routes(t.inputs);
+    found = routes.size();
+    benchmark::DoNotOptimize(routes);
+  }
+  state.counters["routes"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FrontRoutes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
