@@ -62,6 +62,30 @@ void BM_FrontSites(benchmark::State& state) {
 }
 BENCHMARK(BM_FrontSites)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Generated files of the shapes that cost a search per call or per body, 20,000 calls or
+// levels each: a wrapper called with a named options object, a reassigned URL variable, bodies
+// nested 20,000 deep, argument lists that are never closed.
+void BM_FrontHostile(benchmark::State& state) {
+  const size_t n = 20000;
+  std::vector<std::string> texts(4);
+  texts[0] = "function send(url, opts) { return fetch(url, opts); }\nconst options = { method: 'POST' };\n";
+  for (size_t i = 0; i < n; ++i) {
+    texts[0] += "export function op" + std::to_string(i) + "() { return send('/a/" + std::to_string(i) + "', options); }\n";
+    texts[1] += "export function op" + std::to_string(i) + "() { let url = '/a'; if (x) url = '/b'; return fetch(url); }\n";
+    texts[2] += "const f" + std::to_string(i) + " = () => {\n";
+    texts[3] += "fetch(";
+  }
+  texts[2] += "fetch('/deep');\n";
+  for (size_t i = 0; i < n; ++i) texts[2] += "};\n";
+  std::vector<endpoints::Input> inputs;
+  for (const std::string& t : texts) inputs.push_back({"src/generated.ts", t});
+  for (auto _ : state) {
+    auto sites = front::sites(inputs, nullptr);
+    benchmark::DoNotOptimize(sites);
+  }
+}
+BENCHMARK(BM_FrontHostile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_FrontRoutes(benchmark::State& state) {
   const Tree& t = tree();
   size_t found = 0;

@@ -4,6 +4,7 @@
 // Private to the area.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -139,16 +140,27 @@ std::vector<std::vector<std::pair<std::string, std::optional<std::string>>>> par
     std::string_view params_text);
 
 /// Every call of the names of `callees` in `text`, one per position (the longest name wins),
-/// sorted by offset; definitions of those names are no calls.
-std::vector<Call> calls_in(std::string_view text, const CalleeList& callees);
-/// Argument `index` of the argument list opening at `open`, trimmed.
+/// sorted by offset; definitions of those names are no calls. With a `limit`, the first calls
+/// only, found without looking further.
+std::vector<Call> calls_in(std::string_view text, const CalleeList& callees, size_t limit = SIZE_MAX);
+/// Where the argument list opening at `open` ends: its closing bracket, or, for a list never
+/// closed (a truncated or broken file), `ARGUMENT_WINDOW` bytes on at most.
+size_t argument_list_end(std::string_view text, size_t open);
+/// How far a never-closed argument list is read, and the longest argument that is read.
+inline constexpr size_t ARGUMENT_WINDOW = 16 * 1024;
+/// Argument `index` of the argument list opening at `open`, trimmed; nothing for an argument
+/// longer than `ARGUMENT_WINDOW`.
 std::optional<Piece> arg_at(std::string_view text, size_t open, size_t index);
 /// The argument (or options-object property) that `selector` picks.
 std::optional<Piece> select(std::string_view text, size_t open, const Selector& selector);
 /// The URL expression of `call`.
 std::optional<Piece> call_url(std::string_view text, const Call& call);
-/// Whether `text` uses `name` as a whole identifier that is not a member.
+/// Whether `text` uses `name` as a whole identifier that is not a member, outside the text of
+/// its string and template literals (their placeholders are code).
 bool mentions(std::string_view text, std::string_view name);
+/// `text` of the same length with the contents of its string literals and the literal parts of
+/// its template literals blanked: what is left is code, at its own offsets.
+std::string code_only(std::string_view text);
 /// The object literal that `argument` names in `text` (a constant, or the result of a local
 /// factory function), or nothing.
 std::optional<std::string> object_value(std::string_view text, std::string_view argument);
@@ -199,6 +211,87 @@ class Braces {
   std::string_view text_;
   std::vector<std::pair<size_t, size_t>> pairs_;  ///< (opening, closing) by opening offset
 };
+
+/// Of a list of spans (start, end exclusive), the one with the smallest span that holds an
+/// offset, the earliest in the list on a tie: the declaration or function body that holds a call.
+/// Offsets asked for in increasing order cost a logarithm each, however deep spans nest.
+class Innermost {
+ public:
+  explicit Innermost(std::vector<std::pair<size_t, size_t>> spans);
+  /// The index in the list of the innermost span holding `offset`, or nothing.
+  std::optional<size_t> at(size_t offset);
+
+ private:
+  void restart();
+
+  std::vector<std::pair<size_t, size_t>> spans_;
+  std::vector<size_t> by_start_;  ///< indexes by start
+  size_t entered_ = 0;            ///< spans of `by_start_` that start at or before the last offset
+  size_t last_ = 0;
+  std::set<std::pair<size_t, size_t>> open_;                 ///< (size, index) of spans entered, not left
+  std::set<std::pair<size_t, size_t>> ends_;                 ///< (end, index) of the same
+};
+
+/// While it lives, the searches that the call-site scan makes in one text on this thread are
+/// kept: the matches of the patterns built from names, the places of the words it looks for and
+/// the closing bracket of every argument list. A file with thousands of calls, or with bodies
+/// nested thousands deep, is then searched once per name rather than once per call or body.
+/// Every answer is the one the search itself would give. Memos nest; a memo answers for its own
+/// text and, where an answer is a position, for any slice of it.
+class TextMemo {
+ public:
+  explicit TextMemo(std::string_view text);
+  ~TextMemo();
+  TextMemo(const TextMemo&) = delete;
+  TextMemo& operator=(const TextMemo&) = delete;
+
+  /// The innermost live memo of this thread for exactly `text` (same bytes at the same place).
+  static TextMemo* of(std::string_view text);
+  /// The outermost live memo of this thread whose text holds the slice `text`.
+  static TextMemo* holding(std::string_view text);
+
+  /// The last match of the run-time pattern `pattern` in the text before `pos`, as a search of
+  /// that prefix finds it; nothing when there is none or the pattern does not compile.
+  std::optional<Match> last_before(const std::string& pattern, size_t pos);
+  /// The first match of `pattern` in the whole text.
+  std::optional<Match> first(const std::string& pattern);
+  /// The memo of `define(text, name)`.
+  std::optional<std::string> definition(std::string_view name,
+                                        std::optional<std::string> (*define)(std::string_view, std::string_view));
+  /// Offsets in the memo's text of every occurrence of `word`, overlapping ones included.
+  const std::vector<size_t>& occurrences(std::string_view word);
+  /// The same when they were already asked for, else null.
+  const std::vector<size_t>* known_occurrences(std::string_view word) const;
+  /// Offset in the memo's text of the bracket closing the argument list that starts at `after`
+  /// (just after its opening bracket), by the rule of `clients::call_len`; the text's length when
+  /// none does; nothing when that opening bracket lies inside a quoted literal of the text.
+  std::optional<size_t> closing(size_t after);
+  /// The memo's text.
+  std::string_view text() const { return text_; }
+
+ private:
+  const std::vector<Match>* all(const std::string& pattern);
+
+  std::string_view text_;
+  TextMemo* outer_;
+  std::map<std::string, std::optional<std::vector<Match>>, std::less<>> matches_;
+  std::map<std::string, std::optional<std::string>, std::less<>> definitions_;
+  std::map<std::string, std::vector<size_t>, std::less<>> words_;
+  std::optional<std::vector<std::pair<size_t, size_t>>> lists_;  ///< (just after opening, closing)
+};
+
+/// The last match of `pattern` (a run-time pattern text) in `text` before `pos`, through the
+/// live memo of `text` when there is one.
+std::optional<Match> last_match_before(const std::string& pattern, std::string_view text, size_t pos);
+/// The first match of `pattern` in `text`, through the live memo of `text` when there is one.
+std::optional<Match> first_match(const std::string& pattern, std::string_view text);
+/// `open` + `clients::call_len(text from open)`, through a live memo holding `text`.
+size_t call_end(std::string_view text, size_t open);
+/// Offsets in `text` of the occurrences of `word` that lie wholly inside it.
+std::vector<size_t> occurrences_in(std::string_view text, std::string_view word);
+/// Whether `word` (not empty) occurs in `text`: through the places a live memo already knows,
+/// else by a search that stops at the first one.
+bool occurs_in(std::string_view text, std::string_view word);
 
 /// 1-based line of byte `offset` of `text` (capped at its length).
 size_t line_at(std::string_view text, size_t offset);

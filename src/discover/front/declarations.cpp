@@ -45,9 +45,13 @@ std::vector<std::string> prune_owners(std::vector<std::string> names) {
   return out;
 }
 
-// The pattern of a variable declaration of `name`, with `tail` after its `=`.
+// The pattern text of a variable declaration of `name`, with `tail` after its `=`.
+std::string declaration_pattern(std::string_view name, std::string_view tail) {
+  return R"(\b(?:const|let|var)\s+)" + Regex::escape(name) + R"(\s*(?::[^=\n]+)?=)" + std::string(tail);
+}
+
 std::shared_ptr<const Regex> declaration_of(std::string_view name, std::string_view tail) {
-  return cached_regex(R"(\b(?:const|let|var)\s+)" + Regex::escape(name) + R"(\s*(?::[^=\n]+)?=)" + std::string(tail));
+  return cached_regex(declaration_pattern(name, tail));
 }
 
 }  // namespace
@@ -132,7 +136,9 @@ std::vector<std::string> declarations_matching(std::string_view text, const Rege
   return prune_owners(std::move(kept));
 }
 
-std::optional<std::string> local_definition(std::string_view text, std::string_view name) {
+namespace {
+
+std::optional<std::string> define(std::string_view text, std::string_view name) {
   const std::string blanked = endpoints::blank_comments(text, endpoints::Family::javascript);
   std::string_view t = blanked;
   for (const Decl& d : declarations(t)) {
@@ -146,16 +152,20 @@ std::optional<std::string> local_definition(std::string_view text, std::string_v
   return std::string(t.substr(m->start(), end - m->start()));
 }
 
+}  // namespace
+
+std::optional<std::string> local_definition(std::string_view text, std::string_view name) {
+  if (TextMemo* memo = TextMemo::of(text)) return memo->definition(name, define);
+  return define(text, name);
+}
+
 std::string local_value(std::string_view expr, std::string_view text, size_t pos) {
   std::string_view e = unicode::trim(expr);
   while (e.size() >= 2 && e.front() == '(' && e.back() == ')' && clients::call_len(e.substr(1)) + 2 == e.size()) {
     e = unicode::trim(e.substr(1, e.size() - 2));
   }
   if (!identifier_chars(e)) return std::string(e);
-  auto re = declaration_of(e, R"(\s*([^;\n]+))");
-  if (!re) return std::string(e);
-  std::optional<Match> last;
-  for (Match& m : re->find_all(text.substr(0, std::min(pos, text.size())))) last = std::move(m);
+  auto last = last_match_before(declaration_pattern(e, R"(\s*([^;\n]+))"), text, pos);
   if (!last) return std::string(e);
   return std::string(unicode::trim(last->group(1)));
 }

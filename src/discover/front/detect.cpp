@@ -1,7 +1,7 @@
 // Detection of the calls of HTTP sender names in front-end text, and the readers of their
 // arguments: by position, by options-object property, and the URL argument of a call.
 #include <algorithm>
-#include <set>
+#include <vector>
 
 #include "core/regex.hpp"
 #include "core/text.hpp"
@@ -60,63 +60,187 @@ size_t first_identifier_char(std::string_view text) {
   return text.size();
 }
 
-}  // namespace
+// The start of the character before byte `at` of `text`.
+size_t previous_char(std::string_view text, size_t at) {
+  do {
+    --at;
+  } while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+  return at;
+}
 
-std::vector<Call> calls_in(std::string_view text, const CalleeList& callees) {
-  std::vector<Call> out;
-  std::set<size_t> taken;
-  for (const auto& [name, kind] : callees) {
-    size_t dot = name.rfind('.');
-    std::string_view last = dot == std::string::npos ? std::string_view(name) : std::string_view(name).substr(dot + 1);
-    if (text.find(last) == std::string_view::npos) continue;
-    auto re = cached_regex(call_pattern(name, kind));
-    if (!re) continue;
-    const bool wildcard = name.starts_with(WILDCARD);
-    const bool client = std::holds_alternative<Callee::Client>(kind.value);
-    for (const Match& m : re->find_all(text)) {
-      std::string_view matched = m.text();
-      size_t offset = m.start();
-      if (wildcard) {
-        offset += first_identifier_char(matched);
-      } else {
-        size_t first = matched.find(name.front());
-        offset += first == std::string_view::npos ? 0 : first;
-      }
-      if (taken.contains(offset)) continue;
-      size_t open = m.end();
-      std::string_view before = unicode::trim_end(text.substr(0, offset));
-      if (before.ends_with("function")) continue;
-      size_t close = open + clients::call_len(text.substr(open));
-      if (close < text.size()) {
-        std::string_view after = unicode::trim_start(text.substr(close + 1));
-        if (after.starts_with('{')) continue;
-        if (after.starts_with(':') && !before.ends_with('?')) continue;
-      }
-      taken.insert(offset);
-      Call call;
-      call.kind = kind;
-      call.offset = offset;
-      call.open = open;
-      if (client) {
-        call.method = std::string(m.group(1));
-        std::string_view base = wildcard ? std::string_view(name).substr(WILDCARD.size()) : std::string_view(name);
-        call.callee = std::string(base) + "." + *call.method;
-      } else {
-        call.callee = name;
-      }
-      out.push_back(std::move(call));
+// The places of a word in a text, in order, read one at a time: from the live memo holding the
+// text when there is one, so that a slice costs no search of its own.
+class Places {
+ public:
+  Places(std::string_view text, std::string_view word) {
+    if (word.empty() || word.size() > text.size()) return;
+    if (TextMemo* memo = TextMemo::holding(text)) {
+      base_ = static_cast<size_t>(text.data() - memo->text().data());
+      all_ = &memo->occurrences(word);
+      next_ = static_cast<size_t>(std::lower_bound(all_->begin(), all_->end(), base_) - all_->begin());
+      limit_ = base_ + text.size() - word.size();
+    } else {
+      for (size_t p = text.find(word); p != std::string_view::npos; p = text.find(word, p + 1)) own_.push_back(p);
+      limit_ = text.size() - word.size();
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const Call& a, const Call& b) { return a.offset < b.offset; });
+  /// The next place, relative to the text.
+  std::optional<size_t> next() {
+    const std::vector<size_t>& all = all_ ? *all_ : own_;
+    if (next_ >= all.size() || all[next_] > limit_) return std::nullopt;
+    return all[next_++] - base_;
+  }
+
+ private:
+  std::vector<size_t> own_;
+  const std::vector<size_t>* all_ = nullptr;
+  size_t next_ = 0, base_ = 0, limit_ = 0;
+};
+
+// The matches of one callee name's call pattern, left to right and without overlap, as a search
+// of the whole text gives them, produced one at a time. A name without wildcard starts its
+// match (after the start of the text or the one character before it), so only the places of its
+// first '.'-part are tried, each with the pattern tied to that place by `\G`.
+class Stream {
+ public:
+  Stream(std::string_view text, const std::string& name, const Callee& kind, size_t order)
+      : text_(text), name_(name), kind_(kind), order_(order), wildcard_(name.starts_with(WILDCARD)) {
+    size_t dot = name.rfind('.');
+    if (!occurs_in(text, dot == std::string::npos ? std::string_view(name) : std::string_view(name).substr(dot + 1))) {
+      return;
+    }
+    std::string p = call_pattern(name, kind);
+    re_ = cached_regex(wildcard_ ? p : "\\G" + p);
+    if (!re_) return;
+    if (!wildcard_) places_.emplace(text, std::string_view(name).substr(0, name.find('.')));
+    advance();
+  }
+
+  bool live() const { return next_.has_value(); }
+  size_t offset() const { return offset_; }
+  size_t order() const { return order_; }
+  const Match& match() const { return *next_; }
+  const std::string& name() const { return name_; }
+  const Callee& kind() const { return kind_; }
+  bool wildcard() const { return wildcard_; }
+
+  /// Moves past the current match to the next one.
+  void advance() {
+    if (next_) done_ = next_->end();
+    next_.reset();
+    if (!re_) return;
+    if (wildcard_) {
+      next_ = re_->find(text_, done_);
+    } else {
+      while (auto at = places_->next()) {
+        size_t start = *at == 0 ? 0 : previous_char(text_, *at);
+        if (start < done_) continue;
+        if ((next_ = re_->find(text_, start))) break;
+      }
+    }
+    if (!next_) return;
+    std::string_view matched = next_->text();
+    if (wildcard_) {
+      offset_ = next_->start() + first_identifier_char(matched);
+    } else {
+      size_t first = matched.find(name_.front());
+      offset_ = next_->start() + (first == std::string_view::npos ? 0 : first);
+    }
+  }
+
+ private:
+  std::string_view text_;
+  const std::string& name_;
+  const Callee& kind_;
+  size_t order_;
+  bool wildcard_;
+  std::shared_ptr<const Regex> re_;
+  std::optional<Places> places_;
+  std::optional<Match> next_;
+  size_t offset_ = 0;
+  size_t done_ = 0;  // no match starts before it
+};
+
+// The call that `s`'s current match makes, or nothing when the match is a definition of the
+// name (a function declaration, a method with a body or a typed signature).
+std::optional<Call> call_of(std::string_view text, const Stream& s) {
+  const Match& m = s.match();
+  size_t offset = s.offset();
+  size_t open = m.end();
+  std::string_view before = unicode::trim_end(text.substr(0, offset));
+  if (before.ends_with("function")) return std::nullopt;
+  size_t close = call_end(text, open);
+  if (close < text.size()) {
+    std::string_view after = unicode::trim_start(text.substr(close + 1));
+    if (after.starts_with('{')) return std::nullopt;
+    if (after.starts_with(':') && !before.ends_with('?')) return std::nullopt;
+  }
+  Call call;
+  call.kind = s.kind();
+  call.offset = offset;
+  call.open = open;
+  if (std::holds_alternative<Callee::Client>(s.kind().value)) {
+    call.method = std::string(m.group(1));
+    std::string_view base = s.wildcard() ? std::string_view(s.name()).substr(WILDCARD.size()) : std::string_view(s.name());
+    call.callee = std::string(base) + "." + *call.method;
+  } else {
+    call.callee = s.name();
+  }
+  return call;
+}
+
+}  // namespace
+
+std::vector<Call> calls_in(std::string_view text, const CalleeList& callees, size_t limit) {
+  // Every name's matches are taken in turn, position by position: at each place a call is
+  // recorded once, for the first name of the list (the longest) whose match there is a call, and
+  // every name's match at that place is passed. This is what taking the names one after the
+  // other gives, sorted by place, and it can stop after the first `limit` calls.
+  std::vector<Stream> streams;
+  streams.reserve(callees.size());
+  for (size_t k = 0; k < callees.size(); ++k) {
+    streams.emplace_back(text, callees[k].first, callees[k].second, k);
+    if (!streams.back().live()) streams.pop_back();
+  }
+  std::vector<Call> out;
+  while (out.size() < limit) {
+    const Stream* first = nullptr;
+    for (const Stream& s : streams) {
+      if (s.live() && (!first || s.offset() < first->offset())) first = &s;
+    }
+    if (!first) break;
+    const size_t offset = first->offset();
+    bool recorded = false;
+    for (Stream& s : streams) {  // in list order
+      if (!s.live() || s.offset() != offset) continue;
+      if (!recorded) {
+        if (auto call = call_of(text, s)) {
+          out.push_back(std::move(*call));
+          recorded = true;
+        }
+      }
+      s.advance();
+    }
+  }
   return out;
+}
+
+size_t argument_list_end(std::string_view text, size_t open) {
+  open = std::min(open, text.size());
+  size_t end = call_end(text, open);
+  return end < text.size() ? end : std::min(end, open + ARGUMENT_WINDOW);
 }
 
 std::optional<Piece> arg_at(std::string_view text, size_t open, size_t index) {
   if (open > text.size()) return std::nullopt;
-  size_t end = open + clients::call_len(text.substr(open));
+  size_t end = argument_list_end(text, open);
   size_t a = open;
   for (size_t k = 0; a < end; ++k) {
-    size_t piece_end = a + clients::top_level_end(text.substr(a, end - a));
+    // An argument that does not end within the window is not read.
+    size_t window = std::min(end - a, ARGUMENT_WINDOW + 1);
+    size_t length = clients::top_level_end(text.substr(a, window));
+    if (length > ARGUMENT_WINDOW) return std::nullopt;
+    size_t piece_end = a + length;
     if (k == index) {
       std::string_view piece = unicode::trim(text.substr(a, piece_end - a));
       if (piece.empty()) return std::nullopt;
@@ -149,15 +273,65 @@ std::optional<Piece> call_url(std::string_view text, const Call& call) {
   return Piece{std::move(*url), arg->second};
 }
 
+std::string code_only(std::string_view text) {
+  std::string out(text);
+  // Each entry: a template literal ('`') or a placeholder inside one (with its brace depth).
+  struct Open {
+    bool placeholder;
+    size_t depth;
+  };
+  std::vector<Open> open;
+  char quote = 0;  // the quote of a ' or " literal being read
+  for (size_t i = 0; i < out.size(); ++i) {
+    char c = out[i];
+    if (quote) {
+      if (c == '\\') {
+        out[i] = ' ';
+        if (i + 1 < out.size() && out[i + 1] != '\n') out[++i] = ' ';
+      } else if (c == quote || c == '\n') {
+        quote = 0;
+      } else {
+        out[i] = ' ';
+      }
+    } else if (!open.empty() && !open.back().placeholder) {  // the literal text of a template
+      if (c == '\\') {
+        out[i] = ' ';
+        if (i + 1 < out.size() && out[i + 1] != '\n') out[++i] = ' ';
+      } else if (c == '`') {
+        open.pop_back();
+      } else if (c == '$' && i + 1 < out.size() && out[i + 1] == '{') {
+        open.push_back({true, 0});
+        ++i;
+      } else if (c != '\n') {
+        out[i] = ' ';
+      }
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '`') {
+      open.push_back({false, 0});
+    } else if (!open.empty() && c == '{') {
+      ++open.back().depth;
+    } else if (!open.empty() && c == '}') {
+      if (open.back().depth == 0) {
+        open.pop_back();
+      } else {
+        --open.back().depth;
+      }
+    }
+  }
+  return out;
+}
+
 bool mentions(std::string_view text, std::string_view name) {
   // An empty name (from a stray comma in a parameter list) is no identifier and names nothing.
   if (name.empty() || text.find(name) == std::string_view::npos) return false;
   auto re = cached_regex(std::string(BEFORE_NAME) + Regex::escape(name) + R"((?:[^\w$]|$))");
-  return re && re->is_match(text);
+  // The name written inside a string ('/api/cart' for a parameter cart) is text, not a use.
+  return re && re->is_match(code_only(text));
 }
 
 std::optional<std::string> object_value(std::string_view text, std::string_view argument) {
-  auto m = pattern(Pattern::helper).match_at(argument);
+  auto m = pattern(Pattern::helper).find(argument);  // anchored by its '^'
   if (!m) return std::nullopt;
   const bool call = m->has(2);
   if (!call && m->end() != argument.size()) return std::nullopt;

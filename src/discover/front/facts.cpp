@@ -36,6 +36,7 @@ std::optional<FileInfo> file_info(std::string_view path, std::string_view source
     for (const Match& m : pattern(Pattern::lib_import).find_all(text)) info.clients.emplace(m.group(1));
   }
 
+  TextMemo memo(text);
   info.imports = import_bindings(text);
   info.exports = exports(text);
   info.decls = declarations(text);

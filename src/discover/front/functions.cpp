@@ -131,9 +131,9 @@ std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& dec
       params_text = *single;
     } else {
       size_t p = m.end();
-      size_t len = clients::call_len(text.substr(p));
-      params_text = text.substr(p, len);
-      r = std::min(p + len + 1, text.size());
+      size_t close = call_end(text, p);
+      params_text = text.substr(p, close - p);
+      r = std::min(close + 1, text.size());
     }
 
     size_t q = r;

@@ -31,10 +31,9 @@ void inline_fields(std::string& out, std::string_view expression, const FileInfo
   for (const Match& m : pattern(Pattern::this_field).find_all(expression)) names.emplace(m.group(1));
   for (const std::string& name : names) {
     std::string escaped = Regex::escape(name);
-    auto declaration = cached_regex(R"((?m)^[ \t]+(?:(?:private|public|protected|readonly|static)\s+)*)" + escaped +
-                                    R"(\s*(?::[^=\n]+)?=\s*([^;\n]+?)\s*;?\s*$)");
-    if (!declaration) continue;
-    auto m = declaration->find(info.text);
+    auto m = first_match(R"((?m)^[ \t]+(?:(?:private|public|protected|readonly|static)\s+)*)" + escaped +
+                             R"(\s*(?::[^=\n]+)?=\s*([^;\n]+?)\s*;?\s*$)",
+                         info.text);
     if (!m) continue;
     std::string_view value = m->group(1);
     if (value.find("this.") != std::string_view::npos || value.find("=>") != std::string_view::npos ||
@@ -135,10 +134,9 @@ void inline_definitions(std::string& out, size_t file, const FileInfo& info, con
     }
     for (const auto& [used, declared] : names) {
       if (out.find(used) == std::string::npos) continue;
-      auto definition = cached_regex(R"((?m)(?:^|[^\w$.])(?:export\s+)?(?:const|let|var)\s+)" + Regex::escape(declared) +
-                                     R"(\s*(?::[^=\n]+)?=\s*)");
-      if (!definition) continue;
-      auto m = definition->find(source);
+      auto m = first_match(R"((?m)(?:^|[^\w$.])(?:export\s+)?(?:const|let|var)\s+)" + Regex::escape(declared) +
+                               R"(\s*(?::[^=\n]+)?=\s*)",
+                           source);
       if (!m) continue;
       size_t value_start = m->end();
       auto found = const_definition(source, value_start);
@@ -179,7 +177,7 @@ std::optional<std::pair<std::vector<std::string>, std::string>> const_definition
   if (start > text.size()) return std::nullopt;
   std::vector<std::string> params;
   size_t body_start = start;
-  if (auto m = pattern(Pattern::arrow).match_at(text.substr(start))) {
+  if (auto m = pattern(Pattern::arrow).find(text.substr(start))) {  // anchored by its '^'
     std::string_view list = m->has(1) ? m->group(1) : m->group(2);
     for (std::string_view piece : split(list, ',')) {
       piece = unicode::trim(piece.substr(0, piece.find_first_of("=:")));

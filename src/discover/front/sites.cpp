@@ -18,6 +18,7 @@ namespace {
 
 constexpr size_t WRAPPER_PASSES = 5;
 constexpr size_t MAX_CANDIDATES = 4;
+constexpr size_t MAX_URL_EXPRESSION = 2048;  // bytes
 constexpr std::string_view CALL_RULE = "front.http-call@1";
 constexpr std::string_view WRAPPER_RULE = "front.http-wrapper@1";
 // Stands for an unknown part of a caller's argument while it goes through a wrapper's template.
@@ -35,17 +36,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     text.replace(at, from.size(), to);
   }
   return text;
-}
-
-// The span-holding item with the smallest span that holds `offset`, the earliest on a tie.
-template <class T, class Span>
-const T* innermost(const std::vector<T>& items, size_t offset, Span span) {
-  const T* best = nullptr;
-  for (const T& item : items) {
-    auto [start, end] = span(item);
-    if (start <= offset && offset < end && (!best || end - start < span(*best).second - span(*best).first)) best = &item;
-  }
-  return best;
 }
 
 struct Scan {
@@ -94,6 +84,7 @@ struct Scan {
       bool added = false;
       for (size_t i = 0; i < infos.size(); ++i) {
         if (!infos[i]) continue;
+        TextMemo memo(infos[i]->text);
         // Only names the file mentions can be called in one of its bodies.
         CalleeList list = callees(i);
         std::string_view text = infos[i]->text;
@@ -165,13 +156,11 @@ struct Scan {
     if (e == value || !identifier_chars(e)) return out;
     std::string escaped = Regex::escape(e);
     std::string_view before = text.substr(0, std::min(position, text.size()));
-    auto declared = cached_regex(R"(\b(?:let|var)\s+)" + escaped + R"(\s*(?::[^=\n]+)?=)");
-    if (!declared) return out;
-    auto declarations = declared->find_all(before);
-    if (declarations.empty()) return out;
+    auto declaration = last_match_before(R"(\b(?:let|var)\s+)" + escaped + R"(\s*(?::[^=\n]+)?=)", text, position);
+    if (!declaration) return out;
     auto assigned = cached_regex(R"((?:^|[;{}\n]|\)\s)\s*)" + escaped + R"(\s*=\s*([^=;\n][^;\n]*))");
     if (!assigned) return out;
-    for (const Match& m : assigned->find_all(before.substr(declarations.back().end()))) {
+    for (const Match& m : assigned->find_all(before.substr(declaration->end()))) {
       if (out.size() >= MAX_CANDIDATES) break;
       std::string candidate(unicode::trim(m.group(1)));
       if (std::find(out.begin(), out.end(), candidate) == out.end()) out.push_back(std::move(candidate));
@@ -192,11 +181,19 @@ struct Scan {
     if (auto placeholder = cached_regex(R"(\$\{\s*)" + escaped + R"(\s*\})")) {
       url = replace_matches(*placeholder, url, [&](const Match&) { return a; });
     }
-    // The argument goes in literally: a '$' in it ("/api/$metadata") is no group reference.
+    // The argument goes in literally: a '$' in it ("/api/$metadata") is no group reference. Only
+    // uses of the parameter in code are replaced, not the same word inside a string.
     if (auto use = cached_regex(R"((^|[^\w$.]))" + escaped + R"(([^\w$]|$))")) {
-      url = replace_matches(*use, url, [&](const Match& m) {
-        return std::string(m.group(1)) + "'" + a + "'" + std::string(m.group(2));
-      });
+      const std::string code = code_only(url);
+      std::string replaced;
+      size_t last = 0;
+      for (const Match& m : use->find_all(code)) {
+        size_t at = m.span(1).second;  // where the parameter's name starts
+        replaced.append(url, last, at - last);
+        replaced += "'" + a + "'";
+        last = m.span(2).first;
+      }
+      url = replaced + url.substr(last);
     }
     // Names the wrapper's file imports (a base address kept in another module) are inlined as
     // for any URL written in that file.
@@ -225,10 +222,19 @@ struct Scan {
   void call_sites(size_t i, std::vector<Site>& out) const {
     const FileInfo& info = *infos[i];
     std::string_view text = info.text;
+    TextMemo memo(text);
+    std::vector<std::pair<size_t, size_t>> decl_spans, body_spans;
+    for (const Decl& d : info.decls) decl_spans.emplace_back(d.start, d.end);
+    for (const FnDef& f : info.fns) body_spans.emplace_back(f.body_start, f.body_end);
+    Innermost scopes(std::move(decl_spans)), bodies(std::move(body_spans));
+    size_t line = 1, counted = 0;  // calls come in offset order
     for (const Call& c : calls_in(text, callees(i))) {
-      const Decl* scope = innermost(info.decls, c.offset, [](const Decl& d) { return std::pair(d.start, d.end); });
-      const FnDef* fn =
-          innermost(info.fns, c.offset, [](const FnDef& f) { return std::pair(f.body_start, f.body_end); });
+      line += static_cast<size_t>(std::count(text.begin() + counted, text.begin() + c.offset, '\n'));
+      counted = c.offset;
+      auto scope_index = scopes.at(c.offset);
+      auto fn_index = bodies.at(c.offset);
+      const Decl* scope = scope_index ? &info.decls[*scope_index] : nullptr;
+      const FnDef* fn = fn_index ? &info.fns[*fn_index] : nullptr;
       if (fn && wrappers.contains({i, fn->name}) && own_request(text, c, *fn)) continue;
 
       auto verb_text = verb_expr(text, c);
@@ -237,11 +243,13 @@ struct Scan {
       auto site = [&](std::optional<std::string> url) {
         out.push_back(Site{verb.value_or("?"), c.callee, std::move(url),
                            scope ? std::optional(scope->name) : std::nullopt, wrapper ? WRAPPER_RULE : CALL_RULE, i,
-                           line_at(text, c.offset), c.offset});
+                           line, c.offset});
       };
 
       auto expression = call_url(text, c);
-      if (!expression) {
+      // An argument that runs on for pages (a call never closed in a generated file) is no URL;
+      // reading it would cost the length of the file for every such call.
+      if (!expression || expression->first.size() > MAX_URL_EXPRESSION) {
         site(std::nullopt);
         continue;
       }

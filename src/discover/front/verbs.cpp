@@ -77,7 +77,7 @@ std::optional<std::string> verb_expr(std::string_view text, const Call& call) {
   const auto& forward = std::get<Verb::Forward>(wrapper.verb.value);
   if (auto picked = select(text, call.open, forward.selector)) return picked->first;
   size_t open = std::min(call.open, text.size());
-  if (auto verb = unique_verb_literal(text.substr(open, clients::call_len(text.substr(open))))) return in_quotes(*verb);
+  if (auto verb = unique_verb_literal(text.substr(open, argument_list_end(text, open) - open))) return in_quotes(*verb);
   return forward.default_;
 }
 

@@ -12,6 +12,10 @@ namespace tiravelon::front {
 
 namespace {
 
+// The calls of a body looked at, in order: a wrapper's own request comes among its first few
+// calls, and a function nested deep in many others is not read again for each of them.
+constexpr size_t MAX_JUDGED_CALLS = 64;
+
 bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
 // The text written between quotes in `e`, template placeholders left out, cut at its first '?'.
@@ -72,7 +76,18 @@ std::optional<Wrapper> judge(size_t file, const FileInfo& info, const FnDef& fn,
   size_t end = std::min(fn.body_end, text.size());
   size_t start = std::min(fn.body_start, end);
   std::string_view body = text.substr(start, end - start);
-  for (const Call& c : calls_in(body, callees)) {
+  // A URL can only come from a parameter that the body writes somewhere; a function whose body
+  // names none of its parameters is no wrapper, whatever it calls.
+  bool named = false;
+  for (const auto& group : fn.params) {
+    for (const std::string& name : group) {
+      std::string_view bare = without_braces(name);
+      named = named || (!bare.empty() && body.find(bare) != std::string_view::npos);
+    }
+  }
+  if (!named) return std::nullopt;
+  TextMemo memo(body);
+  for (const Call& c : calls_in(body, callees, MAX_JUDGED_CALLS)) {
     const Wrapper* inner = c.kind.wrapper();
     std::optional<Piece> url;
     if (inner) {

@@ -41,6 +41,8 @@ TEST(CallsIn, ShapesOfCalls) {
       {"getUser<User>(id)", {{"getUser", wrapper()}}, {"getUser@0"}},
       {"await fetch('/a', { x: (", {{"fetch", FETCH}}, {"fetch@6"}},  // never closed
       {"$fetch('/a'); myfetch('/b'); fetch2('/c')", {{"$fetch", FETCH}, {"fetch", FETCH}}, {"$fetch@0"}},
+      // The character before a name may take several bytes; a letter there joins the name.
+      {"x=\u00a0fetch('/a'); éfetch('/b')", {{"fetch", FETCH}}, {"fetch@4"}},
   };
   for (const auto& [text, callees, want] : cases) EXPECT_EQ(found(text, callees), want) << text;
 }
@@ -58,6 +60,12 @@ TEST(Arguments, ByPositionKeyAndUrl) {
   EXPECT_EQ(arg_at(text, 2, 1), (Piece{"{b: 1, c: 2}", 4}));
   EXPECT_EQ(arg_at(text, 2, 3), std::nullopt);
   EXPECT_EQ(arg_at("f()", 2, 0), std::nullopt);
+  // An argument longer than the window is not read; a list never closed is read within it.
+  std::string longer = "f(" + std::string(ARGUMENT_WINDOW + 1, 'a') + ", b)";
+  EXPECT_EQ(arg_at(longer, 2, 0), std::nullopt);
+  std::string unclosed = "f(a, " + std::string(2 * ARGUMENT_WINDOW, ' ') + "b";
+  EXPECT_EQ(arg_at(unclosed, 2, 0), (Piece{"a", 2}));
+  EXPECT_EQ(arg_at(unclosed, 2, 1), std::nullopt);
   EXPECT_EQ(select(text, 2, Selector{"c", 1}), (Piece{"2", 4}));
   // A key of an object that a local constant holds.
   std::string_view named = "const opts = { url: '/o' };\nload(opts)";
@@ -77,6 +85,9 @@ TEST(FrontMentions, WholeIdentifiersNotMembers) {
       {"/users/${id}", "id", true}, {"id.toString()", "id", true}, {"user.id", "id", false},
       {"idx", "id", false},         {"opts.url", "opts", true},    {"config.opts", "opts", false},
       {"anything", "", false},  // an empty parameter name names nothing
+      // Inside literals the name is text; placeholders of templates are code.
+      {"'/api/cart'", "cart", false}, {"\"/cart\" + x", "cart", false}, {"`/x/${cart}`", "cart", true},
+      {"'it\\'s ' + cart", "cart", true}, {"`a${`b${cart}`}`", "cart", true}, {"`a${ {b: 1}.b }cart`", "cart", false},
   };
   for (auto [text, name, want] : cases) EXPECT_EQ(mentions(text, name), want) << text << " " << name;
 }

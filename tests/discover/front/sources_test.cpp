@@ -46,6 +46,45 @@ TEST(Braces, SameClosingBracesAsTheDepthCount) {
   }
 }
 
+TEST(TextMemo, LookupsGiveWhatTheSearchesGive) {
+  // Declarations before and after every position, one whose initialiser runs across calls, and
+  // a definition inside a function.
+  std::string text =
+      "const url = '/a';\nlet url = cond ? fetch(url) : '/b'; fetch(url);\n"
+      "function f() {\n  const opts = { method: 'PUT' };\n  send(url, opts);\n}\nconst url = '/c';\n";
+  std::vector<std::string> plain, memo;
+  std::vector<std::optional<std::string>> plain_defs, memo_defs;
+  for (size_t pos = 0; pos <= text.size(); ++pos) plain.push_back(local_value("url", text, pos));
+  for (const char* name : {"opts", "url", "f", "none"}) plain_defs.push_back(local_definition(text, name));
+  {
+    TextMemo live(text);
+    std::string copy = text;
+    EXPECT_EQ(TextMemo::of(copy), nullptr);  // the same bytes elsewhere are another text
+    for (size_t pos = 0; pos <= text.size(); ++pos) memo.push_back(local_value("url", text, pos));
+    for (const char* name : {"opts", "url", "f", "none"}) memo_defs.push_back(local_definition(text, name));
+  }
+  EXPECT_EQ(memo, plain);
+  EXPECT_EQ(memo_defs, plain_defs);
+  EXPECT_EQ(TextMemo::of(text), nullptr);
+}
+
+TEST(Innermost, SmallestHoldingSpanEarliestOnTies) {
+  // Every offset against a direct search, over nested, overlapping, equal and empty spans.
+  std::vector<std::pair<size_t, size_t>> spans = {{0, 100}, {10, 50}, {10, 50}, {20, 30}, {25, 60},
+                                                  {40, 41}, {70, 70}, {5, 95},  {60, 90}, {61, 90}};
+  Innermost index(spans);
+  auto want = [&](size_t offset) {
+    std::optional<size_t> best;
+    for (size_t i = 0; i < spans.size(); ++i) {
+      auto [start, end] = spans[i];
+      if (start <= offset && offset < end && (!best || end - start < spans[*best].second - spans[*best].first)) best = i;
+    }
+    return best;
+  };
+  for (size_t offset = 0; offset <= 101; ++offset) EXPECT_EQ(index.at(offset), want(offset)) << offset;
+  for (size_t offset : {95u, 42u, 42u, 0u, 61u}) EXPECT_EQ(index.at(offset), want(offset)) << offset;
+}
+
 TEST(CachedRegex, SameResultForTheSameText) {
   auto a = cached_regex(R"(\bfetch\s*\()");
   ASSERT_NE(a, nullptr);
