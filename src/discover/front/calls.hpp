@@ -293,6 +293,13 @@ std::vector<size_t> occurrences_in(std::string_view text, std::string_view word)
 /// else by a search that stops at the first one.
 bool occurs_in(std::string_view text, std::string_view word);
 
+/// Whether `c` opens or closes a string or template literal.
+inline bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
+/// A parameter name without the leading '{' that marks a destructured key.
+inline std::string_view without_braces(std::string_view name) {
+  while (name.starts_with('{')) name.remove_prefix(1);
+  return name;
+}
 /// 1-based line of byte `offset` of `text` (capped at its length).
 size_t line_at(std::string_view text, size_t offset);
 /// Whether every character of `text` is a Unicode letter or digit, '_' or '$'.

@@ -211,9 +211,8 @@ struct Scan {
     std::string_view u = strip_prefixes(unicode::trim(url->first), "...");
     std::string value = local_value(u, text, url->second);
     for (const auto& group : fn.params) {
-      for (std::string_view name : group) {
-        while (name.starts_with('{')) name.remove_prefix(1);
-        if (mentions(u, name) || mentions(value, name)) return true;
+      for (const std::string& name : group) {
+        if (mentions(u, without_braces(name)) || mentions(value, without_braces(name))) return true;
       }
     }
     return false;

@@ -103,7 +103,6 @@ namespace {
 
 thread_local TextMemo* innermost_memo = nullptr;
 
-bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
 bool is_close(char c) { return c == ')' || c == ']' || c == '}'; }
 

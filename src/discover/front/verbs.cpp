@@ -13,7 +13,6 @@ namespace tiravelon::front {
 
 namespace {
 
-bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
 std::string in_quotes(std::string_view verb) { return "'" + std::string(verb) + "'"; }
 
@@ -140,8 +139,7 @@ Verb wrapper_verb(const FnDef& fn, std::string_view body, const Call& call) {
   std::string_view wanted = unicode::trim(*v);
   for (size_t g = 0; g < fn.defaults.size(); ++g) {
     for (const auto& [name, def] : fn.defaults[g]) {
-      std::string_view bare = name;
-      while (bare.starts_with('{')) bare.remove_prefix(1);
+      std::string_view bare = without_braces(name);
       if (bare != wanted) continue;
       std::optional<std::string> selector_key;
       if (name.starts_with('{')) selector_key = std::string(bare);

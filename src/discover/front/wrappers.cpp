@@ -16,7 +16,6 @@ namespace {
 // calls, and a function nested deep in many others is not read again for each of them.
 constexpr size_t MAX_JUDGED_CALLS = 64;
 
-bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
 // The text written between quotes in `e`, template placeholders left out, cut at its first '?'.
 std::string fixed_part(std::string_view e) {
@@ -62,11 +61,6 @@ bool passes_parameter(std::string_view e, const FnDef& fn) {
     }
   }
   return false;
-}
-
-std::string_view without_braces(std::string_view name) {
-  while (name.starts_with('{')) name.remove_prefix(1);
-  return name;
 }
 
 }  // namespace

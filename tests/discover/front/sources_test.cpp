@@ -42,7 +42,9 @@ TEST(Braces, SameClosingBracesAsTheDepthCount) {
   std::string_view text = "} { a { b } '}' { } { { x } ";
   Braces braces(text);
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '{') EXPECT_EQ(braces.close(i), i + 1 + endpoints::matching_brace(text.substr(i + 1))) << i;
+    if (text[i] == '{') {
+      EXPECT_EQ(braces.close(i), i + 1 + endpoints::matching_brace(text.substr(i + 1))) << i;
+    }
   }
 }
 
