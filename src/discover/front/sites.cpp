@@ -246,13 +246,17 @@ struct Scan {
       };
 
       auto expression = call_url(text, c);
-      // An argument that runs on for pages (a call never closed in a generated file) is no URL;
-      // reading it would cost the length of the file for every such call.
+      // An argument or value that runs on for pages (a call never closed, a minified line) is no
+      // URL; reading it would cost the length of the file for every such call.
       if (!expression || expression->first.size() > MAX_URL_EXPRESSION) {
         site(std::nullopt);
         continue;
       }
       for (const std::string& candidate : candidates(text, expression->first, expression->second)) {
+        if (candidate.size() > MAX_URL_EXPRESSION) {
+          site(std::nullopt);
+          continue;
+        }
         std::string inlined = inline_constants(i, candidate, infos, resolve, 0);
         auto value = clients::evaluate(inlined, text, expression->second, endpoints::Family::javascript, 0);
         // Through the wrapper's template, then through those of the wrappers it calls in turn.

@@ -131,5 +131,10 @@ TEST(Sites, Cases) {
   for (const Case& c : cases) EXPECT_EQ(scan(Files{c.files}), c.want) << c.name;
 }
 
+TEST(Sites, PagesLongUrlExpressionsAreNoUrls) {
+  std::string longer = "const u = '/" + std::string(3000, 'a') + "';\nfetch(u);\nfetch('/" + std::string(3000, 'b') + "');\n";
+  EXPECT_EQ(scan(Files{{{"src/a.ts", longer}}}), (Lines{"src/a.ts:2 GET - fetch call u", "src/a.ts:3 GET - fetch call u"}));
+}
+
 }  // namespace
 }  // namespace tiravelon::front
