@@ -5,24 +5,16 @@
 // Tree: TIRAVELON_BENCH_TREE, by default /tmp/tiravelon-bench/node_modules (see walk_bench.sh).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include "core/text.hpp"
 #include "discover/code/paths.hpp"
 #include "discover/endpoints/families.hpp"
+#include "tree.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace tiravelon;
 
-struct Tree {
-  std::vector<std::string> paths, texts;
-  std::vector<endpoints::Input> inputs;
-  size_t bytes = 0;
-};
+using bench_support::Tree;
 
 bool route_extension(std::string_view lower) {
   size_t dot = lower.rfind('.');
@@ -32,27 +24,11 @@ bool route_extension(std::string_view lower) {
 }
 
 const Tree& tree() {
-  static const Tree TREE = [] {
-    Tree t;
-    const char* env = std::getenv("TIRAVELON_BENCH_TREE");
-    fs::path root = env ? env : "/tmp/tiravelon-bench/node_modules";
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (ec || !it->is_regular_file(ec) || it->file_size(ec) > 2 * 1024 * 1024) continue;
-      std::string rel = fs::relative(it->path(), root, ec).generic_string();
-      std::string lower = ascii_lower(rel);
-      // The files the route driver hands to this pass.
-      if (!route_extension(lower) || code::is_test_like(lower) || code::is_served_or_generated(lower)) continue;
-      std::ifstream in(it->path(), std::ios::binary);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      t.bytes += text.size();
-      t.paths.push_back(std::move(rel));
-      t.texts.push_back(std::move(text));
-    }
-    for (size_t i = 0; i < t.paths.size(); ++i) t.inputs.push_back({t.paths[i], t.texts[i]});
-    return t;
-  }();
+  static const Tree TREE = bench_support::load_tree([](const std::string& rel) {
+    std::string lower = ascii_lower(rel);
+    // The files the route driver hands to this pass.
+    return route_extension(lower) && !code::is_test_like(lower) && !code::is_served_or_generated(lower);
+  });
   return TREE;
 }
 

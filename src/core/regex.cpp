@@ -5,7 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <list>
+#include <unordered_map>
 
 namespace tiravelon {
 
@@ -164,13 +165,42 @@ std::vector<Regex> Regex::compile_all(std::span<const std::string_view> patterns
   return out;
 }
 
-const Regex* Regex::cached(std::string_view pattern) {
-  // Entries are never removed, so a pointer into the map stays valid; a failed compilation is
-  // remembered too, so a bad text is tried once per thread.
-  thread_local std::map<std::string, std::optional<Regex>, std::less<>> cache;
-  auto it = cache.find(pattern);
-  if (it == cache.end()) it = cache.emplace(std::string(pattern), try_new(pattern)).first;
-  return it->second ? &*it->second : nullptr;
+namespace {
+
+// Pattern text to compiled pattern (null when it does not compile), least recently used last.
+// The map's keys view the texts held by the list nodes, which never move.
+struct PatternCache {
+  using Entry = std::pair<std::string, std::shared_ptr<const Regex>>;
+  std::list<Entry> order;
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> index;
+};
+
+PatternCache& thread_cache() {
+  thread_local PatternCache cache;
+  return cache;
 }
+
+}  // namespace
+
+std::shared_ptr<const Regex> Regex::cached(std::string_view pattern) {
+  PatternCache& cache = thread_cache();
+  if (auto it = cache.index.find(pattern); it != cache.index.end()) {
+    cache.order.splice(cache.order.begin(), cache.order, it->second);
+    return it->second->second;
+  }
+  // A failed compilation is remembered too, so a bad text is tried once while it stays cached.
+  std::shared_ptr<const Regex> compiled;
+  if (auto re = try_new(pattern)) compiled = std::make_shared<const Regex>(std::move(*re));
+  if (cache.order.size() >= CACHE_CAPACITY) {
+    // Callers hold their own reference, so dropping the oldest entry never frees a pattern in use.
+    cache.index.erase(cache.order.back().first);
+    cache.order.pop_back();
+  }
+  cache.order.emplace_front(std::string(pattern), compiled);
+  cache.index.emplace(cache.order.front().first, cache.order.begin());
+  return compiled;
+}
+
+size_t Regex::cached_count() { return thread_cache().order.size(); }
 
 }  // namespace tiravelon

@@ -80,9 +80,15 @@ class Regex {
   static std::string escape(std::string_view text);
   /// Compiles every pattern of a fixed table, in order; aborts on one that is invalid.
   static std::vector<Regex> compile_all(std::span<const std::string_view> patterns);
-  /// This thread's compiled form of a pattern built at run time, compiled on the thread's first
-  /// request for that text; null when it does not compile. Valid for the thread's lifetime.
-  static const Regex* cached(std::string_view pattern);
+  /// This thread's compiled form of a pattern built at run time; null when it does not compile.
+  /// The thread keeps the `CACHE_CAPACITY` texts it asked for most recently, so asking again
+  /// for one of them compiles nothing; an older text is compiled afresh, with the same result.
+  static std::shared_ptr<const Regex> cached(std::string_view pattern);
+  /// Number of pattern texts this thread's cache holds, failed ones included.
+  static size_t cached_count();
+  /// Most pattern texts one thread's cache holds: a long-lived thread that scans many targets
+  /// keeps a bounded set of compiled patterns.
+  static constexpr size_t CACHE_CAPACITY = 2048;
 
  private:
   Regex() = default;

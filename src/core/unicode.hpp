@@ -15,6 +15,8 @@ bool is_alphabetic(char32_t c);
 bool is_numeric(char32_t c);
 /// Alphabetic or numeric.
 bool is_alphanumeric(char32_t c);
+/// The Unicode Uppercase property.
+bool is_uppercase(char32_t c);
 
 /// Full Unicode lower-casing of a UTF-8 text (one character may become several).
 std::string to_lower(std::string_view text);

@@ -56,12 +56,29 @@ TEST(Regex, EscapeAndLimits) {
 }
 
 TEST(Regex, ThreadCacheCompilesOnceAndRemembersFailures) {
-  const Regex* a = Regex::cached(R"(\bab+\b)");
+  auto a = Regex::cached(R"(\bab+\b)");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(Regex::cached(R"(\bab+\b)"), a);
   EXPECT_TRUE(a->is_match("x abb y"));
   EXPECT_EQ(Regex::cached("(open"), nullptr);
   EXPECT_EQ(Regex::cached("(open"), nullptr);
+}
+
+TEST(Regex, ThreadCacheStaysBoundedAndKeepsResults) {
+  auto first = Regex::cached("first-[0-9]+");
+  ASSERT_NE(first, nullptr);
+  for (size_t i = 0; i <= Regex::CACHE_CAPACITY; ++i) Regex::cached("p" + std::to_string(i));
+  EXPECT_EQ(Regex::cached_count(), Regex::CACHE_CAPACITY);
+  // The dropped pattern still works for whoever holds it, and asking again compiles it afresh.
+  EXPECT_TRUE(first->is_match("a first-12 b"));
+  auto again = Regex::cached("first-[0-9]+");
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, first);
+  EXPECT_TRUE(again->is_match("a first-12 b"));
+  // A recently used text survives the eviction of older ones.
+  auto recent = Regex::cached("p" + std::to_string(Regex::CACHE_CAPACITY));
+  Regex::cached("one-more");
+  EXPECT_EQ(Regex::cached("p" + std::to_string(Regex::CACHE_CAPACITY)), recent);
 }
 
 TEST(Unicode, PropertiesAndLowerCase) {

@@ -143,7 +143,7 @@ std::optional<std::string_view> literal(std::string_view text, char prefix, std:
 }
 
 std::optional<std::string_view> assignment(std::string_view name, std::string_view source, size_t before) {
-  const Regex* re = Regex::cached(R"(\b)" + Regex::escape(name) + R"(\s*(?::=|=)\s*([^=;\n][^;\n]*))");
+  auto re = Regex::cached(R"(\b)" + Regex::escape(name) + R"(\s*(?::=|=)\s*([^=;\n][^;\n]*))");
   if (!re) return std::nullopt;
   auto matches = re->find_all(source);
   const Match* chosen = nullptr;

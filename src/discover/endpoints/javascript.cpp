@@ -118,7 +118,7 @@ void fetch_routes(std::string_view blanked, size_t file, std::vector<Found>& out
     size_t next = k + 1 < matches.size() ? matches[k + 1].start() : blanked.size();
     std::string_view window = blanked.substr(m.end(), window_end(blanked, m.end(), next) - m.end());
     // The tests that use the match result, `(m && method === "GET")`, name the method.
-    const Regex* tests = Regex::cached(R"(\(\s*)" + Regex::escape(m.group(1)) + R"(\s*&&([^\n]*))");
+    auto tests = Regex::cached(R"(\(\s*)" + Regex::escape(m.group(1)) + R"(\s*&&([^\n]*))");
     if (!tests) continue;
     std::vector<std::string_view> methods;
     for (const Match& t : tests->find_all(window)) methods_in(t.group(1), methods);

@@ -1,7 +1,5 @@
 // What a front-end module imports and exports, read from its text with patterns: enough to follow
 // a name from one module to the module that defines it, without a syntax tree.
-#include <array>
-
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/endpoints/endpoints.hpp"
@@ -42,22 +40,10 @@ std::pair<std::string_view, std::string_view> renamed(std::string_view piece) {
 
 }  // namespace
 
-bool is_front_source(std::string_view path) {
-  static constexpr std::array<std::string_view, 10> EXTENSIONS = {"js",  "ts",  "jsx", "tsx", "mjs",
-                                                                  "cjs", "mts", "cts", "vue", "svelte"};
-  std::string lower = ascii_lower(path);
-  size_t dot = lower.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string_view extension = std::string_view(lower).substr(dot + 1);
-  for (std::string_view e : EXTENSIONS) {
-    if (e == extension) return true;
-  }
-  return false;
-}
-
 ImportBindings import_bindings(std::string_view text) {
-  const std::string t = endpoints::blank_comments(text, endpoints::Family::javascript);
   ImportBindings out;
+  if (text.find("import") == std::string_view::npos) return out;  // both patterns need the word
+  const std::string t = endpoints::blank_comments(text, endpoints::Family::javascript);
   Lines lines(t);
   for (const Match& m : pattern(Pattern::import).find_all(t)) {
     uint32_t line = lines.at(m.span(3).first);

@@ -132,8 +132,8 @@ class Reader {
 
   // The function whose result `name` is declared as, when it is one.
   static std::optional<std::string_view> factory_of(std::string_view name, std::string_view text) {
-    const Regex* re = Regex::cached(R"(\b(?:const|let|var)\s+)" + Regex::escape(name) +
-                                    R"(\s*(?::[^=\n]+)?=\s*(?:await\s+)?([\w$]+)\s*\()");
+    auto re = Regex::cached(R"(\b(?:const|let|var)\s+)" + Regex::escape(name) +
+                            R"(\s*(?::[^=\n]+)?=\s*(?:await\s+)?([\w$]+)\s*\()");
     if (!re) return std::nullopt;
     auto m = re->find(text);
     if (!m) return std::nullopt;

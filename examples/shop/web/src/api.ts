@@ -1,11 +1,20 @@
+import { getJson, postJson } from "@/http";
+
 export interface Order {
   id: string;
   total: number;
 }
 
-export async function listOrders(): Promise<Order[]> {
-  const res = await fetch("/api/orders");
-  return res.json();
+export function listOrders(): Promise<Order[]> {
+  return getJson<Order[]>("/orders");
+}
+
+export function getOrder(id: string): Promise<Order> {
+  return getJson<Order>(`/orders/${id}`);
+}
+
+export function createOrder(order: Omit<Order, "id">): Promise<Order> {
+  return postJson<Order>("/orders", order);
 }
 
 // The orders of a basket, one request after another.

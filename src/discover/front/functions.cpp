@@ -1,0 +1,181 @@
+// The function definitions of a front-end source with their parameters, defaults and body
+// spans: named functions, functions held in constants, methods, object members and class-field
+// arrow functions.
+#include <algorithm>
+#include <array>
+
+#include "core/text.hpp"
+#include "core/unicode.hpp"
+#include "discover/clients/strings.hpp"
+#include "discover/endpoints/endpoints.hpp"
+#include "discover/front/calls.hpp"
+#include "discover/front/patterns.hpp"
+
+namespace tiravelon::front {
+
+namespace {
+
+using Param = std::pair<std::string, std::optional<std::string>>;
+
+bool is_skipped_member(std::string_view name) {
+  static constexpr std::string_view WORDS[] = {"if", "for", "while", "catch", "switch", "return", "function"};
+  return std::find(std::begin(WORDS), std::end(WORDS), name) != std::end(WORDS);
+}
+
+// (left side, default) of a parameter entry split at its first '='.
+std::pair<std::string_view, std::optional<std::string>> split_default(std::string_view entry) {
+  size_t eq = entry.substr(0, clients::top_level_end(entry)).find('=');
+  if (eq == std::string_view::npos) return {unicode::trim(entry), std::nullopt};
+  return {unicode::trim(entry.substr(0, eq)), std::string(unicode::trim(entry.substr(eq + 1)))};
+}
+
+// The left side of an entry up to its first ':', trimmed, without leading "...".
+std::string_view parameter_key(std::string_view left) {
+  return strip_prefixes(unicode::trim(left.substr(0, left.find(':'))), "...");
+}
+
+// Calls `each` with every top-level entry of `text` (split at ',' and ';'), trimmed.
+template <class Each>
+void entries(std::string_view text, Each each) {
+  while (true) {
+    text = unicode::trim_start(text);
+    if (text.empty()) return;
+    size_t end = clients::top_level_end(text);
+    each(unicode::trim(text.substr(0, end)));
+    if (end >= text.size()) return;
+    text = text.substr(end + 1);
+  }
+}
+
+}  // namespace
+
+std::vector<std::vector<Param>> params_with_defaults(std::string_view params_text) {
+  std::vector<std::vector<Param>> out;
+  entries(unicode::trim(params_text), [&](std::string_view entry) {
+    if (entry.starts_with('{')) {
+      std::string_view inner = entry.substr(1);
+      inner = inner.substr(0, endpoints::matching_brace(inner));
+      std::vector<Param> group;
+      entries(inner, [&](std::string_view piece) {
+        if (piece.empty()) return;
+        auto [left, def] = split_default(piece);
+        std::string_view key = parameter_key(left);
+        if (!key.empty()) group.emplace_back("{" + std::string(key), std::move(def));
+      });
+      out.push_back(std::move(group));
+      return;
+    }
+    auto [left, def] = split_default(entry);
+    std::string_view name = parameter_key(left);
+    while (name.ends_with('?')) name.remove_suffix(1);
+    out.push_back({Param(std::string(name), std::move(def))});
+  });
+  return out;
+}
+
+namespace {
+
+// The forms of a definition, in the order an alternation of them would try them.
+enum class Form : size_t { declaration, constant, member, field };
+constexpr std::array<Pattern, 4> FORMS = {Pattern::fn_declaration, Pattern::fn_constant, Pattern::fn_member,
+                                          Pattern::fn_field};
+
+// Every match of the alternation of the forms, left to right and without overlap, with its form.
+// Each form is searched on its own and the leftmost match wins (the earlier form on a tie), which
+// is what the alternation finds, while each search keeps the start optimisations of its pattern.
+std::vector<std::pair<Form, Match>> definitions(std::string_view text) {
+  std::vector<std::pair<Form, Match>> out;
+  std::array<std::optional<Match>, FORMS.size()> next;
+  std::array<bool, FORMS.size()> exhausted{};
+  size_t pos = 0;
+  while (true) {
+    std::optional<size_t> best;
+    for (size_t k = 0; k < FORMS.size(); ++k) {
+      if (!exhausted[k] && (!next[k] || next[k]->start() < pos)) {
+        next[k] = pattern(FORMS[k]).find(text, pos);
+        exhausted[k] = !next[k];
+      }
+      if (next[k] && (!best || next[k]->start() < next[*best]->start())) best = k;
+    }
+    if (!best) return out;
+    pos = next[*best]->end();  // no form matches the empty text
+    out.emplace_back(static_cast<Form>(*best), std::move(*next[*best]));
+    next[*best].reset();
+  }
+}
+
+}  // namespace
+
+std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& decls) {
+  std::vector<FnDef> out;
+  const Braces braces(text);
+  for (const auto& [form, m] : definitions(text)) {
+    FnDef fn;
+    std::optional<std::string_view> single;  // a lone parameter written without parentheses
+    bool member = false;
+    if (form == Form::field) {
+      fn.name = "this." + std::string(m.group(1));
+    } else if (form == Form::declaration || form == Form::constant) {
+      fn.name = m.group(1);
+      if (m.has(2)) single = m.group(2);
+    } else {
+      if (is_skipped_member(m.group(1))) continue;
+      fn.name = m.group(1);
+      member = true;
+      if (m.has(2)) single = m.group(2);
+    }
+
+    std::string_view params_text;
+    size_t r = m.end();
+    if (single) {
+      params_text = *single;
+    } else {
+      size_t p = m.end();
+      size_t close = call_end(text, p);
+      params_text = text.substr(p, close - p);
+      r = std::min(close + 1, text.size());
+    }
+
+    size_t q = r;
+    while (q < text.size()) {
+      size_t at = q;
+      char32_t c = unicode::decode(text, at);
+      if (!unicode::is_white_space(c) && c != ':' && c != '=' && c != '>') break;
+      q = at;
+    }
+    if (unicode::trim_start(text.substr(r)).starts_with(':') && (q >= text.size() || text[q] != '{')) {
+      size_t brace = text.find('{', q);
+      if (brace != std::string_view::npos) q = brace;
+    }
+    if (q < text.size() && text[q] == '{') {
+      fn.body_start = q + 1;
+      fn.body_end = braces.close(q);
+    } else {
+      fn.body_start = q;
+      fn.body_end = q + clients::top_level_end(text.substr(q));
+    }
+
+    if (member) {
+      size_t at = m.span(1).first;
+      const Decl* best = nullptr;
+      for (const Decl& d : decls) {
+        if (d.start <= at && at < d.end && (!best || d.end - d.start < best->end - best->start)) best = &d;
+      }
+      if (best && best->name.size() > fn.name.size() && best->name.ends_with(fn.name) &&
+          best->name[best->name.size() - fn.name.size() - 1] == '.') {
+        fn.name = best->name;
+      }
+    }
+
+    fn.defaults = params_with_defaults(params_text);
+    for (const auto& group : fn.defaults) {
+      std::vector<std::string> names;
+      for (const auto& [name, def] : group) names.push_back(name);
+      fn.params.push_back(std::move(names));
+    }
+    out.push_back(std::move(fn));
+  }
+  return out;
+}
+
+}  // namespace tiravelon::front
