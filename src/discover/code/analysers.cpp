@@ -9,6 +9,7 @@ namespace tiravelon::code {
 const Analysers& default_analysers() {
   static const Analysers ANALYSERS{
       .flows = flows::found_of,
+      .js_flows = true,
       .csharp = csharp_summary,
       .smells = nullptr,
   };

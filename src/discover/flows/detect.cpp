@@ -18,7 +18,11 @@ Found from_tree(code::Lang lang, Node root, std::string_view text) {
     default:
       break;
   }
+  order(found);
+  return found;
+}
 
+void order(Found& found) {
   // Of several flows at one place and of one kind, the one a detector appended first stays.
   std::stable_sort(found.flows.begin(), found.flows.end(), [](const Flow& a, const Flow& b) {
     if (a.line != b.line) return a.line < b.line;
@@ -32,13 +36,15 @@ Found from_tree(code::Lang lang, Node root, std::string_view text) {
 
   std::sort(found.declared.begin(), found.declared.end());
   found.declared.erase(std::unique(found.declared.begin(), found.declared.end()), found.declared.end());
-  return found;
+}
+
+std::shared_ptr<const Found> kept(Found found) {
+  if (found.flows.empty() && found.declared.empty()) return nullptr;
+  return std::make_shared<const Found>(std::move(found));
 }
 
 std::shared_ptr<const Found> found_of(code::Lang lang, Node root, std::string_view text) {
-  Found found = from_tree(lang, root, text);
-  if (found.flows.empty() && found.declared.empty()) return nullptr;
-  return std::make_shared<const Found>(std::move(found));
+  return kept(from_tree(lang, root, text));
 }
 
 }  // namespace tiravelon::flows

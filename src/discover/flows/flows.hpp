@@ -67,6 +67,12 @@ Found from_tree(code::Lang lang, Node root, std::string_view text);
 /// `from_tree` as the parse keeps it: null when both lists are empty.
 std::shared_ptr<const Found> found_of(code::Lang lang, Node root, std::string_view text);
 
+/// Puts what detectors appended in order: flows by (line, col, kind), the first appended of one
+/// place and kind kept; declared names sorted without repeats.
+void order(Found& found);
+/// `found` shared, or null when both its lists are empty.
+std::shared_ptr<const Found> kept(Found found);
+
 /// Whether a string literal reads as an SQL statement (compiled once, shared by all threads).
 const Regex& SQL_TEXT();
 /// Finds table names after from, join, into, update and table (group 1, possibly qualified).

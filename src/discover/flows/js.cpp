@@ -135,11 +135,12 @@ void read_import(Ctx& ctx, Node node) {
 
 void read_declarator(Ctx& ctx, Node node) {
   const Vocab& v = *ctx.v;
-  Node name = node.field(v.name);
+  // Only a call, or member accesses on one, can name a module; most declarators hold neither.
   Node value = node.field(v.value);
-  if (!name || !value) return;
   if (Vocab::is(value, v.await_)) value = first_named(value);
-  if (!value) return;
+  if (!Vocab::is(value, v.call) && !Vocab::is(value, v.member)) return;
+  Node name = node.field(v.name);
+  if (!name) return;
   std::optional<std::string> module = required(ctx, value);
   if (!module) return;
   std::string qualified = without_node_prefix(std::move(*module));
@@ -226,6 +227,19 @@ std::optional<Flow> new_flow(const Ctx& ctx, Node node) {
   return std::nullopt;
 }
 
+// Follows member accesses down from `node`, appending the text of each property to `names`,
+// outermost first: the node the accesses start from, or the null node when one lacks a field.
+Node down_members(const Ctx& ctx, Node node, std::vector<std::string_view>& names) {
+  while (Vocab::is(node, ctx.v->member)) {
+    Node property = node.field(ctx.v->property);
+    Node object = node.field(ctx.v->object);
+    if (!property || !object) return Node();
+    names.push_back(ctx.text(property));
+    node = object;
+  }
+  return node;
+}
+
 // The names of a callee as written (a.b.c gives a, b, c), or nothing when the callee is not a
 // chain of member accesses ending in a name or `this`.
 std::optional<std::vector<std::string_view>> callee_path(const Ctx& ctx, Node callee) {
@@ -242,11 +256,8 @@ std::optional<std::vector<std::string_view>> callee_path(const Ctx& ctx, Node ca
       break;
     }
     if (Vocab::is(node, v.member)) {
-      Node property = node.field(v.property);
-      Node object = node.field(v.object);
-      if (!property || !object) return std::nullopt;
-      names.push_back(ctx.text(property));
-      node = object;
+      node = down_members(ctx, node, names);
+      if (!node) return std::nullopt;
       continue;
     }
     if (Vocab::is(node, v.await_) || Vocab::is(node, v.non_null) || Vocab::is(node, v.parenthesized)) {
@@ -315,20 +326,40 @@ std::optional<Flow> module_flow(const Ctx& ctx, Node call, std::string_view qual
   return std::nullopt;
 }
 
+// The name a callee chain starts from (an identifier, or `this`), or the null node.
+Node callee_base(const Ctx& ctx, Node node) {
+  const Vocab& v = *ctx.v;
+  while (node) {
+    if (Vocab::is(node, v.this_) || Vocab::is(node, v.identifier)) return node;
+    if (Vocab::is(node, v.member)) {
+      node = node.field(v.object);
+    } else if (Vocab::is(node, v.await_) || Vocab::is(node, v.non_null) || Vocab::is(node, v.parenthesized)) {
+      node = first_named(node);
+    } else {
+      return Node();
+    }
+  }
+  return Node();
+}
+
 std::optional<Flow> call_flow(const Ctx& ctx, Node call) {
   const Vocab& v = *ctx.v;
   Node callee = call.field(v.function);
   if (!callee) return std::nullopt;
 
-  if (auto path = callee_path(ctx, callee)) {
-    auto bound = ctx.bindings.find(path->front());
-    if (bound != ctx.bindings.end()) {
-      std::string qualified = bound->second;
-      for (size_t i = 1; i < path->size(); ++i) {
-        qualified.push_back('.');
-        qualified.append((*path)[i]);
+  // Most callees start from a name no import binds: the path is only spelled out for the others.
+  Node base = ctx.bindings.empty() ? Node() : callee_base(ctx, callee);
+  if (Vocab::is(base, v.identifier) && ctx.bindings.contains(ctx.text(base))) {
+    if (auto path = callee_path(ctx, callee)) {
+      auto bound = ctx.bindings.find(path->front());
+      if (bound != ctx.bindings.end()) {
+        std::string qualified = bound->second;
+        for (size_t i = 1; i < path->size(); ++i) {
+          qualified.push_back('.');
+          qualified.append((*path)[i]);
+        }
+        if (auto flow = module_flow(ctx, call, qualified)) return flow;
       }
-      if (auto flow = module_flow(ctx, call, qualified)) return flow;
     }
   }
 
@@ -346,31 +377,13 @@ std::optional<Flow> call_flow(const Ctx& ctx, Node call) {
 
   if (Vocab::is(callee, v.member)) {
     Node property = callee.field(v.property);
+    if (!property) return std::nullopt;
+    std::string_view method = ctx.text(property);
+    if (!knows_method(method)) return std::nullopt;
     Node object = callee.field(v.object);
-    if (property && object) return by_method(ctx, call, ctx.text(property), object);
+    if (object) return by_method(ctx, call, method, object);
   }
   return std::nullopt;
-}
-
-// The bindings of every import and declarator under `root`; with `candidates`, also the calls,
-// `new` expressions and decorators, in walk order.
-Ctx read_context(Node root, std::string_view text, std::vector<Node>* candidates) {
-  Ctx ctx;
-  ctx.source_text = text;
-  ctx.v = &vocab_of(root);
-  const Vocab& v = *ctx.v;
-  flows::walk(root, [&](Node node) {
-    TSSymbol kind = node.symbol();
-    if (kind == v.call || kind == v.new_ || kind == v.decorator) {
-      if (candidates) candidates->push_back(node);
-    } else if (kind == v.import_statement) {
-      read_import(ctx, node);
-    } else if (kind == v.variable_declarator) {
-      read_declarator(ctx, node);
-    }
-  });
-  for (const auto& [name, qualified] : ctx.bindings) ctx.modules.emplace(module_of(qualified));
-  return ctx;
 }
 
 }  // namespace
@@ -492,13 +505,7 @@ std::vector<std::string> strings(const Ctx& ctx, Node node) {
 std::optional<std::string> required(const Ctx& ctx, Node node) {
   const Vocab& v = *ctx.v;
   std::vector<std::string_view> members;
-  while (Vocab::is(node, v.member)) {
-    Node object = node.field(v.object);
-    Node property = node.field(v.property);
-    if (!object || !property) return std::nullopt;
-    members.push_back(ctx.text(property));
-    node = object;
-  }
+  node = down_members(ctx, node, members);
   if (!Vocab::is(node, v.call)) return std::nullopt;
   Node function = node.field(v.function);
   if (!(Vocab::is(function, v.import_) || (Vocab::is(function, v.identifier) && ctx.text(function) == "require"))) {
@@ -542,26 +549,60 @@ std::string_view module_of(std::string_view qualified) {
   return dot == std::string_view::npos ? qualified : qualified.substr(0, dot);
 }
 
-Ctx context(Node root, std::string_view text) { return read_context(root, text, nullptr); }
+Detector::Detector(Node root, std::string_view text) {
+  ctx_.source_text = text;
+  ctx_.v = &vocab_of(root);
+  const Vocab& v = *ctx_.v;
+  call_ = v.call;
+  new_ = v.new_;
+  decorator_ = v.decorator;
+  import_ = v.import_statement;
+  declarator_ = v.variable_declarator;
+}
 
-void from_tree(Node root, std::string_view text, Found& found) {
-  // One walk reads the bindings and notes the nodes that may make a flow; they are decided once
-  // the bindings are complete, in the order the walk met them.
-  std::vector<Node> candidates;
-  Ctx ctx = read_context(root, text, &candidates);
-  const Vocab& v = *ctx.v;
-  for (Node node : candidates) {
+void Detector::bind(Node node, TSSymbol kind) {
+  if (kind == import_) {
+    read_import(ctx_, node);
+  } else {
+    read_declarator(ctx_, node);
+  }
+}
+
+const Ctx& Detector::context() {
+  if (!complete_) {
+    for (const auto& [name, qualified] : ctx_.bindings) ctx_.modules.emplace(module_of(qualified));
+    complete_ = true;
+  }
+  return ctx_;
+}
+
+void Detector::finish(Found& found) {
+  const Ctx& ctx = context();
+  for (Node node : candidates_) {
     TSSymbol kind = node.symbol();
     std::optional<Flow> flow;
-    if (kind == v.call) {
+    if (kind == call_) {
       flow = call_flow(ctx, node);
-    } else if (kind == v.new_) {
+    } else if (kind == new_) {
       flow = new_flow(ctx, node);
     } else {
       flow = decorator_flow(ctx, node);
     }
     if (flow) found.flows.push_back(std::move(*flow));
   }
+  candidates_.clear();
+}
+
+Ctx context(Node root, std::string_view text) {
+  Detector detector(root, text);
+  flows::walk(root, [&](Node node) { detector.visit(node); });
+  return detector.context();
+}
+
+void from_tree(Node root, std::string_view text, Found& found) {
+  Detector detector(root, text);
+  flows::walk(root, [&](Node node) { detector.visit(node); });
+  detector.finish(found);
 }
 
 }  // namespace tiravelon::flows::js

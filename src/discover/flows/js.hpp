@@ -52,10 +52,39 @@ struct Ctx {
   std::string_view text(Node node) const { return node.text(source_text); }
 };
 
-/// Reads every import and `require` binding of the tree under `root` (the first pass).
+/// The detector of one file, fed by a walk over its tree that visits every named node in
+/// document order, parents first (a walk shared with the file's other readers does): it reads
+/// the bindings as they come and keeps the nodes that may make a flow, which it decides once the
+/// bindings are complete.
+class Detector {
+ public:
+  Detector(Node root, std::string_view text);
+  /// Looks at one node of the walk.
+  void visit(Node node) {
+    TSSymbol kind = node.symbol();
+    if (kind == call_ || kind == new_ || kind == decorator_) {
+      candidates_.push_back(node);
+    } else if (kind == import_ || kind == declarator_) {
+      bind(node, kind);
+    }
+  }
+  /// The file context, once the walk is over.
+  const Ctx& context();
+  /// Appends the flows of the nodes kept, in walk order, to `found.flows`.
+  void finish(Found& found);
+
+ private:
+  void bind(Node node, TSSymbol kind);
+  Ctx ctx_;
+  bool complete_ = false;
+  std::vector<Node> candidates_;
+  TSSymbol call_ = 0, new_ = 0, decorator_ = 0, import_ = 0, declarator_ = 0;
+};
+
+/// Reads every import and `require` binding of the tree under `root`.
 Ctx context(Node root, std::string_view text);
 
-/// Appends the file's flows to `found.flows`, in the order they are found.
+/// Appends the file's flows to `found.flows`, in the order they are found, walking the tree once.
 void from_tree(Node root, std::string_view text, Found& found);
 
 /// The literal string `node` denotes, escapes kept as written; nothing for any other node.
@@ -81,6 +110,8 @@ std::string_view receiver_last(const Ctx& ctx, Node node);
 /// The module specifier part of a qualified name.
 std::string_view module_of(std::string_view qualified);
 
+/// Whether some step of the method table knows `method`; no other method crosses a boundary.
+bool knows_method(std::string_view method);
 /// The flow of a method call `receiver.method(...)`, decided by the method table.
 std::optional<Flow> by_method(const Ctx& ctx, Node call, std::string_view method, Node receiver);
 

@@ -56,8 +56,9 @@ constexpr std::string_view BROKER_METHODS[] = {
     "send",    "sendBatch", "subscribe", "publish",    "consume",     "sendToQueue",   "emit",
     "request", "psubscribe", "publishJSON", "publishMessage", "subscription"};
 
-// Every method name some step knows; any other name crosses no boundary.
-bool known_method(std::string_view method) {
+}  // namespace
+
+bool knows_method(std::string_view method) {
   static const std::unordered_set<std::string_view> KNOWN = [] {
     std::unordered_set<std::string_view> all;
     for (Names list : {Names(SQL_METHODS), Names(MONGO_READS), Names(MONGO_WRITES), Names(PRISMA_READS),
@@ -72,6 +73,8 @@ bool known_method(std::string_view method) {
   }();
   return KNOWN.contains(method);
 }
+
+namespace {
 
 std::optional<std::string_view> op_in(std::string_view method, Names reads, Names writes) {
   if (in(reads, method)) return "read";
@@ -336,7 +339,7 @@ std::optional<Flow> broker(const Call& c) {
 }  // namespace
 
 std::optional<Flow> by_method(const Ctx& ctx, Node call, std::string_view method, Node receiver) {
-  if (!known_method(method)) return std::nullopt;
+  if (!knows_method(method)) return std::nullopt;
   std::string_view recv = receiver_last(ctx, receiver);
   Node first, second;
   Node list = call.field(ctx.v->arguments);

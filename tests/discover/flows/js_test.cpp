@@ -295,3 +295,23 @@ TEST(JsFlows, DeepNestingStaysOffTheCallStack) {
 
 }  // namespace
 }  // namespace tiravelon::flows
+
+namespace tiravelon::flows {
+namespace {
+
+TEST(JsFlows, TheParseFindsWhatTheDetectorFinds) {
+  // The parse feeds the detector from the walk its other readers share.
+  std::string_view text =
+      "import axios from 'axios';\nimport { Worker } from 'bullmq';\n"
+      "new Worker('orders');\naxios.get('https://api.example.io').then(() => fetch('https://b.example.io'));\n";
+  code::ParserPool pool;
+  std::vector<code::Spec> specs = code::specs_of(pool, text, Lang::typescript);
+  ASSERT_FALSE(specs.empty());
+  const auto* kept = std::get_if<code::Flows>(&specs.back());
+  ASSERT_TRUE(kept && kept->found);
+  EXPECT_EQ(*kept->found, testing::found(Lang::typescript, text));
+  EXPECT_EQ(kept->found->flows.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tiravelon::flows
