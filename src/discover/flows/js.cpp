@@ -282,6 +282,13 @@ bool in(std::span<const std::string_view> list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
+constexpr std::string_view HTTP_METHODS[] = {"get", "put", "post", "head", "patch", "fetch", "delete", "request"};
+
+// Whether a call through a bound module may make a flow with `method` as its last name.
+bool module_method(std::string_view method) {
+  return in(HTTP_METHODS, method) || in(FILE_READS, method) || in(FILE_WRITES, method) || method == "send";
+}
+
 std::optional<Flow> http_flow(const Ctx& ctx, Node call, std::string_view tech) {
   Node first = first_arg(ctx, call);
   if (!first) return std::nullopt;
@@ -301,7 +308,7 @@ std::optional<Flow> module_flow(const Ctx& ctx, Node call, std::string_view qual
                                                       "node-fetch", "superagent", "cross-fetch", "isomorphic-fetch"};
   static constexpr std::string_view FILE_MODULES[] = {"fs", "fs-extra", "fs/promises", "graceful-fs", "original-fs"};
   if (in(HTTP_MODULES, module)) {
-    if (qualified == module || one_of(method, {"get", "put", "post", "head", "patch", "fetch", "delete", "request"})) {
+    if (qualified == module || in(HTTP_METHODS, method)) {
       return http_flow(ctx, call, module);
     }
     return std::nullopt;
@@ -347,6 +354,16 @@ std::optional<Flow> call_flow(const Ctx& ctx, Node call) {
   Node callee = call.field(v.function);
   if (!callee) return std::nullopt;
 
+  // A method that neither a bound module nor the method table knows makes no flow: most calls
+  // end here.
+  Node property;
+  if (Vocab::is(callee, v.member)) {
+    property = callee.field(v.property);
+    if (!property) return std::nullopt;
+    std::string_view method = ctx.text(property);
+    if (!knows_method(method) && !module_method(method)) return std::nullopt;
+  }
+
   // Most callees start from a name no import binds: the path is only spelled out for the others.
   Node base = ctx.bindings.empty() ? Node() : callee_base(ctx, callee);
   if (Vocab::is(base, v.identifier) && ctx.bindings.contains(ctx.text(base))) {
@@ -375,9 +392,7 @@ std::optional<Flow> call_flow(const Ctx& ctx, Node call) {
     return Flow::at(call, "http", "call", "fetch", "js.http@1", Confidence::haute).with_target(std::move(url));
   }
 
-  if (Vocab::is(callee, v.member)) {
-    Node property = callee.field(v.property);
-    if (!property) return std::nullopt;
+  if (property) {
     std::string_view method = ctx.text(property);
     if (!knows_method(method)) return std::nullopt;
     Node object = callee.field(v.object);
