@@ -1,5 +1,8 @@
 // The parse phase against a bare loop that parses the same files with the same grammars on the
-// same threads and keeps nothing, and the phase again over a warm cache.
+// same threads and keeps nothing, the bare loop again with each file under its parse budget, and
+// the phase again over a warm cache. (The runtime allocates through the budget's counting
+// functions in every parse of the process; outside a budgeted parse they cost a thread-local
+// load.)
 //
 // Corpus: every source file of at most 2 MiB (the largest text a scan loads) under the folders of
 // TIRAVELON_CORPUS (':'-separated), by default /tmp/tiravelon-corpus/node_modules,
@@ -13,6 +16,7 @@
 #include <thread>
 
 #include "core/hash.hpp"
+#include "discover/code/budget.hpp"
 #include "discover/code/parse.hpp"
 #include "discover/code/syntax.hpp"
 
@@ -124,6 +128,39 @@ void BM_BareParseLoop(benchmark::State& state) {
   report(state);
 }
 
+// The bare loop again, each file parsed under its work budget as the parse phase does it (a new
+// parser per file, reads of at most 4 KiB, counted allocations and progress checks).
+void BM_BudgetedParseLoop(benchmark::State& state) {
+  const Corpus& c = corpus();
+  auto langs = select_languages(c.inputs);
+  for (auto _ : state) {
+    std::vector<size_t> sizes = chunk_sizes(langs.size(), worker_count(processors()));
+    std::vector<std::jthread> threads;
+    size_t start = 0;
+    for (size_t count : sizes) {
+      threads.emplace_back([&, start, count] {
+        std::vector<std::pair<Lang, syntax::Parser>> parsers;
+        for (size_t k = start; k < start + count; ++k) {
+          auto [index, lang] = langs[k];
+          syntax::Parser* parser = nullptr;
+          for (auto& [l, p] : parsers) {
+            if (l == lang) parser = &p;
+          }
+          if (!parser) {
+            parsers.emplace_back(lang, syntax::Parser());
+            parser = &parsers.back().second;
+            parser->set_language(syntax::grammar(lang));
+          }
+          auto attempt = parser->parse(c.inputs[index].text, parse_budget(c.inputs[index].text.size()));
+          benchmark::DoNotOptimize(attempt);
+        }
+      });
+      start += count;
+    }
+  }
+  report(state);
+}
+
 // A second scan of unchanged files: every file is found in the cache.
 void BM_ParsePhaseCached(benchmark::State& state) {
   const Corpus& c = corpus();
@@ -137,6 +174,7 @@ void BM_ParsePhaseCached(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareParseLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_BudgetedParseLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ParsePhaseColdWithoutFlows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ParsePhaseCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ParsePhaseCached)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);

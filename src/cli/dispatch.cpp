@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/insights_command.hpp"
 #include "cli/scan_command.hpp"
 #include "core/i18n.hpp"
 
@@ -56,6 +57,8 @@ Result<void> dispatch(const Cli& cli, const Streams& streams) {
         using T = std::decay_t<decltype(command)>;
         if constexpr (std::is_same_v<T, Scan>) {
           return scan(command, streams);
+        } else if constexpr (std::is_same_v<T, Insights>) {
+          return insights(command, streams);
         } else {
           return not_yet(cli.subcommand);
         }

@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "core/text.hpp"
+
 namespace tiravelon {
 
 namespace {
@@ -491,18 +493,8 @@ class Reader {
 
   /// The error recorded first, with its place.
   ReadError error() const {
-    ReadError e{message_, 1, 1};
-    size_t line_start = 0;
-    for (size_t i = 0; i < error_at_ && i < s_.size(); ++i) {
-      if (s_[i] == '\n') {
-        ++e.line;
-        line_start = i + 1;
-      }
-    }
-    for (size_t i = line_start; i < error_at_ && i < s_.size(); ++i) {
-      if ((static_cast<unsigned char>(s_[i]) & 0xC0) != 0x80) ++e.column;
-    }
-    return e;
+    auto [line, column] = LineIndex(s_).chars(error_at_);
+    return ReadError{message_, line, column};
   }
 
   bool fail(std::string message, size_t at) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace tiravelon {
 
@@ -154,6 +155,22 @@ std::string Regex::escape(std::string_view text) {
     out += c;
   }
   return out;
+}
+
+std::vector<Regex> Regex::compile_all(std::span<const std::string_view> patterns) {
+  std::vector<Regex> out;
+  out.reserve(patterns.size());
+  for (std::string_view p : patterns) out.emplace_back(p);
+  return out;
+}
+
+const Regex* Regex::cached(std::string_view pattern) {
+  // Entries are never removed, so a pointer into the map stays valid; a failed compilation is
+  // remembered too, so a bad text is tried once per thread.
+  thread_local std::map<std::string, std::optional<Regex>, std::less<>> cache;
+  auto it = cache.find(pattern);
+  if (it == cache.end()) it = cache.emplace(std::string(pattern), try_new(pattern)).first;
+  return it->second ? &*it->second : nullptr;
 }
 
 }  // namespace tiravelon

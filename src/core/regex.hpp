@@ -3,9 +3,11 @@
 // at the very end unless multi-line is on, JIT when available, and a match limit whose hit counts
 // as no match. Fixed patterns are compiled once, into function-local statics.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +78,11 @@ class Regex {
 
   /// `text` with every metacharacter escaped, for use as a literal inside a pattern.
   static std::string escape(std::string_view text);
+  /// Compiles every pattern of a fixed table, in order; aborts on one that is invalid.
+  static std::vector<Regex> compile_all(std::span<const std::string_view> patterns);
+  /// This thread's compiled form of a pattern built at run time, compiled on the thread's first
+  /// request for that text; null when it does not compile. Valid for the thread's lifetime.
+  static const Regex* cached(std::string_view pattern);
 
  private:
   Regex() = default;
@@ -83,5 +90,35 @@ class Regex {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+/// Every match of `main` in `subject`, left to right and without overlap, as `main.find_all`
+/// gives them, found by first searching the cheaper `hint`, for patterns where the caller vouches
+/// that: every match of `main` holds one match of `hint` and ends no later than `end(subject,
+/// hint end)`; no match of `main` starts inside a match of `hint`; and only ASCII letters, digits,
+/// '_', '$', '.', white space and non-ASCII bytes lie between the start of a match and its hint.
+template <class End>
+std::vector<Match> find_all_hinted(const Regex& main, const Regex& hint, std::string_view subject, End end) {
+  auto between = [](unsigned char b) {
+    return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' ||
+           b == '$' || b == '.' || b == ' ' || (b >= '\t' && b <= '\r');
+  };
+  std::vector<Match> out;
+  size_t pos = 0;  // no match starts before it
+  while (auto h = hint.find(subject, pos)) {
+    size_t from = h->start();
+    while (from > pos && between(static_cast<unsigned char>(subject[from - 1]))) --from;
+    auto m = main.find(subject.substr(0, std::min(end(subject, h->end()), subject.size())), from);
+    pos = m ? m->end() : h->end();
+    if (m) out.push_back(std::move(*m));
+  }
+  return out;
+}
+
+/// Pattern `i` of the fixed table `TABLE`; the whole table is compiled once, on first use.
+template <const auto& TABLE>
+const Regex& fixed_pattern(size_t i) {
+  static const std::vector<Regex> all = Regex::compile_all(TABLE);
+  return all[i];
+}
 
 }  // namespace tiravelon

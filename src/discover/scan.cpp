@@ -107,6 +107,15 @@ std::optional<std::string> ScanState::owning_unit_dir(uint64_t repo, std::string
   }
 }
 
+std::vector<const std::string*> ScanState::unit_of_files() const {
+  std::vector<const std::string*> out(files.size(), nullptr);
+  for (size_t i = 0; i < files.size(); ++i) {
+    const FileRecord& f = files[i];
+    if (auto dir = owning_unit_dir(f.repo, f.path)) out[i] = &graph.nodes[units.at({f.repo, *dir}).node].id;
+  }
+  return out;
+}
+
 Result<Scan> discover(const fs::path& target) { return discover_observed(target, Observer::silent()); }
 
 Result<Scan> discover_observed(const fs::path& target, const Observer& observer) {

@@ -49,6 +49,15 @@ struct EntryPoint {
   uint64_t line = 0;
 };
 
+/// One distinct exposed interface of the scan: the endpoint node a unit serves.
+struct ExposedInterface {
+  std::string unit;      ///< unit node id
+  std::string label;     ///< "GET /users", "shop.Orders/Place"
+  std::string protocol;  ///< "http", "grpc" or "soap"
+  std::string endpoint;  ///< endpoint node id
+  friend bool operator==(const ExposedInterface&, const ExposedInterface&) = default;
+};
+
 /// The state of one scan, lent to each stage in turn.
 struct ScanState {
   const Observer& observer;
@@ -78,6 +87,11 @@ struct ScanState {
   code::Output parsed;
   /// Gateway routes read from service configuration, for the client-call stage.
   std::vector<services::GatewayRoute> gateway_routes;
+  /// (importing file, line of the import) to the imported file, for every resolved import cited
+  /// in the importer itself; made by the interfaces stage, read again by the client-call stage.
+  std::map<std::pair<size_t, uint32_t>, size_t> resolved_imports;
+  /// The endpoint nodes made by the interfaces stage, in order of first appearance.
+  std::vector<ExposedInterface> exposed;
 
   /// The observer's cancellation test, latched: once it said true, every later test is true, so
   /// no stage can carry on after another saw the scan cancelled. Thread-safe.
@@ -96,6 +110,9 @@ struct ScanState {
   Evidence evidence(uint64_t file, uint32_t line, uint32_t column) const;
   /// The unit directory that owns `path` in repository `repo` (nearest enclosing), or nothing.
   std::optional<std::string> owning_unit_dir(uint64_t repo, std::string_view path) const;
+  /// The unit node id of every file record, or null for a file that no unit owns; valid while
+  /// no node is added.
+  std::vector<const std::string*> unit_of_files() const;
 };
 
 // The stages, in the order the driver runs them.

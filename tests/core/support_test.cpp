@@ -48,6 +48,20 @@ TEST(Regex, EscapeAndLimits) {
   EXPECT_FALSE(Regex::try_new("(unclosed"));
   // Catastrophic backtracking hits the match limit, which counts as no match.
   EXPECT_FALSE(Regex("^(a+)+$").is_match(std::string(40, 'a') + "b"));
+  // A name holding the end of a quoted run stays literal: escaping is per character.
+  auto quoted = Regex::try_new("x" + Regex::escape("a\\E.b") + "y");
+  ASSERT_TRUE(quoted);
+  EXPECT_TRUE(quoted->full_match("xa\\E.by"));
+  EXPECT_FALSE(quoted->is_match("xa\\EZby"));
+}
+
+TEST(Regex, ThreadCacheCompilesOnceAndRemembersFailures) {
+  const Regex* a = Regex::cached(R"(\bab+\b)");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Regex::cached(R"(\bab+\b)"), a);
+  EXPECT_TRUE(a->is_match("x abb y"));
+  EXPECT_EQ(Regex::cached("(open"), nullptr);
+  EXPECT_EQ(Regex::cached("(open"), nullptr);
 }
 
 TEST(Unicode, PropertiesAndLowerCase) {

@@ -44,6 +44,51 @@ TEST(Pipeline, PolyglotUnitsPackagesAndDependencies) { expect_scan_matches("poly
 
 TEST(Pipeline, JavaScriptSmellsBecomeFindings) { expect_scan_matches("jssmells"); }
 
+TEST(Pipeline, ExposedInterfacesBecomeEndpointsOfTheirUnits) { expect_scan_matches("endpoints"); }
+
+// The endpoint nodes of a scan, and the ids and handler data of its exposes edges.
+std::vector<std::string> endpoints_of(const Graph& g) {
+  std::vector<std::string> out;
+  for (const Node& n : g.nodes) {
+    if (n.type == NodeType::endpoint) out.push_back(n.id + " " + n.name);
+  }
+  for (const Edge& e : g.edges) {
+    if (e.type == EdgeType::exposes) out.push_back(e.id + " " + nlohmann::json(e.attrs).dump());
+  }
+  return out;
+}
+
+// Scans a copy of `fixture` with "\n" line ends and one with "\r\n" and compares their endpoints.
+void expect_same_endpoints_with_carriage_returns(const std::string& fixture) {
+  // Both copies carry the fixture's name, so their node and edge ids are comparable.
+  fs::path work = fs::temp_directory_path() / ("tiravelon-crlf-" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  const fs::path lf = work / "lf" / fixture;
+  const fs::path crlf = work / "crlf" / fixture;
+  fs::create_directories(lf.parent_path());
+  fs::create_directories(crlf.parent_path());
+  fs::copy(fs::path(TIRAVELON_FIXTURES) / fixture, lf, fs::copy_options::recursive);
+  fs::copy(lf, crlf, fs::copy_options::recursive);
+  for (const auto& entry : fs::recursive_directory_iterator(crlf)) {
+    if (!entry.is_regular_file()) continue;
+    std::string text = read_file(entry.path()), with_cr;
+    for (char c : text) with_cr += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::ofstream(entry.path(), std::ios::binary) << with_cr;
+  }
+  auto a = discover(lf);
+  auto b = discover(crlf);
+  fs::remove_all(work);
+  ASSERT_TRUE(a && b);
+  ASSERT_FALSE(endpoints_of(a->graph).empty());
+  EXPECT_EQ(endpoints_of(b->graph), endpoints_of(a->graph));
+}
+
+TEST(Pipeline, CarriageReturnsChangeNoEndpoint) { expect_same_endpoints_with_carriage_returns("endpoints"); }
+
+TEST(Pipeline, LegacyDotNetInterfacesBecomeEndpoints) { expect_scan_matches("legacy"); }
+
+TEST(Pipeline, CarriageReturnsChangeNoLegacyEndpoint) { expect_same_endpoints_with_carriage_returns("legacy"); }
+
 // A queue made in one unit and worked in another, a unit's and a library's database, an external
 // interface called with credentials in its address, and a message without a written destination.
 TEST(Pipeline, FlowsBecomeResourcesTopicsAndAsyncCalls) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -123,6 +125,21 @@ TEST(Wildmatch, PathnameRules) {
   EXPECT_FALSE(wildmatch("*a*a*a*a*a*a*a*a*a*a*b", std::string(200, 'a'), true));
 }
 
+// Runs of "**/" against deep paths: each further group could once double the work, and a run as
+// long as a whole line is no deeper a problem than a short one.
+TEST(Wildmatch, LongRunsOfDoubleStarsEndQuickly) {
+  std::string deep;
+  for (int i = 0; i < 40; ++i) deep += "a/";
+  for (size_t groups : {30u, 100'000u}) {
+    std::string run;
+    for (size_t i = 0; i < groups; ++i) run += "**/";
+    EXPECT_FALSE(wildmatch(run + "x", deep + "y.js", true)) << groups;
+    EXPECT_TRUE(wildmatch(run + "y.js", deep + "y.js", true)) << groups;
+    EXPECT_TRUE(wildmatch(run + "a/" + run + "y*", deep + "y.js", true)) << groups;
+    EXPECT_FALSE(wildmatch("b/" + run + "y.js", deep + "y.js", true)) << groups;
+  }
+}
+
 /// A level for folder `base` with the given files.
 std::shared_ptr<IgnoreLevel> level(std::string base, std::string gitignore, std::string dot_ignore = "",
                                    bool has_git = false, std::shared_ptr<const IgnoreLevel> parent = nullptr) {
@@ -206,6 +223,59 @@ TEST(IgnoreFile, AgreesWithGitCheckIgnore) {
     EXPECT_EQ(ignored.contains(paths[i]), CASES[i].ignored)
         << "git disagrees on lines \"" << CASES[i].lines << "\" path \"" << CASES[i].path << "\"";
   }
+}
+
+// Random ignore files and paths from a small alphabet, Git's verdicts taken in one call: runs of
+// "**/", negations, classes and escapes in every combination the generator meets.
+TEST(IgnoreFile, AgreesWithGitOnRandomPatterns) {
+  if (!testing::have_git()) GTEST_SKIP() << "git is not installed";
+  static constexpr std::string_view PIECES[] = {"a", "b", "*", "?", "**/", "**/", "/", "[ab]", "[!a]", "\\*", "**", "ab"};
+  std::mt19937 rng(20261231);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  TempTree tree;
+  ASSERT_EQ(git(tree.root(), "init -q ."), 0);
+  struct Probe {
+    size_t file;       // which ignore file
+    std::string path;  // relative to its folder
+  };
+  std::vector<std::string> texts;
+  std::vector<IgnoreFile> files;
+  std::vector<Probe> probes;
+  std::vector<std::string> paths;
+  for (size_t c = 0; c < 300; ++c) {
+    std::string text;
+    for (size_t line = 0, lines = 1 + pick(3); line < lines; ++line) {
+      if (line > 0 && pick(2) == 0) text += '!';
+      for (size_t i = 0, n = 1 + pick(6); i < n; ++i) text += PIECES[pick(std::size(PIECES))];
+      text += '\n';
+    }
+    std::string dir = "r" + std::to_string(c);
+    tree.file(dir + "/.gitignore", text);
+    // Files up to five folders deep, which need not exist: Git, like the walk, judges each
+    // folder on the way as a folder.
+    for (size_t k = 0; k < 8; ++k) {
+      std::string path;
+      for (size_t depth = 0, d = 1 + pick(5); depth < d; ++depth) {
+        if (depth > 0) path += '/';
+        path += pick(3) == 0 ? "ab" : pick(2) == 0 ? "a" : "b";
+      }
+      probes.push_back(Probe{files.size(), path});
+      paths.push_back(dir + "/" + path);
+    }
+    texts.push_back(text);
+    files.push_back(IgnoreFile::parse(text));
+  }
+  std::set<std::string> ignored = git_ignored(tree.root(), paths);
+  size_t hits = 0;
+  for (size_t i = 0; i < probes.size(); ++i) {
+    const Probe& p = probes[i];
+    hits += ignored.contains(paths[i]);
+    EXPECT_EQ(ignored_as_walked(files[p.file], p.path, false), ignored.contains(paths[i]))
+        << "lines \"" << texts[p.file] << "\" path \"" << p.path << "\"";
+  }
+  // The alphabet is small enough for both verdicts to be frequent.
+  EXPECT_GT(hits, probes.size() / 5);
+  EXPECT_LT(hits, probes.size() * 4 / 5);
 }
 
 }  // namespace

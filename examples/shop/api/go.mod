@@ -4,5 +4,5 @@ go 1.22
 
 require (
 	github.com/jackc/pgx/v5 v5.5.5
-	github.com/go-chi/chi/v5 v5.0.12
+	github.com/gorilla/mux v1.8.1
 )

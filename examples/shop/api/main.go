@@ -6,7 +6,7 @@ import (
 	"os"
 
 	"example.com/shop/api/internal/orders"
-	"github.com/go-chi/chi/v5"
+	"github.com/gorilla/mux"
 )
 
 func main() {
@@ -14,9 +14,10 @@ func main() {
 	if err != nil {
 		log.Fatal(err)
 	}
-	r := chi.NewRouter()
-	r.Get("/orders", store.List)
-	r.Get("/orders/{id}", store.Get)
-	r.Post("/orders", store.Create)
+	r := mux.NewRouter()
+	r.HandleFunc("/orders", store.List).Methods(http.MethodGet)
+	r.HandleFunc("/orders/{id}", store.Get).Methods(http.MethodGet)
+	r.HandleFunc("/orders", store.Create).Methods(http.MethodPost)
+	r.HandleFunc("/healthz", func(w http.ResponseWriter, _ *http.Request) { w.WriteHeader(http.StatusNoContent) })
 	log.Fatal(http.ListenAndServe(":8080", r))
 }

@@ -1,7 +1,11 @@
+using Shop.Billing;
 using Shop.Billing.Core;
 
 var builder = WebApplication.CreateBuilder(args);
+builder.Services.AddGrpc();
 var app = builder.Build();
+
+app.MapGrpcService<InvoicesService>();
 
 app.MapPost("/invoices", (Invoice invoice) => Results.Created($"/invoices/{invoice.Id}", invoice));
 app.MapGet("/invoices/{id}", (string id) => Results.Ok(new Invoice(id, 0)));

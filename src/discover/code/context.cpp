@@ -49,20 +49,12 @@ void Context::add_import(size_t from, size_t to, std::optional<std::string_view>
                          size_t offset, std::optional<size_t> evidence_file) {
   if (from == to) return;
   size_t file = evidence_file.value_or(from);
-  std::string_view text = file < inputs.size() ? inputs[file].text : std::string_view();
-  offset = std::min(offset, text.size());
-  if (cursor_.file != file || cursor_.offset > offset) cursor_ = Cursor{file, 0, 1, 1};
-  for (size_t i = cursor_.offset; i < offset; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      ++cursor_.line;
-      cursor_.column = 1;
-    } else if ((c & 0xC0) != 0x80) {
-      ++cursor_.column;
-    }
+  auto lines = lines_.find(file);
+  if (lines == lines_.end()) {
+    lines = lines_.try_emplace(file, file < inputs.size() ? inputs[file].text : std::string_view()).first;
   }
-  cursor_.offset = offset;
-  out.imports.push_back(Import{evidence_file, from, to, rule, cursor_.line, cursor_.column});
+  auto [line, column] = lines->second.chars(offset);
+  out.imports.push_back(Import{evidence_file, from, to, rule, line, column});
 }
 
 void Context::add_external(size_t file, std::string name) {
@@ -71,22 +63,6 @@ void Context::add_external(size_t file, std::string name) {
 
 void Context::add_imported_name(uint64_t repo, std::string name) {
   out.imported_names.emplace(repo, std::move(name));
-}
-
-std::pair<uint32_t, uint32_t> position_of(std::string_view text, size_t offset) {
-  offset = std::min(offset, text.size());
-  uint32_t line = 1;
-  uint32_t column = 1;
-  for (size_t i = 0; i < offset; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      ++line;
-      column = 1;
-    } else if ((c & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return {line, column};
 }
 
 }  // namespace tiravelon::code

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.hpp"
 #include "discover/code/input.hpp"
 #include "discover/code/output.hpp"
 #include "discover/code/parse.hpp"
@@ -66,13 +67,8 @@ struct Context {
   }
 
  private:
-  // The last position computed, so that a file's imports in offset order cost one pass.
-  struct Cursor {
-    size_t file = SIZE_MAX;
-    size_t offset = 0;
-    uint32_t line = 1;
-    uint32_t column = 1;
-  } cursor_;
+  /// The line index of each evidence file, made on its first import.
+  std::map<size_t, LineIndex> lines_;
 };
 
 /// The resolution phases of the driver, one slot per language. An empty slot resolves nothing;

@@ -89,24 +89,18 @@ std::vector<Found> resolve(std::span<const FileEntry> files, const Projects& pro
       }
     }
 
+    NamespaceTree tree;
     TypeIndex types;
     ExtensionIndex extensions;
-    KnownNamespaces known;
+    std::map<size_t, std::vector<NamespaceTree::Id>> nodes;  // of each visible member's entries
     for (size_t q = 0; q < list.size(); ++q) {
       if (!visible[q]) continue;
       for (size_t e : members[q]) {
         const Summary& s = *files[e].summary;
-        for (const auto& [ns, name] : s.types) types[{ns, name}].push_back(e);
-        for (const auto& [ns, name] : s.extensions) extensions[name].emplace_back(ns, e);
-        for (const NamespaceEntry& n : s.namespaces) {
-          std::string_view prefix = n.name;
-          while (true) {
-            known.insert(prefix);
-            size_t dot = prefix.rfind('.');
-            if (dot == std::string_view::npos) break;
-            prefix = prefix.substr(0, dot);
-          }
-        }
+        const std::vector<NamespaceTree::Id>& of = nodes.try_emplace(e, declare_namespaces(tree, s)).first->second;
+        auto node = [&](int32_t ns) { return ns < 0 ? NamespaceTree::GLOBAL : of[static_cast<size_t>(ns)]; };
+        for (const auto& [ns, name] : s.types) types[{node(ns), name}].push_back(e);
+        for (const auto& [ns, name] : s.extensions) extensions[name].emplace_back(node(ns), e);
       }
     }
 
@@ -121,7 +115,7 @@ std::vector<Found> resolve(std::span<const FileEntry> files, const Projects& pro
     for (size_t e : members[p]) {
       const FileEntry& f = files[e];
       const Summary& s = *f.summary;
-      Lookup lookup{s, types, extensions, known, globals};
+      Lookup lookup{s, nodes.at(e), tree, types, extensions, globals};
 
       std::vector<std::pair<size_t, uint32_t>> candidates;
       for (const Ref& r : s.refs) {
@@ -131,7 +125,7 @@ std::vector<Found> resolve(std::span<const FileEntry> files, const Projects& pro
         if (u.kind.tag == UsingKind::Tag::namespace_) continue;
         auto [ns, name] = split_last_dot(u.kind.target);
         name = name.substr(0, name.find('<'));
-        if (auto it = types.find({ns, name}); it != types.end()) {
+        if (auto it = types.find({tree.find(NamespaceTree::NONE, ns), name}); it != types.end()) {
           for (size_t hit : it->second) candidates.emplace_back(hit, 0);
         }
       }

@@ -251,8 +251,12 @@ class Walker {
   }
 
  private:
-  std::string_view namespace_of(int32_t ns) const {
-    return ns < 0 ? std::string_view() : std::string_view(out_.namespaces[ns].name);
+  // Whether the full name of namespace entry `ns` (or of the global namespace, -1) is empty.
+  bool unnamed(int32_t ns) const { return ns < 0 || unnamed_[static_cast<size_t>(ns)]; }
+
+  void add_type(int32_t ns, std::string name) {
+    if (unnamed(ns) && name == "Program") program_listed_ = true;
+    out_.types.emplace_back(ns, std::move(name));
   }
 
   // Pushes the children of `f.node` (up to and including a first file-scoped namespace
@@ -290,12 +294,7 @@ class Walker {
         push_children(f, f.ns, f.depth + 1);
         return;
       case Kind::global_statement:
-        if (f.depth == 0 && f.ns < 0) {
-          bool listed = std::any_of(out_.types.begin(), out_.types.end(), [](const auto& t) {
-            return t.first.empty() && t.second == "Program";
-          });
-          if (!listed) out_.types.emplace_back("", "Program");
-        }
+        if (f.depth == 0 && f.ns < 0 && !program_listed_) add_type(-1, "Program");
         break;
       case Kind::method_declaration:
         extension_method(f);
@@ -479,12 +478,11 @@ class Walker {
     bool file_scoped = v_.of(f.node) == Kind::file_scoped_namespace_declaration;
     int32_t ns = f.ns;
     if (Node name = f.node.field(v_.name)) {
-      std::string full(namespace_of(f.ns));
-      if (!full.empty()) full += '.';
-      full += dotted(name, text_);
+      std::string own = dotted(name, text_);
       uint32_t end = file_scoped ? static_cast<uint32_t>(text_.size()) : f.node.end();
+      unnamed_.push_back(own.empty() && unnamed(f.ns));
       ns = static_cast<int32_t>(out_.namespaces.size());
-      out_.namespaces.push_back(NamespaceEntry{std::move(full), f.node.start(), end});
+      out_.namespaces.push_back(NamespaceEntry{std::move(own), f.ns, f.node.start(), end});
     }
     if (!file_scoped) {
       push_children(f, ns, f.depth);
@@ -502,7 +500,7 @@ class Walker {
   void type_declaration(const Frame& f) {
     if (f.depth == 0) {
       if (Node name = f.node.field(v_.name)) {
-        out_.types.emplace_back(std::string(namespace_of(f.ns)), std::string(text_of(name, text_)));
+        add_type(f.ns, std::string(text_of(name, text_)));
       }
     }
     handled_messages(f.node);
@@ -560,7 +558,7 @@ class Walker {
       if (v_.of(c) == Kind::modifier && text_of(c, text_) == "this") is_this = true;
     }
     Node name = m.field(v_.name);
-    if (is_this && name) out_.extensions.emplace_back(std::string(namespace_of(f.ns)), std::string(text_of(name, text_)));
+    if (is_this && name) out_.extensions.emplace_back(f.ns, std::string(text_of(name, text_)));
   }
 
   std::string_view text_;
@@ -569,6 +567,8 @@ class Walker {
   std::vector<Frame> stack_;
   std::vector<Ancestor> ancestors_;
   std::vector<Child> kids_;  // reused by push_children
+  std::vector<bool> unnamed_;  // per namespace entry: its full name is empty
+  bool program_listed_ = false;  // a type "Program" stands in the global namespace
   std::set<std::string, std::less<>> locals_;
 };
 

@@ -17,13 +17,20 @@
 
 namespace tiravelon::csharp {
 
-/// One namespace declaration, block or file-scoped, with its full dotted name.
+/// One namespace declaration, block or file-scoped. Its full dotted name is its own name after
+/// that of the enclosing declaration and a '.', or its own name alone when there is no enclosing
+/// one or that one's full name is empty. Only the own names are kept, so that declarations nested
+/// however deep cost no more than their text.
 struct NamespaceEntry {
-  std::string name;
-  uint32_t start = 0;  ///< first byte of the declaration
-  uint32_t end = 0;    ///< end of a block; the text's length for a file-scoped declaration
+  std::string name;     ///< its own dotted name, as written less white space
+  int32_t parent = -1;  ///< the enclosing entry; -1 when none encloses it
+  uint32_t start = 0;   ///< first byte of the declaration
+  uint32_t end = 0;     ///< end of a block; the text's length for a file-scoped declaration
   friend bool operator==(const NamespaceEntry&, const NamespaceEntry&) = default;
 };
+
+/// A name declared in a namespace: the namespace entry (-1 for the global namespace) and the name.
+using Declared = std::pair<int32_t, std::string>;
 
 /// What a using directive does.
 struct UsingKind {
@@ -67,8 +74,8 @@ struct Ref {
 struct Summary {
   std::vector<NamespaceEntry> namespaces;
   std::vector<Using> usings;
-  std::vector<std::pair<std::string, std::string>> types;       ///< (namespace, name), top level
-  std::vector<std::pair<std::string, std::string>> extensions;  ///< (namespace, method name)
+  std::vector<Declared> types;       ///< top-level types
+  std::vector<Declared> extensions;  ///< extension methods
   std::vector<Ref> refs;
   std::vector<std::pair<std::string, uint32_t>> handlers;  ///< (message type name, its offset)
   std::vector<smells::Smell> smells;                       ///< the file's C# smells

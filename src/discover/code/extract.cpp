@@ -39,6 +39,7 @@ Output extract_with(std::span<const Input> inputs, std::span<const Workspace> wo
   Output out;
   Context ctx(inputs, workspaces, parsed, out);
   for (const auto& [index, lang] : parsed.langs) out.langs.emplace_hint(out.langs.end(), index, lang);
+  out.over_budget = parsed.over_budget;
   if (timing()) std::fprintf(stderr, "    index des chemins : %llu ms\n", millis_since(t1));
 
   // 3. Each file's facts, in file order.

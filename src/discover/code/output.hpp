@@ -48,11 +48,8 @@ struct Output {
   std::map<size_t, std::vector<smells::Smell>> smells;
   /// Per file, its cross-service flows.
   std::map<size_t, std::shared_ptr<const flows::Found>> flows;
+  /// The files whose parse ran past its work budget and so gave no facts, ascending.
+  std::vector<size_t> over_budget;
 };
-
-/// 1-based (line, column) of byte `offset` in `text`: line counts '\n' bytes before it, column
-/// counts characters (UTF-8 code points) since the last '\n'. An offset past the end is taken
-/// at the end.
-std::pair<uint32_t, uint32_t> position_of(std::string_view text, size_t offset);
 
 }  // namespace tiravelon::code

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/hash.hpp"
+#include "platform/large_stack_thread.hpp"
 
 namespace tiravelon::code {
 
@@ -20,7 +21,13 @@ size_t ParseCache::size() const {
 SharedSpecs ParseCache::find(const ContentKey& key) const {
   std::lock_guard lock(mutex_);
   auto it = map_.find(key);
-  return it == map_.end() ? nullptr : it->second;
+  return it == map_.end() ? nullptr : it->second.facts;
+}
+
+bool ParseCache::over_budget(const ContentKey& key) const {
+  std::lock_guard lock(mutex_);
+  auto it = map_.find(key);
+  return it != map_.end() && it->second.over_budget;
 }
 
 void ParseCache::clear() {
@@ -59,7 +66,8 @@ namespace {
 /// One parsed (or skipped) file of the fresh list.
 struct Fresh {
   std::vector<Spec> specs;
-  bool skipped = false;  ///< not parsed because the scan was cancelled
+  bool skipped = false;      ///< not parsed because the scan was cancelled
+  bool over_budget = false;  ///< parse given up past its work budget
 };
 
 uint64_t millis_since(std::chrono::steady_clock::time_point t0) {
@@ -72,8 +80,8 @@ uint64_t millis_since(std::chrono::steady_clock::time_point t0) {
 
 /// The steps of one phase that touch the cache's insides.
 struct ParsePhase {
-  static std::vector<SharedSpecs> lookup(ParseCache& cache, const std::vector<ContentKey>& keys) {
-    std::vector<SharedSpecs> hits(keys.size());
+  static std::vector<CacheEntry> lookup(ParseCache& cache, const std::vector<ContentKey>& keys) {
+    std::vector<CacheEntry> hits(keys.size());
     std::lock_guard lock(cache.mutex_);
     if (cache.map_.empty()) return hits;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -86,25 +94,26 @@ struct ParsePhase {
   // Builds the scan's results and makes them the cache's whole content. A file skipped by
   // cancellation is not stored under its key (its empty list would hide its facts from every
   // later scan); the entry an earlier scan left for that key is kept instead.
-  static std::vector<SharedSpecs> replace(ParseCache& cache, const std::vector<ContentKey>& keys,
-                                          std::vector<SharedSpecs>& hits, std::vector<Fresh>& fresh) {
-    std::vector<SharedSpecs> results;
+  static std::vector<CacheEntry> replace(ParseCache& cache, const std::vector<ContentKey>& keys,
+                                         std::vector<CacheEntry>& hits, std::vector<Fresh>& fresh) {
+    std::vector<CacheEntry> results;
     results.reserve(keys.size());
     std::vector<bool> skipped(keys.size(), false);
     size_t f = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
-      if (hits[i]) {
+      if (hits[i].facts) {
         results.push_back(std::move(hits[i]));
         continue;
       }
       Fresh& parsed = fresh[f++];
       skipped[i] = parsed.skipped;
-      results.push_back(std::make_shared<const std::vector<Spec>>(std::move(parsed.specs)));
+      results.push_back(CacheEntry{std::make_shared<const std::vector<Spec>>(std::move(parsed.specs)),
+                                   parsed.over_budget});
     }
-    std::unordered_map<ContentKey, SharedSpecs, ContentKeyHash> previous;
+    std::unordered_map<ContentKey, CacheEntry, ContentKeyHash> previous;
     {
       std::lock_guard lock(cache.mutex_);
-      std::unordered_map<ContentKey, SharedSpecs, ContentKeyHash> next;
+      std::unordered_map<ContentKey, CacheEntry, ContentKeyHash> next;
       next.reserve(keys.size());
       for (size_t i = 0; i < keys.size(); ++i) {
         if (!skipped[i]) next.insert_or_assign(keys[i], results[i]);
@@ -134,7 +143,7 @@ std::vector<Fresh> parse_fresh(std::span<const Input> inputs,
   std::atomic<bool> cancelled{false};
   std::atomic<bool> failed{false};
   {
-    std::vector<std::jthread> threads;
+    std::vector<platform::LargeStackThread> threads;
     threads.reserve(sizes.size());
     size_t start = 0;
     for (size_t c = 0; c < sizes.size(); ++c) {
@@ -151,10 +160,11 @@ std::vector<Fresh> parse_fresh(std::span<const Input> inputs,
             // Once a test has answered true, the scan stays cancelled for every remaining file.
             if (cancelled.load(std::memory_order_relaxed) || (hooks.cancelled && hooks.cancelled())) {
               cancelled.store(true, std::memory_order_relaxed);
-              out.push_back(Fresh{{}, true});
+              out.push_back(Fresh{{}, true, false});
               continue;
             }
-            out.push_back(Fresh{specs_of(pool, inputs[index].text, lang, analysers), false});
+            FileFacts facts = file_facts(pool, inputs[index].text, lang, analysers);
+            out.push_back(Fresh{std::move(facts.specs), false, facts.over_budget});
             uint64_t now = done.fetch_add(1, std::memory_order_relaxed) + 1;
             if (now % 32 == 0 && hooks.progress) hooks.progress(now, total);
           }
@@ -190,10 +200,10 @@ Parsed parse_phase(std::span<const Input> inputs, const Hooks& hooks, const Pars
     keys.push_back(ContentKey{lang, in.hash.empty() ? blake3_hex(in.text) : std::string(in.hash)});
   }
 
-  std::vector<SharedSpecs> hits = ParsePhase::lookup(cache, keys);
+  std::vector<CacheEntry> hits = ParsePhase::lookup(cache, keys);
   std::vector<std::pair<size_t, Lang>> fresh_entries;
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (!hits[i]) fresh_entries.push_back(parsed.langs[i]);
+    if (!hits[i].facts) fresh_entries.push_back(parsed.langs[i]);
   }
 
   std::vector<Fresh> fresh;
@@ -205,7 +215,12 @@ Parsed parse_phase(std::span<const Input> inputs, const Hooks& hooks, const Pars
                         analysers);
   }
 
-  parsed.facts = ParsePhase::replace(cache, keys, hits, fresh);
+  std::vector<CacheEntry> entries = ParsePhase::replace(cache, keys, hits, fresh);
+  parsed.facts.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].over_budget) parsed.over_budget.push_back(parsed.langs[i].first);
+    parsed.facts.push_back(std::move(entries[i].facts));
+  }
 
   if (std::getenv("TIRAVELON_TIMING")) {
     std::fprintf(stderr, "    analyse tree-sitter : %llu ms (%llu fichiers)\n",

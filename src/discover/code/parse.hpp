@@ -2,7 +2,9 @@
 // The parse phase: every source file of a scan gets its fact list, while each distinct
 // (language, content) pair is parsed at most once per process. A process-wide cache keyed by
 // language and content hash keeps the previous scan's lists; only files that miss it are parsed,
-// on up to sixteen worker threads that live for the length of the phase.
+// on up to sixteen worker threads that live for the length of the phase. The workers have large
+// stacks (platform/large_stack_thread.hpp): the syntax-tree runtime releases its parse stack by
+// recursion, as deep as a hostile text makes it.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +25,9 @@ namespace tiravelon::code {
 /// An immutable fact list shared by the cache and any number of scans.
 using SharedSpecs = std::shared_ptr<const std::vector<Spec>>;
 
-/// (language, content hash): files with equal keys have equal facts.
+/// (language, content hash): files with equal keys have equal facts. A parse given up past its
+/// work budget is no exception: the budget counts work, not time, so the same text runs out of it
+/// at the same point on every run.
 struct ContentKey {
   Lang lang = Lang::typescript;  ///< the file's language
   std::string hash;              ///< the input's content hash, else the BLAKE3 hex of its text
@@ -37,21 +41,29 @@ struct ContentKeyHash {
   }
 };
 
+/// What the cache keeps of one (language, content) pair.
+struct CacheEntry {
+  SharedSpecs facts;         ///< never null
+  bool over_budget = false;  ///< the parse ran past its work budget, so `facts` is empty
+};
+
 /// Fact lists by content key behind one lock, never held while parsing. After each scan it holds
 /// exactly that scan's entries (a file skipped by cancellation keeps the entry it had).
 class ParseCache {
  public:
   /// Number of entries.
   size_t size() const;
-  /// The entry of `key`, or null.
+  /// The facts of `key`, or null.
   SharedSpecs find(const ContentKey& key) const;
+  /// Whether the entry of `key` is of a parse given up past its budget (false when none).
+  bool over_budget(const ContentKey& key) const;
   /// Drops every entry.
   void clear();
 
  private:
   friend struct ParsePhase;
   mutable std::mutex mutex_;
-  std::unordered_map<ContentKey, SharedSpecs, ContentKeyHash> map_;
+  std::unordered_map<ContentKey, CacheEntry, ContentKeyHash> map_;
 };
 
 /// The cache of the process, created empty on first use.
@@ -68,6 +80,9 @@ struct ParseOptions {
 struct Parsed {
   std::vector<std::pair<size_t, Lang>> langs;  ///< (file index, language), ascending file index
   std::vector<SharedSpecs> facts;              ///< one per `langs` entry, never null
+  /// The file indexes whose parse ran past its work budget (their fact lists are empty), found
+  /// in the cache or parsed now alike; ascending.
+  std::vector<size_t> over_budget;
 };
 
 /// (file index, language) of every input that has a source language, in input order.
@@ -81,8 +96,9 @@ unsigned worker_count(unsigned processors);
 std::vector<size_t> chunk_sizes(size_t fresh, unsigned workers);
 
 /// Runs the parse phase over `inputs`: cache lookup, parsing of what missed on worker threads
-/// (progress once before, then at every multiple of 32 files done; cancellation tested before
-/// each file and latched), cache replacement, and the timing line when TIRAVELON_TIMING is set.
+/// with large stacks (progress once before, then at every multiple of 32 files done;
+/// cancellation tested before each file and latched), cache replacement, and the timing line
+/// when TIRAVELON_TIMING is set.
 Parsed parse_phase(std::span<const Input> inputs, const Hooks& hooks, const ParseOptions& options = {});
 
 }  // namespace tiravelon::code

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "discover/code/budget.hpp"
 #include "discover/code/imports.hpp"
 #include "discover/code/java.hpp"
 #include "discover/flows/js.hpp"
@@ -50,13 +51,12 @@ void sort_and_thin(std::vector<smells::Smell>& smells) {
   smells.resize(kept + 1);
 }
 
-std::vector<Spec> specs_of(ParserPool& pool, std::string_view text, Lang lang,
-                           const Analysers& analysers) {
-  if (lang == Lang::markup) return markup_scan(text);
-  syntax::Parser& parser = pool.parser(lang);
-  std::optional<syntax::Tree> tree = parser.parse(text);
-  if (!tree) return {};
-  syntax::Node root = tree->root();
+namespace {
+
+// Every analyser over a parsed tree.
+std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text, Lang lang,
+                                const Analysers& analysers) {
+  syntax::Node root = tree.root();
 
   const bool js_family = lang == Lang::typescript || lang == Lang::tsx || lang == Lang::javascript;
   std::optional<Flows> flows;
@@ -117,6 +117,21 @@ std::vector<Spec> specs_of(ParserPool& pool, std::string_view text, Lang lang,
   if (!found.empty()) out.emplace_back(Smells{std::move(found)});
   if (flows) out.emplace_back(std::move(*flows));
   return out;
+}
+
+}  // namespace
+
+std::vector<Spec> specs_of(ParserPool& pool, std::string_view text, Lang lang,
+                           const Analysers& analysers) {
+  return file_facts(pool, text, lang, analysers).specs;
+}
+
+FileFacts file_facts(ParserPool& pool, std::string_view text, Lang lang, const Analysers& analysers) {
+  if (lang == Lang::markup) return FileFacts{markup_scan(text), false};
+  syntax::Parser& parser = pool.parser(lang);
+  syntax::Attempt attempt = parser.parse(text, parse_budget(text.size()));
+  if (!attempt.tree) return FileFacts{{}, attempt.exhausted};
+  return FileFacts{facts_of_tree(*attempt.tree, text, lang, analysers), false};
 }
 
 }  // namespace tiravelon::code

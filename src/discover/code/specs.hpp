@@ -133,9 +133,20 @@ class ParserPool {
   std::vector<std::pair<Lang, syntax::Parser>> parsers_;
 };
 
+/// The facts of one file and how its parse went.
+struct FileFacts {
+  std::vector<Spec> specs;   ///< empty when the text did not parse
+  bool over_budget = false;  ///< the parse ran past its work budget (budget.hpp) and was given up
+};
+
 /// The facts of one file of language `lang`: a markup file is scanned as text, any other file is
-/// parsed once with a parser of `pool` and every analyser runs on that tree. A text that does not
-/// parse gives an empty list. Never fails.
+/// parsed once with a parser of `pool`, under the work budget of its size, and every analyser
+/// runs on that tree. A text that does not parse, or runs past its budget, gives an empty list.
+/// Never fails; the same text and language always give the same result.
+FileFacts file_facts(ParserPool& pool, std::string_view text, Lang lang,
+                     const Analysers& analysers = default_analysers());
+
+/// `file_facts(…).specs`.
 std::vector<Spec> specs_of(ParserPool& pool, std::string_view text, Lang lang,
                            const Analysers& analysers = default_analysers());
 

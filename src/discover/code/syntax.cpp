@@ -1,5 +1,8 @@
 #include "discover/code/syntax.hpp"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -174,13 +177,131 @@ Parser& Parser::operator=(Parser&& other) noexcept {
   if (this != &other) {
     if (parser_) ts_parser_delete(parser_);
     parser_ = other.parser_;
+    language_ = other.language_;
     other.parser_ = nullptr;
   }
   return *this;
 }
 
 bool Parser::set_language(const TSLanguage* language) {
-  return parser_ && language && ts_parser_set_language(parser_, language);
+  if (!parser_ || !language || !ts_parser_set_language(parser_, language)) return false;
+  language_ = language;
+  return true;
+}
+
+namespace {
+
+[[noreturn]] void out_of_memory(size_t size) {
+  std::fprintf(stderr, "tree-sitter failed to allocate %zu bytes", size);
+  std::abort();
+}
+
+struct Spending {
+  Budget budget;
+  uint64_t checks = 0;
+  uint64_t allocated = 0;
+  uint64_t reads = 0;
+  bool exhausted = false;
+};
+
+// The spending of the budgeted parse running on this thread, if any.
+thread_local Spending* SPENDING = nullptr;
+
+void* counted_malloc(size_t size) {
+  if (SPENDING) SPENDING->allocated += size;
+  void* p = std::malloc(size);
+  if (size > 0 && !p) out_of_memory(size);
+  return p;
+}
+
+void* counted_calloc(size_t count, size_t size) {
+  if (SPENDING) SPENDING->allocated += count * size;
+  void* p = std::calloc(count, size);
+  if (count > 0 && size > 0 && !p) out_of_memory(count * size);
+  return p;
+}
+
+void* counted_realloc(void* buffer, size_t size) {
+  if (SPENDING) SPENDING->allocated += size;
+  void* p = std::realloc(buffer, size);
+  if (size > 0 && !p) out_of_memory(size);
+  return p;
+}
+
+bool over(const Spending& s) {
+  return s.checks > s.budget.checks || s.allocated > s.budget.allocated || s.reads > s.budget.reads;
+}
+
+struct Source {
+  const char* data;
+  uint32_t size;
+  Spending* spending;
+};
+
+// The runtime's read of a text held whole in memory, at most `READ_CHUNK` bytes from `byte` on,
+// so that the reads count the bytes the lexer goes over. Once the budget is spent the text
+// ends there, which stops a lexer that rescans it from running on until the next check.
+const char* read_source(void* payload, uint32_t byte, TSPoint, uint32_t* bytes_read) {
+  auto* source = static_cast<Source*>(payload);
+  Spending& spending = *source->spending;
+  ++spending.reads;
+  if (over(spending)) spending.exhausted = true;
+  if (spending.exhausted || byte >= source->size) {
+    *bytes_read = 0;
+    return "";
+  }
+  *bytes_read = std::min<uint32_t>(source->size - byte, READ_CHUNK);
+  return source->data + byte;
+}
+
+// Called by the runtime at each progress check; true ends the parse.
+bool spend(TSParseState* state) {
+  auto* spending = static_cast<Spending*>(state->payload);
+  ++spending->checks;
+  if (over(*spending)) spending->exhausted = true;
+  return spending->exhausted;
+}
+
+// The runtime allocates through the counting functions from the start of the process, before
+// any thread can parse (the runtime's allocator is one set of global pointers). They add to the
+// spending of the budgeted parse running on their thread, if any, and cost a thread-local load
+// otherwise.
+[[maybe_unused]] const bool COUNTING = [] {
+  ts_set_allocator(&counted_malloc, &counted_calloc, &counted_realloc, &std::free);
+  return true;
+}();
+
+}  // namespace
+
+Attempt Parser::parse(std::string_view text, Budget budget) {
+  Attempt attempt;
+  if (!parser_ || !language_ || text.size() > std::numeric_limits<uint32_t>::max()) return attempt;
+  // A new parser for each text: the runtime's pools and buffers then start empty, so the work
+  // counted is this text's alone, whatever the parser read before.
+  ts_parser_delete(parser_);
+  parser_ = ts_parser_new();
+  if (!ts_parser_set_language(parser_, language_)) return attempt;
+  Spending spending{budget};
+  Source source{text.data(), static_cast<uint32_t>(text.size()), &spending};
+  TSInput input{&source, &read_source, TSInputEncodingUTF8, nullptr};
+  SPENDING = &spending;
+  TSTree* tree = ts_parser_parse_with_options(parser_, nullptr, input, TSParseOptions{&spending, &spend});
+  // The parser keeps nothing of this text for the next one, a parse given up midway included.
+  ts_parser_reset(parser_);
+  SPENDING = nullptr;
+  attempt.checks = spending.checks;
+  attempt.allocated = spending.allocated;
+  attempt.reads = spending.reads;
+  // A parse that ran past its budget between two checks may still have finished (on a text cut
+  // short); it counts as given up all the same.
+  if (over(spending)) spending.exhausted = true;
+  if (tree && !spending.exhausted) {
+    attempt.tree.emplace(tree);
+  } else {
+    if (tree) ts_tree_delete(tree);
+    attempt.exhausted = spending.exhausted;
+  }
+  return attempt;
 }
 
 std::optional<Tree> Parser::parse(std::string_view text) {

@@ -95,12 +95,40 @@ class Tree {
   TSTree* tree_;
 };
 
+/// The most bytes of text one read hands the runtime in a budgeted parse.
+inline constexpr uint32_t READ_CHUNK = 4096;
+
+/// A cap on the work of one parse, counted and never timed, so that a text under a grammar
+/// spends the same on every machine and every run. Three counts, one per kind of work that can
+/// grow out of proportion to a text: the runtime's progress checks (it makes one after every
+/// hundred parser operations: shifts, reductions, steps of error recovery); the bytes it asks
+/// its allocator for (the steps whose own cost grows with the input, such as error recovery
+/// wrapping ever longer runs of skipped tokens); and its reads of the text, `READ_CHUNK` bytes at
+/// most each (a lexer that rescans the rest of the text for every token). The parse is given up
+/// at the first progress check past any cap; once past one, the text reads as ended.
+struct Budget {
+  uint64_t checks = UINT64_MAX;     ///< the most progress checks the parse may make
+  uint64_t allocated = UINT64_MAX;  ///< the most bytes the runtime may ask for
+  uint64_t reads = UINT64_MAX;      ///< the most reads of the text
+};
+
+/// What a parse under a budget gives.
+struct Attempt {
+  std::optional<Tree> tree;  ///< nothing when the runtime refused or the budget ran out
+  bool exhausted = false;    ///< whether the budget ran out (then there is no tree)
+  uint64_t checks = 0;       ///< the progress checks made
+  uint64_t allocated = 0;    ///< the bytes the runtime asked for
+  uint64_t reads = 0;        ///< the reads of the text
+};
+
 /// An owned parser; one thread at a time.
 class Parser {
  public:
   Parser();
   ~Parser();
-  Parser(Parser&& other) noexcept : parser_(other.parser_) { other.parser_ = nullptr; }
+  Parser(Parser&& other) noexcept : parser_(other.parser_), language_(other.language_) {
+    other.parser_ = nullptr;
+  }
   Parser& operator=(Parser&& other) noexcept;
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
@@ -110,9 +138,13 @@ class Parser {
   /// Parses the whole of `text` as UTF-8, without a previous tree; nothing when the runtime
   /// returns no tree or the text is too long for it (4 GiB).
   std::optional<Tree> parse(std::string_view text);
+  /// Parses as `parse` does, on a parser made new for the text (so that nothing the runtime
+  /// kept from earlier texts changes the counts), given up at the first check past `budget`.
+  Attempt parse(std::string_view text, Budget budget);
 
  private:
   TSParser* parser_;
+  const TSLanguage* language_ = nullptr;
 };
 
 /// The grammar of `lang`; `Lang::markup`, never parsed, maps to the JavaScript grammar.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/graph.hpp"
+#include "core/text.hpp"
 #include "discover/front/front.hpp"
 
 namespace tiravelon::endpoints {
@@ -72,7 +73,8 @@ size_t matching_brace(std::string_view text);
 ProtoMap protos(std::span<const Input> inputs);
 
 /// Edge data of the handler declared at `offset` of `text`: "handler", "handler_line",
-/// "handler_end_line", "handler_types"; empty when no handler is found.
-Attrs handler_scope(std::string_view text, size_t offset);
+/// "handler_end_line", "handler_types"; empty when no handler is found. `lines`, when given, is
+/// the line index of `text`.
+Attrs handler_scope(std::string_view text, size_t offset, const LineIndex* lines = nullptr);
 
 }  // namespace tiravelon::endpoints

@@ -3,7 +3,9 @@
 // they share. Private to the interface extractor.
 
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +13,9 @@
 #include "discover/endpoints/endpoints.hpp"
 
 namespace tiravelon::endpoints {
+
+/// The HTTP label of a route: `verb` with its ASCII letters upper-cased, one blank, `path`.
+std::string http_label(std::string_view verb, std::string_view path);
 
 /// Python decorators (Flask, FastAPI and the like) and gRPC servicer registrations.
 void python_routes(std::string_view blanked, size_t file, const ProtoMap& protos, std::vector<Found>& out);
@@ -33,8 +38,29 @@ void grpc(const Regex& pattern, std::string_view blanked, const ProtoMap& protos
 void grpc_methods(std::string_view service, const ProtoMap& protos, size_t offset, size_t file,
                   std::vector<Found>& out);
 
+/// One entry of a Django URL configuration.
+struct DjangoEntry {
+  std::string route;                   ///< as written (adjacent literals joined); "<prefix><path>" for static files
+  bool regex = false;                  ///< the route is a regular expression (re_path, url)
+  size_t offset = 0;                   ///< first character inside the route's first literal
+  std::optional<std::string> include;  ///< dotted module pulled in with include(...)
+  bool operator==(const DjangoEntry&) const = default;
+};
+
 /// The routes of the Django URL configurations among `inputs`.
 void django(std::span<const Input> inputs, std::vector<Found>& out);
+/// The entries of one URL configuration file (text as read), in offset order.
+std::vector<DjangoEntry> django_entries(std::string_view text);
+/// A Django regular-expression route as a route path: named groups become {name}, unnamed
+/// groups {}, other groups optional [..] parts.
+std::string django_regex_route(std::string_view regex);
+
+/// Handler data of an inline lambda in the call whose route literal starts at `offset`.
+Attrs lambda_scope(std::string_view text, size_t offset, const LineIndex* lines = nullptr);
+
+/// The fetch-style handler routes of one blanked JavaScript or TypeScript file: pathname
+/// comparisons with literals and pathname matches against regular expressions.
+void fetch_routes(std::string_view blanked, size_t file, std::vector<Found>& out);
 
 /// JavaScript and TypeScript server routes. Routes declared on router objects wait, with the
 /// mount calls seen, until every file is read; `finish` then applies the mount prefixes.

@@ -54,10 +54,6 @@ struct Scalar {
 /// top. Entries under "except" and "paths-ignore" are left out. Works on any depth of tree.
 void scalars(const yaml::Yaml& tree, std::string_view key, std::string_view context, std::vector<Scalar>& out);
 
-/// 1-based line and column (in bytes) of byte `offset` in `text`; an offset past the end counts
-/// as the end.
-std::pair<uint32_t, uint32_t> line_col(std::string_view text, size_t offset);
-
 /// `text` with every '#' comment (a '#' at a line start or after a space or tab, to the line's
 /// end) overwritten by spaces; same length, every offset on the same line and column.
 std::string without_comments(std::string_view text);

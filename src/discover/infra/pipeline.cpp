@@ -3,6 +3,7 @@
 // scanned folder or file of a unit links the pipeline to that unit.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "core/ids.hpp"
 #include "core/text.hpp"
@@ -191,6 +192,7 @@ void pipeline(const Ctx& ctx, Pending& pending, uint64_t file, const PathIndex& 
     std::string_view tool = tool_of(step);
 
     std::vector<Token> tokens = tokens_of(text);
+    std::optional<LineIndex> token_lines;  // built for the first token that names a unit
     for (size_t t = 0; t < tokens.size(); ++t) {
       const Token& tok = tokens[t];
       bool path_argument = path_scalar || (t > 0 && one_of(PATH_MARKERS, tokens[t - 1].text));
@@ -199,7 +201,8 @@ void pipeline(const Ctx& ctx, Pending& pending, uint64_t file, const PathIndex& 
 
       // The token's own line: a block scalar's text starts on the line after its key.
       Place at{.source = file, .line = s.line, .column = s.col};
-      uint64_t k = static_cast<uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(tok.offset), '\n'));
+      if (!token_lines) token_lines.emplace(text);
+      uint64_t k = token_lines->line(tok.offset) - 1;
       for (uint64_t n : {s.line + k, s.line + k + 1}) {
         if (n < 1 || n > lines.size()) continue;
         std::string blanked;

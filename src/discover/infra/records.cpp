@@ -91,15 +91,6 @@ void scalars(const yaml::Yaml& tree, std::string_view key, std::string_view cont
   }
 }
 
-std::pair<uint32_t, uint32_t> line_col(std::string_view text, size_t offset) {
-  size_t m = std::min(offset, text.size());
-  std::string_view before = text.substr(0, m);
-  uint32_t line = 1 + static_cast<uint32_t>(std::count(before.begin(), before.end(), '\n'));
-  size_t nl = before.rfind('\n');
-  uint32_t column = static_cast<uint32_t>(nl == std::string_view::npos ? m + 1 : m - nl);
-  return {line, column};
-}
-
 std::string without_comments(std::string_view text) {
   std::string out(text);
   size_t start = 0;

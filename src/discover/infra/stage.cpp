@@ -40,8 +40,8 @@ const Regex& template_expr_re() {
   return re;
 }
 
-Place place_at(uint64_t file, std::string_view text, size_t offset) {
-  auto [line, col] = line_col(text, offset);
+Place place_at(uint64_t file, const LineIndex& lines, size_t offset) {
+  auto [line, col] = lines.bytes(offset);
   return Place{.source = file, .line = line, .column = col};
 }
 
@@ -56,6 +56,7 @@ std::string_view trim_char(std::string_view s, char c) {
 void dockerfile(Ctx& ctx, Pending& pending, uint64_t i) {
   const Source& src = ctx.sources[i];
   std::string_view t = src.text;
+  const LineIndex lines(t);
   std::string node = file_id(src.repo_name, src.path);
 
   std::string_view base;
@@ -63,7 +64,7 @@ void dockerfile(Ctx& ctx, Pending& pending, uint64_t i) {
   std::vector<Match> froms = from_re().find_all(t);
   if (!froms.empty()) {
     base = froms.back().group(1);
-    base_at = place_at(i, t, froms.back().span(1).first);
+    base_at = place_at(i, lines, froms.back().span(1).first);
   }
 
   if (auto dll = dll_re().find(t)) {
@@ -77,7 +78,7 @@ void dockerfile(Ctx& ctx, Pending& pending, uint64_t i) {
       ++count;
     }
     if (count == 1) {
-      pending.add(node, only->id, "docker.dockerfile@1", Confidence::haute, place_at(i, t, dll->span(1).first),
+      pending.add(node, only->id, "docker.dockerfile@1", Confidence::haute, place_at(i, lines, dll->span(1).first),
                   "docker", "build", std::string(program) + ".dll");
       return;
     }
@@ -158,9 +159,10 @@ void helm_template(Ctx& ctx, Pending& pending, uint64_t i, const ImageIndex& ind
   const std::vector<Yaml>& values = cached->second;
 
   std::string node = file_id(src.repo_name, src.path);
+  const LineIndex lines(t);
   for (const Match& m : image_line_re().find_all(t)) {
     std::string_view raw = m.group(1);
-    Place at = place_at(i, t, m.span(1).first);
+    Place at = place_at(i, lines, m.span(1).first);
 
     std::string rendered;
     bool given_up = false;

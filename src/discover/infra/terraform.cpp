@@ -129,8 +129,9 @@ void terraform(Ctx& ctx, Pending& pending, uint64_t file, const ImageIndex& inde
   const Source& src = ctx.sources[file];
   std::string_view text = src.text;
   std::string from = file_id(src.repo_name, src.path);
+  const LineIndex lines(text);
   auto place = [&](size_t offset) {
-    auto [line, col] = line_col(text, offset);
+    auto [line, col] = lines.bytes(offset);
     return Place{.source = file, .line = line, .column = col};
   };
 

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "discover/manifests/readers.hpp"
-#include "discover/manifests/text.hpp"
 #include "discover/manifests/toml_text.hpp"
 
 namespace tiravelon::manifests {
@@ -70,7 +69,7 @@ Manifest cargo(std::string_view text) {
         }
       }
       dep.scope = collected.scope;
-      std::tie(dep.line, dep.column) = position_of(text, offset);
+      std::tie(dep.line, dep.column) = offsets.lines().chars(offset);
       manifest.deps.push_back(std::move(dep));
     }
   }

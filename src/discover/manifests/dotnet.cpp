@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/manifests/readers.hpp"
 #include "discover/manifests/text.hpp"
@@ -21,12 +23,12 @@ std::string forward_slashes(std::string_view s) {
 }
 
 /// A `Dep` at the value of an attribute: the element's offset plus the value's offset in its tag.
-Dep dep_at(std::string_view text, const XmlElement& el, size_t value_offset, std::string name,
+Dep dep_at(const LineIndex& lines, const XmlElement& el, size_t value_offset, std::string name,
            std::string_view scope) {
   Dep d;
   d.name = without_userinfo(name);
   d.scope = scope;
-  std::tie(d.line, d.column) = position_of(text, el.offset + value_offset);
+  std::tie(d.line, d.column) = lines.chars(el.offset + value_offset);
   return d;
 }
 
@@ -45,6 +47,7 @@ std::optional<std::string> version_child(std::string_view inner) {
 
 Manifest dotnet_project(std::string_view file_name, std::string_view original) {
   const std::string blanked = blank_xml_comments(original);
+  const LineIndex lines(original);
   Manifest m;
   m.ecosystem = "nuget";
   m.is_project = true;
@@ -55,7 +58,7 @@ Manifest dotnet_project(std::string_view file_name, std::string_view original) {
   for (const XmlElement& el : xml_elements(blanked, "ProjectReference")) {
     auto include = xml_attr(el.tag, "Include");
     if (!include) continue;
-    m.references.push_back(dep_at(original, el, include->second, forward_slashes(include->first), "project"));
+    m.references.push_back(dep_at(lines, el, include->second, forward_slashes(include->first), "project"));
   }
 
   for (std::string_view element : {"AssemblyName", "PackageId"}) {
@@ -67,14 +70,15 @@ Manifest dotnet_project(std::string_view file_name, std::string_view original) {
     }
   }
 
+  const std::vector<XmlElement> hint_paths = xml_elements(blanked, "HintPath");
   for (const XmlElement& el : xml_elements(blanked, "Reference")) {
     auto include = xml_attr(el.tag, "Include");
     if (!include) continue;
     std::string_view full = include->first;
     std::string_view simple = unicode::trim(full.substr(0, full.find(',')));
     if (simple.empty()) continue;
-    Dep d = dep_at(original, el, include->second, std::string(simple), "assembly");
-    auto hints = xml_elements(el.inner, "HintPath");
+    Dep d = dep_at(lines, el, include->second, std::string(simple), "assembly");
+    auto hints = xml_elements_inside(blanked, el, hint_paths, "HintPath");
     if (!hints.empty()) d.spec = without_userinfo(forward_slashes(unicode::trim(hints.front().inner)));
     m.assemblies.push_back(std::move(d));
   }
@@ -82,7 +86,7 @@ Manifest dotnet_project(std::string_view file_name, std::string_view original) {
   for (const XmlElement& el : xml_elements(blanked, "PackageReference")) {
     auto include = xml_attr(el.tag, "Include");
     if (!include) continue;
-    Dep d = dep_at(original, el, include->second, include->first, "prod");
+    Dep d = dep_at(lines, el, include->second, include->first, "prod");
     if (auto version = xml_attr(el.tag, "Version")) {
       d.spec = without_userinfo(version->first);
     } else if (auto child = version_child(el.inner)) {
@@ -95,13 +99,14 @@ Manifest dotnet_project(std::string_view file_name, std::string_view original) {
 
 Manifest packages_config(std::string_view original) {
   const std::string blanked = blank_xml_comments(original);
+  const LineIndex lines(original);
   Manifest m;
   m.ecosystem = "nuget";
   m.is_project = false;
   for (const XmlElement& el : xml_elements(blanked, "package")) {
     auto id = xml_attr(el.tag, "id");
     if (!id) continue;
-    Dep d = dep_at(original, el, id->second, id->first, "prod");
+    Dep d = dep_at(lines, el, id->second, id->first, "prod");
     if (auto version = xml_attr(el.tag, "version")) d.spec = without_userinfo(version->first);
     auto dev = xml_attr(el.tag, "developmentDependency");
     if (dev && dev->first == "true") d.scope = "dev";

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/manifests/readers.hpp"
 #include "discover/manifests/text.hpp"
@@ -59,6 +60,7 @@ std::string_view scope_of(const std::map<std::string_view, Field>& fields) {
 Manifest pom(std::string_view original) {
   const std::string blanked = blank_xml_comments(original);
   const std::string_view text = blanked;
+  const LineIndex lines(original);
   Manifest m;
   m.ecosystem = "maven";
   m.is_project = true;
@@ -66,6 +68,10 @@ Manifest pom(std::string_view original) {
   size_t cursor = 0;
   size_t content_start = 0;
   std::vector<std::string_view> stack;
+  // How many open elements shut dependencies out (dependency management, plugins), kept as the
+  // stack changes so that no closing tag walks the stack.
+  size_t excluding = 0;
+  auto excludes = [](std::string_view open) { return open == "dependencyManagement" || open == "plugin"; };
   std::map<std::string_view, Field> fields;
   std::optional<std::string_view> project_group, project_artifact, parent_group;
 
@@ -91,14 +97,14 @@ Manifest pom(std::string_view original) {
     if (!closing) {
       if (text[g - 1] != '/') {
         stack.push_back(name);
+        if (excludes(name)) ++excluding;
         if (name == "dependency") fields.clear();
       }
     } else {
       std::string_view raw = text.substr(content_start, p - content_start);
       std::string_view value = unicode::trim(raw);
       size_t value_offset = content_start + static_cast<size_t>(unicode::trim_start(raw).data() - raw.data());
-      bool excluded = false;
-      for (std::string_view open : stack) excluded = excluded || open == "dependencyManagement" || open == "plugin";
+      bool excluded = excluding > 0;
 
       if (stack.size() == 2 && stack[0] == "project") {
         if (name == "groupId") project_group = value;
@@ -119,12 +125,15 @@ Manifest pom(std::string_view original) {
           d.name = without_userinfo(std::string(group->second.text) + ":" + std::string(artifact->second.text));
           if (auto v = fields.find("version"); v != fields.end()) d.spec = without_userinfo(v->second.text);
           d.scope = scope_of(fields);
-          std::tie(d.line, d.column) = position_of(original, artifact->second.offset);
+          std::tie(d.line, d.column) = lines.chars(artifact->second.offset);
           m.deps.push_back(std::move(d));
         }
         fields.clear();
       }
-      if (!stack.empty() && stack.back() == name) stack.pop_back();
+      if (!stack.empty() && stack.back() == name) {
+        if (excludes(name)) --excluding;
+        stack.pop_back();
+      }
     }
     cursor = content_start = g + 1;
   }

@@ -3,13 +3,14 @@
 
 #include <array>
 #include <exception>
+#include <map>
 #include <tuple>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "core/text.hpp"
 #include "discover/manifests/readers.hpp"
-#include "discover/manifests/text.hpp"
 
 namespace tiravelon::manifests {
 namespace {
@@ -99,26 +100,23 @@ Manifest npm(std::string_view text) {
     manifest.name = name->get<std::string>();
   }
 
-  const std::vector<KeyRecord> index = key_index(text);
+  const LineIndex lines(text);
+  // The first record of each (section, entry) pair, as a search of the records in order finds it.
+  std::map<std::pair<std::string_view, std::string_view>, size_t> first_record;
+  for (const KeyRecord& record : key_index(text)) first_record.try_emplace({record.section, record.entry}, record.offset);
   for (const auto& [key, scope] : SECTIONS) {
     auto section = root.find(key);
     if (section == root.end() || !section->is_object()) continue;
     // The reader's objects are ordered maps: members come in ascending byte order of their keys,
     // and a key repeated in the text keeps its later value.
     for (const auto& [entry, value] : section->items()) {
-      const KeyRecord* found = nullptr;
-      for (const KeyRecord& record : index) {
-        if (record.section == key && record.entry == entry) {
-          found = &record;
-          break;
-        }
-      }
-      if (found == nullptr) continue;
+      auto found = first_record.find({key, entry});
+      if (found == first_record.end()) continue;
       Dep dep;
       dep.name = entry;
       if (value.is_string()) dep.spec = value.get<std::string>();
       dep.scope = scope;
-      std::tie(dep.line, dep.column) = position_of(text, found->offset);
+      std::tie(dep.line, dep.column) = lines.chars(found->second);
       manifest.deps.push_back(std::move(dep));
     }
   }

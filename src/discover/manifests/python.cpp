@@ -8,7 +8,6 @@
 #include "core/unicode.hpp"
 #include "discover/manifests/lines.hpp"
 #include "discover/manifests/readers.hpp"
-#include "discover/manifests/text.hpp"
 #include "discover/manifests/toml_text.hpp"
 
 namespace tiravelon::manifests {
@@ -48,7 +47,7 @@ std::vector<Dep> pep508_array(std::string_view text, const TomlText& offsets,
     dep.name = std::string(*name);
     dep.spec = trimmed_rest(s.substr(name->size()));
     dep.scope = scope;
-    std::tie(dep.line, dep.column) = position_of(text, at);
+    std::tie(dep.line, dep.column) = offsets.lines().chars(at);
     out.push_back(std::move(dep));
   }
   return out;
@@ -103,8 +102,7 @@ Manifest pyproject(std::string_view text) {
         dep.name = std::string(key.str());
         if (const auto* spec = value.as_string()) dep.spec = spec->get();
         dep.scope = "prod";
-        std::tie(dep.line, dep.column) =
-            position_of(text, offsets.inner_offset(key.source().begin));
+        std::tie(dep.line, dep.column) = offsets.lines().chars(offsets.inner_offset(key.source().begin));
         manifest.deps.push_back(std::move(dep));
       }
     }

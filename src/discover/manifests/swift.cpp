@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "core/regex.hpp"
+#include "core/text.hpp"
 #include "discover/manifests/readers.hpp"
 #include "discover/manifests/swift_names.hpp"
-#include "discover/manifests/text.hpp"
 
 namespace tiravelon::manifests {
 namespace {
@@ -66,6 +66,7 @@ Manifest swiftpm(std::string_view text) {
   manifest.ecosystem = "swiftpm";
   manifest.is_project = true;
   const std::string blanked = blank_swift_comments(text);
+  const LineIndex lines(text);
 
   if (auto match = name_pattern().find(blanked)) manifest.name = std::string(match->group(1));
 
@@ -73,7 +74,7 @@ Manifest swiftpm(std::string_view text) {
     Dep dep;
     dep.scope = "prod";
     // Positions count the characters of the file as written, comments included.
-    std::tie(dep.line, dep.column) = position_of(text, match.span(2).first);
+    std::tie(dep.line, dep.column) = lines.chars(match.span(2).first);
     if (match.group(1) == "path") {
       dep.name = package_manifest_path(match.group(2));
       manifest.references.push_back(std::move(dep));

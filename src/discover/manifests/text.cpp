@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text.hpp"
 #include "core/unicode.hpp"
 
 namespace tiravelon::manifests {
@@ -29,17 +30,6 @@ bool is_attr_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c 
 
 }  // namespace
 
-std::pair<uint32_t, uint32_t> position_of(std::string_view text, size_t offset) {
-  // No caller passes an offset past the end; clamping keeps a stray one harmless.
-  offset = std::min(offset, text.size());
-  std::string_view before = text.substr(0, offset);
-  size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-  size_t last_lf = before.rfind('\n');
-  size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
-  size_t column = 1 + unicode::char_count(before.substr(line_start));
-  return {static_cast<uint32_t>(line), static_cast<uint32_t>(column)};
-}
-
 std::string blank_xml_comments(std::string_view text) {
   std::string out(text);
   size_t p = 0;
@@ -64,6 +54,9 @@ std::vector<XmlElement> xml_elements(std::string_view text, std::string_view nam
   std::string close = "</";
   close += name;
   close += '>';
+  // Start tags come in text order, so the search for the closing tag that follows each one
+  // moves forward only: nested elements of one name cost one pass, not one pass each.
+  ForwardFinder closes(text, close);
   size_t p = 0;
   while (true) {
     size_t s = text.find(open, p);
@@ -79,12 +72,31 @@ std::vector<XmlElement> xml_elements(std::string_view text, std::string_view nam
     if (g == std::string_view::npos) return found;
     std::string_view inner;
     if (text[g - 1] != '/') {
-      size_t c = text.find(close, g + 1);
+      size_t c = closes.find(g + 1);
       if (c != std::string_view::npos) inner = text.substr(g + 1, c - (g + 1));
     }
     found.push_back({text.substr(s, g - s), s, inner});
     p = g;  // go on inside this element, so nested ones are listed too
   }
+}
+
+std::vector<XmlElement> xml_elements_inside(std::string_view text, const XmlElement& outer,
+                                            std::span<const XmlElement> all, std::string_view name) {
+  if (outer.inner.empty()) return {};
+  const size_t begin = static_cast<size_t>(outer.inner.data() - text.data());
+  const size_t end = begin + outer.inner.size();
+  // The scan of the inner text alone meets the elements starting in it, in the same order: none
+  // starting before `begin` reaches into it, since each start tag ends at the first '>' and
+  // `begin` follows `outer`'s. It stops at the first whose start tag does not end inside; the
+  // ends of start tags rise with their starts.
+  auto first = std::partition_point(all.begin(), all.end(), [&](const XmlElement& e) { return e.offset < begin; });
+  auto last = std::partition_point(first, all.end(), [&](const XmlElement& e) { return e.offset + e.tag.size() < end; });
+  std::vector<XmlElement> out(first, last);
+  const size_t close = name.size() + 3;  // "</" name ">"
+  for (XmlElement& e : out) {
+    if (!e.inner.empty() && static_cast<size_t>(e.inner.data() - text.data()) + e.inner.size() + close > end) e.inner = {};
+  }
+  return out;
 }
 
 std::optional<std::pair<std::string, size_t>> xml_attr(std::string_view tag, std::string_view name) {

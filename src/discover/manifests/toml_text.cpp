@@ -2,11 +2,14 @@
 
 #include <exception>
 
-#include "core/unicode.hpp"
+#include "discover/manifests/toml_depth.hpp"
 
 namespace tiravelon::manifests {
 
 std::optional<toml::table> parse_toml(std::string_view text) {
+  // The reader recurses once per level of keys and values: a text nested past the limits is
+  // refused here, as malformed, before it can exhaust the stack.
+  if (!toml_within_limits(text)) return std::nullopt;
   try {
     return toml::parse(text);
   } catch (const std::exception&) {
@@ -14,21 +17,12 @@ std::optional<toml::table> parse_toml(std::string_view text) {
   }
 }
 
-TomlText::TomlText(std::string_view text) : text_(text) {
-  // The reader counts the first line's columns after a byte-order mark.
-  line_starts_.push_back(text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') line_starts_.push_back(i + 1);
-  }
-}
-
 size_t TomlText::offset(const toml::source_position& position) const {
-  if (position.line == 0 || position.line > line_starts_.size()) return text_.size();
-  size_t pos = line_starts_[position.line - 1];
-  for (uint32_t column = 1; column < position.column && pos < text_.size(); ++column) {
-    unicode::decode(text_, pos);
-  }
-  return pos;
+  size_t start = lines_.start_of_line(position.line);
+  if (position.line == 0 || start == text_.size()) return text_.size();
+  // The reader counts the first line's columns after a byte-order mark.
+  if (position.line == 1 && text_.starts_with("\xEF\xBB\xBF")) start = 3;
+  return lines_.skip_chars(start, position.column > 0 ? position.column - 1 : 0);
 }
 
 size_t TomlText::inner_offset(const toml::source_position& position) const {

@@ -4,11 +4,11 @@
 #include <tuple>
 #include <utility>
 
+#include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/manifests/lines.hpp"
 #include "discover/manifests/readers.hpp"
 #include "discover/manifests/swift_names.hpp"
-#include "discover/manifests/text.hpp"
 #include "discover/yaml/yaml.hpp"
 
 namespace tiravelon::manifests {
@@ -23,7 +23,7 @@ std::string_view entry_value(std::string_view rest) {
 }
 
 /// Reads one indented line of the packages section into `manifest`.
-void read_entry(std::string_view text, const Line& line, std::string_view l, Manifest& manifest) {
+void read_entry(const LineIndex& lines, const Line& line, std::string_view l, Manifest& manifest) {
   const std::string_view t = unicode::trim_start(l);
   for (std::string_view prefix : {std::string_view("path:"), std::string_view("url:")}) {
     if (!t.starts_with(prefix)) continue;
@@ -33,7 +33,7 @@ void read_entry(std::string_view text, const Line& line, std::string_view l, Man
     const size_t offset = line.offset + (at == std::string_view::npos ? 0 : at);
     Dep dep;
     dep.scope = "prod";
-    std::tie(dep.line, dep.column) = position_of(text, offset);
+    std::tie(dep.line, dep.column) = lines.chars(offset);
     if (prefix == "path:") {
       dep.name = package_manifest_path(value);
       manifest.references.push_back(std::move(dep));
@@ -59,12 +59,13 @@ std::optional<Manifest> xcodegen(std::string_view text) {
   manifest.name = std::move(name);
 
   bool in_packages = false;
+  const LineIndex lines(text);
   for (const Line& line : lines_of(text)) {
     const std::string_view l = unicode::trim_end(line.text);
     // Blank and comment lines, even a comment in the first column, never end the section.
     if (l.empty() || unicode::trim_start(l).starts_with('#')) continue;
     if (l.starts_with(' ') || l.starts_with('\t')) {
-      if (in_packages) read_entry(text, line, l, manifest);
+      if (in_packages) read_entry(lines, line, l, manifest);
       continue;
     }
     in_packages = l.starts_with("packages:");

@@ -6,7 +6,6 @@
 
 #include "core/text.hpp"
 #include "core/unicode.hpp"
-#include "discover/manifests/text.hpp"
 #include "discover/services/dotnet.hpp"
 #include "discover/services/hosts.hpp"
 
@@ -136,12 +135,13 @@ struct Host {
   }
 
   void settle() {
+    const LineIndex lines(source.text);
     for (const Pending& ref : pending) {
       auto it = vars.find(ref.name);
       if (it == vars.end()) continue;
       const Runs::Unit* from = ref.from.unit();
       if (!from) continue;  // a resource given a reference uses nothing we draw
-      auto [line, column] = manifests::position_of(source.text, ref.offset);
+      auto [line, column] = lines.chars(ref.offset);
       Place at{file, line, column};
       Attrs attrs;
       attrs["via"] = ref.name;

@@ -80,34 +80,4 @@ uint32_t chars_before(std::string_view text, size_t bytes) {
   return static_cast<uint32_t>(unicode::char_count(text.substr(0, std::min(bytes, text.size()))));
 }
 
-void Positions::advance(size_t offset) {
-  offset = std::min(offset, text_.size());
-  if (offset < offset_) {
-    offset_ = 0;
-    line_start_ = 0;
-    line_ = 1;
-    column_chars_ = 0;
-  }
-  std::string_view gap = text_.substr(offset_, offset - offset_);
-  size_t lf = gap.rfind('\n');
-  if (lf == std::string_view::npos) {
-    column_chars_ += unicode::char_count(gap);
-  } else {
-    line_ += static_cast<uint64_t>(std::count(gap.begin(), gap.end(), '\n'));
-    line_start_ = offset_ + lf + 1;
-    column_chars_ = unicode::char_count(text_.substr(line_start_, offset - line_start_));
-  }
-  offset_ = offset;
-}
-
-std::pair<uint32_t, uint32_t> Positions::chars(size_t offset) {
-  advance(offset);
-  return {static_cast<uint32_t>(line_), static_cast<uint32_t>(column_chars_ + 1)};
-}
-
-std::pair<uint32_t, uint32_t> Positions::bytes(size_t offset) {
-  advance(offset);
-  return {static_cast<uint32_t>(line_), static_cast<uint32_t>(offset_ - line_start_ + 1)};
-}
-
 }  // namespace tiravelon::services

@@ -77,25 +77,4 @@ const yaml::Yaml* step(const yaml::Yaml* node, std::string_view key);
 /// Number of characters in the first `bytes` bytes of `text`.
 uint32_t chars_before(std::string_view text, size_t bytes);
 
-/// Positions of byte offsets in one text, each found from the one asked before, so that offsets
-/// asked in rising order cost one pass over the text in all. An offset below the previous one
-/// starts again from the beginning.
-class Positions {
- public:
-  /// `text` must outlive this object.
-  explicit Positions(std::string_view text) : text_(text) {}
-  /// 1-based line and column in characters, as `manifests::position_of` gives them.
-  std::pair<uint32_t, uint32_t> chars(size_t offset);
-  /// 1-based line and column in bytes.
-  std::pair<uint32_t, uint32_t> bytes(size_t offset);
-
- private:
-  void advance(size_t offset);
-  std::string_view text_;
-  size_t offset_ = 0;
-  size_t line_start_ = 0;
-  uint64_t line_ = 1;
-  uint64_t column_chars_ = 0;  ///< characters between the line start and `offset_`
-};
-
 }  // namespace tiravelon::services

@@ -58,21 +58,6 @@ struct PendingLink {
   Confidence confidence = Confidence::haute;
 };
 
-/// `text` with every `from` replaced by `to`, left to right.
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  size_t p = 0;
-  while (true) {
-    size_t at = text.find(from, p);
-    if (at == std::string_view::npos) break;
-    out.append(text.substr(p, at - p));
-    out.append(to);
-    p = at + from.size();
-  }
-  out.append(text.substr(p));
-  return out;
-}
-
 /// `text` without any leading or trailing apostrophe or double quote.
 std::string_view unquote(std::string_view text) {
   size_t b = text.find_first_not_of("'\"");
@@ -127,11 +112,6 @@ std::optional<ConnectionTarget> database_of(std::string_view raw) {
 
 namespace {
 
-/// The offset, in the file, of the inner text of `el` found in a slice at `slice_offset`.
-size_t inner_offset(size_t slice_offset, const manifests::XmlElement& el) {
-  return slice_offset + el.offset + el.tag.size() + 1;
-}
-
 void listening_addresses(const Ctx& ctx, Listening& listening) {
   for (const Source& src : ctx.sources) {
     if (src.path.empty()) continue;
@@ -174,15 +154,18 @@ struct ConfigReader {
   void read(uint64_t file, const UnitInfo& owner) {
     const Source& src = ctx.sources[file];
     const std::string blanked = manifests::blank_xml_comments(src.text);
-    Positions positions(src.text);
+    const LineIndex lines(src.text);
     auto place = [&](size_t offset) {
-      auto [line, column] = positions.chars(offset);
+      auto [line, column] = lines.chars(offset);
       return Place{file, line, column};
     };
 
+    // Children are picked from one list of the file's elements: nested sections cost no pass
+    // each over their inner text.
+    const std::vector<manifests::XmlElement> adds = manifests::xml_elements(blanked, "add");
+    const std::vector<manifests::XmlElement> endpoints = manifests::xml_elements(blanked, "endpoint");
     for (const auto& section : manifests::xml_elements(blanked, "connectionStrings")) {
-      size_t base = inner_offset(0, section);
-      for (const auto& add : manifests::xml_elements(section.inner, "add")) {
+      for (const auto& add : manifests::xml_elements_inside(blanked, section, adds, "add")) {
         auto value = manifests::xml_attr(add.tag, "connectionString");
         if (!value) continue;
         auto db = database_of(value->first);
@@ -195,27 +178,25 @@ struct ConfigReader {
         if (auto element_name = manifests::xml_attr(add.tag, "name")) attrs["via"] = element_name->first;
         Confidence confidence = server.starts_with("local") ? Confidence::moyenne : Confidence::haute;
         connection_links.push_back(
-            PendingLink{owner.id, std::move(key), place(base + add.offset + value->second), std::move(attrs), confidence});
+            PendingLink{owner.id, std::move(key), place(add.offset + value->second), std::move(attrs), confidence});
       }
     }
 
     std::vector<Candidate> candidates;
     for (const auto& client : manifests::xml_elements(blanked, "client")) {
-      size_t base = inner_offset(0, client);
-      for (const auto& endpoint : manifests::xml_elements(client.inner, "endpoint")) {
+      for (const auto& endpoint : manifests::xml_elements_inside(blanked, client, endpoints, "endpoint")) {
         auto address = manifests::xml_attr(endpoint.tag, "address");
         if (!address) continue;
         std::optional<std::string> contract;
         if (auto c = manifests::xml_attr(endpoint.tag, "contract")) contract = std::move(c->first);
-        candidates.push_back(Candidate{std::move(address->first), base + endpoint.offset + address->second, contract});
+        candidates.push_back(Candidate{std::move(address->first), endpoint.offset + address->second, contract});
       }
     }
     for (const auto& settings : manifests::xml_elements(blanked, "appSettings")) {
-      size_t base = inner_offset(0, settings);
-      for (const auto& add : manifests::xml_elements(settings.inner, "add")) {
+      for (const auto& add : manifests::xml_elements_inside(blanked, settings, adds, "add")) {
         auto value = manifests::xml_attr(add.tag, "value");
         if (!value || value->first.find("://") == std::string::npos) continue;
-        candidates.push_back(Candidate{std::move(value->first), base + add.offset + value->second, std::nullopt});
+        candidates.push_back(Candidate{std::move(value->first), add.offset + value->second, std::nullopt});
       }
     }
 

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "core/ids.hpp"
+#include "core/text.hpp"
 #include "core/unicode.hpp"
-#include "discover/manifests/text.hpp"
 #include "discover/services/dotnet.hpp"
 
 namespace tiravelon::services {
@@ -99,9 +99,9 @@ void events(Ctx& ctx) {
     const UnitInfo* owner = Ctx::owner(ctx.units, src.repo, src.path);
     if (!owner) continue;
     const std::string_view text = f.clean;
-    Positions positions(src.text);
+    const LineIndex lines(src.text);
     auto use_at = [&](size_t offset) {
-      auto [line, column] = positions.chars(offset);
+      auto [line, column] = lines.chars(offset);
       return Use{owner->id, Place{f.source, line, column}};
     };
 

@@ -111,7 +111,7 @@ void find_references(const Source& s, uint64_t file, const UnitInfo& owner, cons
                      std::vector<PendingLink>& out) {
   // A user name in a URL's userinfo is no service name: the host stands after the '@'.
   const auto secret = userinfo_spans(s.text);
-  Positions positions(s.text);
+  const LineIndex lines(s.text);
   size_t phase_line = std::string_view::npos;
   std::optional<std::string_view> phase;
   for (const Match& m : service_url().find_all(s.text)) {
@@ -127,7 +127,7 @@ void find_references(const Source& s, uint64_t file, const UnitInfo& owner, cons
     const auto* target = resolve(names, host);
     if (!target) continue;
     size_t start = m.start();
-    auto [line, column] = positions.bytes(start);
+    auto [line, column] = lines.bytes(start);
     size_t line_start = start + 1 - column;
     if (line_start != phase_line) {
       // Several URLs on one line share its phase: the line is read once.

@@ -48,8 +48,8 @@ struct Binding {
   Place at;
 };
 
-Place place(uint64_t file, Positions& positions, size_t offset) {
-  auto [line, column] = positions.chars(offset);
+Place place(uint64_t file, const LineIndex& lines, size_t offset) {
+  auto [line, column] = lines.chars(offset);
   return Place{file, line, column};
 }
 
@@ -135,17 +135,17 @@ void wrangler(Ctx& ctx) {
     const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
     if (!owner) continue;
     std::string_view folder = parent_dir(s.path);
-    Positions positions(s.text);
+    const LineIndex lines(s.text);
 
     for (const Match& m : wrangler_re::ASSETS().find_all(s.text)) {
       auto joined = normalize(folder, m.group(2));
       if (!joined) continue;
-      assets.push_back(Asset{owner->id, *joined, i, place(i, positions, m.span(2).first)});
+      assets.push_back(Asset{owner->id, *joined, i, place(i, lines, m.span(2).first)});
     }
     bool toml = name.ends_with(".toml");
     if (auto m = wrangler_re::AI_BINDING().find(s.text)) {
       bindings.push_back(Binding{owner->id, "ai:Workers AI", "Workers AI", "ai", "Cloudflare Workers AI", s.repo,
-                                 place(i, positions, m->start())});
+                                 place(i, lines, m->start())});
     }
     if (auto m = wrangler_re::DO_SQLITE().find(s.text)) {
       std::string_view id = owner->id;
@@ -153,7 +153,7 @@ void wrangler(Ctx& ctx) {
       std::string_view tail = colon == std::string_view::npos ? id : id.substr(colon + 1);
       bindings.push_back(Binding{owner->id, fmt::format("database:durable-objects:{}", tail),
                                  "Durable Objects (SQLite)", "database", "Cloudflare Durable Objects", s.repo,
-                                 place(i, positions, m->start())});
+                                 place(i, lines, m->start())});
     }
     TomlHeaders headers(s.text);
     JsonDepths depths(s.text);
@@ -170,10 +170,10 @@ void wrangler(Ctx& ctx) {
       std::string v(m.group(2));
       if (m.group(1) == "database_name") {
         bindings.push_back(Binding{owner->id, fmt::format("database:{}", v), v, "database", "Cloudflare D1", s.repo,
-                                   place(i, positions, value)});
+                                   place(i, lines, value)});
       } else {
         bindings.push_back(Binding{owner->id, fmt::format("storage:{}", v), v, "storage", "Cloudflare R2", s.repo,
-                                   place(i, positions, value)});
+                                   place(i, lines, value)});
       }
     }
   }

@@ -2,10 +2,15 @@
 // importing file to each file it imports, and the cross-service flows the statements of each
 // file reveal. The parse result stays in the scan state for the orphan, package and findings
 // stages.
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/ids.hpp"
+#include "core/unicode.hpp"
 #include "discover/code/extract.hpp"
 #include "discover/flows/link.hpp"
 #include "discover/state.hpp"
@@ -89,6 +94,17 @@ Result<void> stage_imports(ScanState& s) {
   };
   s.parsed = code::extract_with(inputs, workspaces, hooks);
   if (s.cancelled()) return std::unexpected(Error::cancelled());
+  // A file given up past its parse budget is left out as an unreadable one is, with a line.
+  for (size_t file : s.parsed.over_budget) {
+    const FileRecord& f = s.files[file];
+    std::filesystem::path at = s.root;
+    if (!s.repos[f.repo].path.empty()) at /= s.repos[f.repo].path;
+    at /= f.path;
+    std::string line = fmt::format(
+        "tiravelon: ignoré : {}: analyse syntaxique abandonnée au-delà de son budget de travail\n",
+        unicode::lossy(at.native()));
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
 
   for (const code::Import& i : s.parsed.imports) s.graph.edges.push_back(import_edge(s, i));
   link_flows(s);

@@ -4,8 +4,6 @@
 
 namespace tiravelon::discover {
 
-Result<void> stage_interfaces(ScanState& s) { return s.stage_report("interfaces exposées", 8); }
-
 Result<void> stage_client_calls(ScanState& s) { return s.stage_report("appels clients", 9); }
 
 }  // namespace tiravelon::discover

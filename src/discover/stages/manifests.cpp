@@ -3,6 +3,7 @@
 #include "discover/languages.hpp"
 #include "core/text.hpp"
 #include "discover/state.hpp"
+#include "platform/large_stack_thread.hpp"
 
 namespace tiravelon::discover {
 
@@ -59,29 +60,34 @@ void stage_manifests(ScanState& s) {
   std::set<DirKey> file_set;
   for (const FileRecord& f : s.files) file_set.emplace(f.repo, f.path);
 
-  for (size_t i = 0; i < s.files.size(); ++i) {
-    const FileRecord& f = s.files[i];
-    if (!f.text) continue;
-    if (is_generated_requirements(s, file_set, f)) continue;
-    auto manifest = manifests::parse(file_name(f.path), *f.text);
-    if (!manifest) continue;
-    if (manifest->is_project) {
-      DirKey key{f.repo, std::string(parent_dir(f.path))};
-      auto [it, fresh] = s.units.try_emplace(key);
-      Unit& u = it->second;
-      if (fresh) {
-        u.dir = key.second;
-        u.repo = f.repo;
+  // The readers lean on libraries that recurse as deep as a text nests (the TOML reader's
+  // levels are bounded before it runs, yet still cost stack): they run on a thread whose stack
+  // has room for any text the walk loads.
+  platform::run_on_large_stack([&] {
+    for (size_t i = 0; i < s.files.size(); ++i) {
+      const FileRecord& f = s.files[i];
+      if (!f.text) continue;
+      if (is_generated_requirements(s, file_set, f)) continue;
+      auto manifest = manifests::parse(file_name(f.path), *f.text);
+      if (!manifest) continue;
+      if (manifest->is_project) {
+        DirKey key{f.repo, std::string(parent_dir(f.path))};
+        auto [it, fresh] = s.units.try_emplace(key);
+        Unit& u = it->second;
+        if (fresh) {
+          u.dir = key.second;
+          u.repo = f.repo;
+        }
+        std::string eco(manifest->ecosystem);
+        if (manifest->name) {
+          u.packages.emplace(eco, *manifest->name);
+          if (!u.name) u.name = manifest->name;
+        }
+        for (const std::string& alias : manifest->aliases) u.packages.emplace(eco, alias);
       }
-      std::string eco(manifest->ecosystem);
-      if (manifest->name) {
-        u.packages.emplace(eco, *manifest->name);
-        if (!u.name) u.name = manifest->name;
-      }
-      for (const std::string& alias : manifest->aliases) u.packages.emplace(eco, alias);
+      s.manifests.push_back({i, std::move(*manifest)});
     }
-    s.manifests.push_back({i, std::move(*manifest)});
-  }
+  });
 
   for (const FileRecord& f : s.files) {
     if (languages::language_of(f.path) == "dockerfile") {

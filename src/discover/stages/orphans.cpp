@@ -46,18 +46,6 @@ nlohmann::json marker(std::string_view confidence, std::string_view rule) {
   return nlohmann::json{{"confidence", std::string(confidence)}, {"rule", std::string(rule)}};
 }
 
-// The unit node id of every file, or null for a file that no unit owns.
-std::vector<const std::string*> unit_of_files(const ScanState& s) {
-  std::vector<const std::string*> out(s.files.size(), nullptr);
-  for (size_t i = 0; i < s.files.size(); ++i) {
-    const FileRecord& f = s.files[i];
-    if (auto dir = s.owning_unit_dir(f.repo, f.path)) {
-      out[i] = &s.graph.nodes[s.units.at({f.repo, *dir}).node].id;
-    }
-  }
-  return out;
-}
-
 // The texts of each unit's files (lock files left out), and the same restricted to configuration.
 struct UnitTexts {
   std::map<std::string_view, Texts> all;
@@ -101,7 +89,7 @@ std::vector<std::string> dotted_modules(std::string_view path) {
 /// Marks the JavaScript, TypeScript and Python files that no import reaches, that no entry-point
 /// rule covers and that no other file of their unit names; returns how many were marked.
 uint64_t mark_orphans(ScanState& s, const code::Output& out) {
-  std::vector<const std::string*> units = unit_of_files(s);
+  std::vector<const std::string*> units = s.unit_of_files();
   std::set<size_t> imported;
   for (const code::Import& i : out.imports) imported.insert(i.to);
   UnitTexts texts = unit_texts(s, units);
@@ -205,7 +193,7 @@ struct Judged {
 /// imported, and "unused" on production npm and Go dependencies that no file imports or names;
 /// returns how many were marked unused.
 uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
-  std::vector<const std::string*> units = unit_of_files(s);
+  std::vector<const std::string*> units = s.unit_of_files();
 
   std::map<std::string_view, std::set<std::string_view>> ecosystems;
   std::map<std::string_view, std::map<std::string, uint64_t>> counts;

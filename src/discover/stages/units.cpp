@@ -15,9 +15,7 @@ namespace {
 
 
 
-uint64_t line_at(std::string_view text, size_t offset) {
-  return 1 + static_cast<uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
+uint64_t line_at(std::string_view text, size_t offset) { return LineIndex(text).line(offset); }
 
 // The entry-point kind of a file's text, with the offset of the text that marks it.
 std::optional<std::pair<std::string_view, size_t>> entry_kind(std::string_view language, std::string_view text) {

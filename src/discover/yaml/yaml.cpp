@@ -50,7 +50,9 @@ class Parser {
   explicit Parser(std::string_view text) {
     ok_ = yaml_parser_initialize(&parser_) != 0;
     if (ok_) {
-      yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+      // libyaml refuses a null pointer, which an empty view may hold.
+      const char* bytes = text.empty() ? "" : text.data();
+      yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(bytes), text.size());
     }
   }
   ~Parser() {
@@ -148,6 +150,8 @@ Yaml::~Yaml() {
     take_children(node, work);
   }  // each node dies childless, so its own destructor returns at once
 }
+
+bool operator==(const Yaml::Map& a, const Yaml::Map& b) { return a.entries == b.entries; }
 
 const Yaml* Yaml::get(std::string_view key) const {
   if (auto* m = as_map()) {

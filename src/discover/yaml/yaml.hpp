@@ -23,7 +23,8 @@ struct Yaml {
   /// A mapping: its entries in document order, duplicate keys kept.
   struct Map {
     std::vector<std::pair<std::string, Yaml>> entries;
-    friend bool operator==(const Map&, const Map&) = default;
+    // Defined out of line: comparing the entries needs `Yaml` complete.
+    friend bool operator==(const Map&, const Map&);
   };
   /// A sequence: its items in document order.
   struct Seq {

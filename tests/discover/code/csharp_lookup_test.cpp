@@ -12,33 +12,32 @@ using namespace testing;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// Declarations of other files: (namespace, type, entry index).
+// Declarations of other files: (namespace, type, entry index); their namespaces are declared, as
+// those of every file are, and so are `namespaces`.
 struct World {
   std::vector<std::tuple<std::string, std::string, size_t>> types{};
   std::vector<std::tuple<std::string, std::string, size_t>> extensions{};
   std::vector<std::string> namespaces{};
   std::vector<UsingKind> globals{};
 
+  NamespaceTree tree{};
   TypeIndex type_index{};
   ExtensionIndex extension_index{};
-  KnownNamespaces known{};
+  std::vector<NamespaceTree::Id> nodes{};  // of the searching file's own entries
 
-  void build() {
+  /// Declares everything, then the namespaces of the searching file's summary `s`.
+  void build(const Summary& s) {
+    tree = NamespaceTree();
     type_index.clear();
     extension_index.clear();
-    known.clear();
-    for (const auto& [ns, name, e] : types) type_index[{ns, name}].push_back(e);
-    for (const auto& [ns, name, e] : extensions) extension_index[name].emplace_back(ns, e);
-    for (const std::string& n : namespaces) {
-      std::string_view p = n;
-      while (true) {
-        known.insert(p);
-        size_t dot = p.rfind('.');
-        if (dot == std::string_view::npos) break;
-        p = p.substr(0, dot);
-      }
-    }
+    auto declared = [&](const std::string& ns) { return ns.empty() ? NamespaceTree::GLOBAL : tree.declare(NamespaceTree::NONE, ns); };
+    for (const auto& [ns, name, e] : types) type_index[{declared(ns), name}].push_back(e);
+    for (const auto& [ns, name, e] : extensions) extension_index[name].emplace_back(declared(ns), e);
+    for (const std::string& n : namespaces) declared(n);
+    nodes = declare_namespaces(tree, s);
   }
+
+  Lookup lookup(const Summary& s) const { return Lookup{s, nodes, tree, type_index, extension_index, globals}; }
 };
 
 // The entries found for the reference `ref` (qualifier|name, as the summary describes it) that
@@ -47,14 +46,41 @@ std::vector<size_t> find_at(World& w, std::string text, const Ref& ref) {
   size_t marker = text.find('@');
   text.erase(marker, 1);
   Summary s = summary_of(text);
-  w.build();
-  Lookup lookup{s, w.type_index, w.extension_index, w.known, w.globals};
+  w.build(s);
   Ref r = ref;
   r.offset = static_cast<uint32_t>(marker);
-  return lookup.find(r);
+  return w.lookup(s).find(r);
 }
 
 Ref plain(std::string name, std::string qualifier = "") { return Ref{std::move(name), std::move(qualifier), 0, false, RefKind::plain}; }
+
+// Names join as the summary spells them: after the enclosing name and a '.', alone after an empty
+// one; every dotted prefix of a declared name is known.
+TEST(NamespaceTree, NamesPrefixesAndTheEmptyName) {
+  using Id = NamespaceTree::Id;
+  NamespaceTree tree;
+  EXPECT_FALSE(tree.known(NamespaceTree::GLOBAL));
+  Id ab = tree.declare(NamespaceTree::NONE, "A.B");
+  Id abc = tree.declare(ab, "C");
+  EXPECT_EQ(tree.name(abc), "A.B.C");
+  EXPECT_EQ(tree.find(NamespaceTree::NONE, "A.B.C"), abc);
+  EXPECT_EQ(tree.find(ab, "C"), abc);
+  EXPECT_EQ(tree.prefix(abc), ab);
+  EXPECT_EQ(tree.name(tree.prefix(ab)), "A");
+  EXPECT_EQ(tree.prefix(tree.prefix(ab)), NamespaceTree::NONE);
+  EXPECT_TRUE(tree.known(tree.find(NamespaceTree::NONE, "A")));
+  EXPECT_EQ(tree.find(NamespaceTree::NONE, "A.X"), NamespaceTree::NONE);
+  EXPECT_FALSE(tree.known(NamespaceTree::NONE));
+  // An empty name is the global namespace, and a name inside it stands alone.
+  EXPECT_EQ(tree.declare(NamespaceTree::NONE, ""), NamespaceTree::GLOBAL);
+  EXPECT_TRUE(tree.known(NamespaceTree::GLOBAL));
+  EXPECT_EQ(tree.declare(NamespaceTree::GLOBAL, "A.B"), ab);
+  // A leading '.' keeps an empty first segment: ".D" is no "D", and its prefix is the empty name.
+  Id dot_d = tree.declare(NamespaceTree::NONE, ".D");
+  EXPECT_EQ(tree.name(dot_d), ".D");
+  EXPECT_EQ(tree.find(NamespaceTree::NONE, "D"), NamespaceTree::NONE);
+  EXPECT_EQ(tree.prefix(dot_d), NamespaceTree::GLOBAL);
+}
 
 TEST(CSharpLookup, LevelsInnermostFirst) {
   std::string text =
@@ -62,16 +88,19 @@ TEST(CSharpLookup, LevelsInnermostFirst) {
       "namespace Shop.Orders { using Shop.Common; class A { int x; } }\n"
       "namespace Shop.Orders { class B { } }\n";
   Summary s = summary_of(text);
-  World w;
+  World w{.namespaces = {"System", "Shop.Common", "Project.Wide"}};
   w.globals = {UsingKind{UsingKind::Tag::namespace_, "", "Project.Wide"},
                UsingKind{UsingKind::Tag::alias, "J", "Ignored.Here"}};
-  w.build();
-  Lookup lookup{s, w.type_index, w.extension_index, w.known, w.globals};
-  auto show = [](const std::vector<Level>& levels) {
+  w.build(s);
+  Lookup lookup = w.lookup(s);
+  auto show = [&](const std::vector<Level>& levels) {
     std::vector<std::string> out;
     for (const Level& l : levels) {
       std::string line;
-      for (std::string_view n : l) line += (line.empty() ? "" : ",") + std::string(n.empty() ? "<global>" : n);
+      for (NamespaceTree::Id n : l) {
+        std::string name = n == NamespaceTree::GLOBAL ? "<global>" : n == NamespaceTree::NONE ? "?" : w.tree.name(n);
+        line += (line.empty() ? "" : ",") + name;
+      }
       out.push_back(line);
     }
     return out;
@@ -129,9 +158,9 @@ TEST(CSharpLookup, QualifiedNames) {
     EXPECT_THAT(find_at(w, "class C { @Shop.Orders.Order o; }", plain("Order", "Shop.Orders")), ElementsAre(1));
   }
   {
-    // Only "Shop" is declared: "Shop.Orders" is no namespace, the type index is not consulted.
-    World w{.types = {{"Shop.Orders", "Order", 1}}, .namespaces = {"Shop"}};
-    EXPECT_THAT(find_at(w, "namespace Shop.Api { class C { @Orders.Order o; } }", plain("Order", "Orders")), IsEmpty());
+    // A qualifier that names no declared namespace from any level finds nothing.
+    World w{.types = {{"Shop.Orders", "Order", 1}}};
+    EXPECT_THAT(find_at(w, "namespace Shop.Api { class C { @Billing.Order o; } }", plain("Order", "Billing")), IsEmpty());
   }
   {
     // The alias head of a qualifier is expanded.

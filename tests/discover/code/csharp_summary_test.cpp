@@ -19,21 +19,39 @@ TEST(CSharpSummary, NamespacesBlockAndFileScoped) {
   const char* nested = "namespace A { namespace B.C { class D { class E {} } } }\n";
   Summary s = summary_of(nested);
   EXPECT_THAT(namespaces(s, nested), ElementsAre("A 1:1-1:57", "A.B.C 1:15-1:55"));
-  EXPECT_THAT(pairs(s.types), ElementsAre("A.B.C.D"));
+  EXPECT_THAT(pairs(s, s.types), ElementsAre("A.B.C.D"));
 
   const char* scoped = "namespace A;\nusing X;\nclass C {}\n";
   s = summary_of(scoped);
   EXPECT_THAT(namespaces(s, scoped), ElementsAre("A 1:1-eof"));
   EXPECT_THAT(usings(s), ElementsAre("X in 0"));
-  EXPECT_THAT(pairs(s.types), ElementsAre("A.C"));
+  EXPECT_THAT(pairs(s, s.types), ElementsAre("A.C"));
 
   // White space inside a dotted name goes; the items after a file-scoped declaration are walked
   // last to first.
   const char* spaced = "namespace Shop . Orders;\nclass A { X x; }\nclass B { Y y; }\n";
   s = summary_of(spaced);
   EXPECT_THAT(namespaces(s, spaced), ElementsAre("Shop.Orders 1:1-eof"));
-  EXPECT_THAT(pairs(s.types), ElementsAre("Shop.Orders.B", "Shop.Orders.A"));
+  EXPECT_THAT(pairs(s, s.types), ElementsAre("Shop.Orders.B", "Shop.Orders.A"));
   EXPECT_THAT(refs(s), ElementsAre("Y", "X"));
+}
+
+// Each nested declaration keeps its own name and its enclosing entry, so the summary of deep
+// nesting grows with the text, not with the square of the depth.
+TEST(CSharpSummary, DeepNestingKeepsOwnNamesOnly) {
+  constexpr int DEPTH = 5000;
+  std::string text;
+  for (int i = 0; i < DEPTH; ++i) text += "namespace A { ";
+  text += "class C {} ";
+  for (int i = 0; i < DEPTH; ++i) text += "} ";
+  Summary s = summary_of(text);
+  ASSERT_EQ(s.namespaces.size(), static_cast<size_t>(DEPTH));
+  for (int i = 0; i < DEPTH; ++i) {
+    EXPECT_EQ(s.namespaces[i].name, "A");
+    EXPECT_EQ(s.namespaces[i].parent, i - 1);
+  }
+  ASSERT_EQ(s.types.size(), 1u);
+  EXPECT_EQ(s.types[0], (Declared{DEPTH - 1, "C"}));
 }
 
 TEST(CSharpSummary, Usings) {
@@ -65,15 +83,19 @@ TEST(CSharpSummary, TypeDeclarations) {
       "delegate void Changed(Invoice invoice);\n"
       "struct Point {}\n";
   Summary s = summary_of(text);
-  EXPECT_THAT(pairs(s.types), ElementsAre("Shop.Billing.Point", "Shop.Billing.Changed", "Shop.Billing.State",
+  EXPECT_THAT(pairs(s, s.types), ElementsAre("Shop.Billing.Point", "Shop.Billing.Changed", "Shop.Billing.State",
                                           "Shop.Billing.IClock", "Shop.Billing.Ledger", "Shop.Billing.Ledger",
                                           "Shop.Billing.Rate", "Shop.Billing.Money", "Shop.Billing.Invoice"));
 }
 
 TEST(CSharpSummary, TopLevelStatementsDeclareProgram) {
-  EXPECT_THAT(pairs(summary_of("var x = 1;\nSystem.Console.WriteLine(x);\n").types), ElementsAre("Program"));
-  EXPECT_THAT(pairs(summary_of("namespace A;\nSystem.Console.WriteLine(1);\n").types), IsEmpty());
-  EXPECT_THAT(pairs(summary_of("using X;\nvar a = 1;\nrecord R(int A);\n").types), ElementsAre("Program", "R"));
+  auto pairs_of_types = [](std::string_view text) {
+    Summary s = summary_of(text);
+    return pairs(s, s.types);
+  };
+  EXPECT_THAT(pairs_of_types("var x = 1;\nSystem.Console.WriteLine(x);\n"), ElementsAre("Program"));
+  EXPECT_THAT(pairs_of_types("namespace A;\nSystem.Console.WriteLine(1);\n"), IsEmpty());
+  EXPECT_THAT(pairs_of_types("using X;\nvar a = 1;\nrecord R(int A);\n"), ElementsAre("Program", "R"));
 }
 
 TEST(CSharpSummary, ExtensionMethodsAndHandlers) {
@@ -88,7 +110,7 @@ TEST(CSharpSummary, ExtensionMethodsAndHandlers) {
       "            IRequestHandler<List<int>, int>, IOther<Pong> {}\n"
       "}\n";
   Summary s = summary_of(text);
-  EXPECT_THAT(pairs(s.extensions), ElementsAre("Shop.Linq.Twice"));
+  EXPECT_THAT(pairs(s, s.extensions), ElementsAre("Shop.Linq.Twice"));
   ASSERT_EQ(s.handlers.size(), 2u);
   EXPECT_EQ(s.handlers[0].first, "Ping");
   EXPECT_EQ(at(text, s.handlers[0].second), "7:29");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.hpp"
 #include "discover/code/csharp_summary.hpp"
 #include "discover/code/output.hpp"
 #include "discover/code/specs.hpp"
@@ -23,14 +24,23 @@ inline Summary summary_of(std::string_view text) {
 }
 
 inline std::string at(std::string_view text, uint32_t offset) {
-  auto [line, column] = code::position_of(text, offset);
+  auto [line, column] = LineIndex(text).chars(offset);
   return fmt::format("{}:{}", line, column);
+}
+
+/// The full dotted name of namespace entry `ns` of `s` (-1: the global namespace).
+inline std::string full_name(const Summary& s, int32_t ns) {
+  if (ns < 0) return "";
+  const NamespaceEntry& n = s.namespaces[static_cast<size_t>(ns)];
+  std::string outer = full_name(s, n.parent);
+  return outer.empty() ? n.name : outer + "." + n.name;
 }
 
 inline std::vector<std::string> namespaces(const Summary& s, std::string_view text) {
   std::vector<std::string> out;
-  for (const NamespaceEntry& n : s.namespaces) {
-    out.push_back(fmt::format("{} {}-{}", n.name, at(text, n.start),
+  for (size_t i = 0; i < s.namespaces.size(); ++i) {
+    const NamespaceEntry& n = s.namespaces[i];
+    out.push_back(fmt::format("{} {}-{}", full_name(s, static_cast<int32_t>(i)), at(text, n.start),
                               n.end == text.size() ? std::string("eof") : at(text, n.end)));
   }
   return out;
@@ -57,9 +67,13 @@ inline std::vector<std::string> usings(const Summary& s) {
   return out;
 }
 
-inline std::vector<std::string> pairs(const std::vector<std::pair<std::string, std::string>>& list) {
+/// The full names of declared types or methods of `s`.
+inline std::vector<std::string> pairs(const Summary& s, const std::vector<Declared>& list) {
   std::vector<std::string> out;
-  for (const auto& [ns, name] : list) out.push_back(ns.empty() ? name : ns + "." + name);
+  for (const auto& [ns, name] : list) {
+    std::string outer = full_name(s, ns);
+    out.push_back(outer.empty() ? name : outer + "." + name);
+  }
   return out;
 }
 

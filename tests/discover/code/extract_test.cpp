@@ -150,8 +150,6 @@ TEST(Context, AppendImportPositionsInCharacters) {
   EXPECT_EQ(got, (std::vector<std::string>{"0->1 - 1:1 ev=-", "0->1 python.module-path@1 2:1 ev=-",
                                            "1->0 - 1:3 ev=-", "2->0 csharp.mediatr-dispatch@1 1:2 ev=1",
                                            "0->2 - 1:2 ev=-"}));
-  EXPECT_EQ(position_of("é\nx", 3), (std::pair<uint32_t, uint32_t>{2, 1}));
-  EXPECT_EQ(position_of("éa|", 3), (std::pair<uint32_t, uint32_t>{1, 3}));
   ctx.add_external(0, "requests");
   ctx.add_external(0, "requests");
   ctx.add_imported_name(0, "lodash");

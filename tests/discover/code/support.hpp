@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.hpp"
 #include "discover/code/output.hpp"
 #include "discover/code/specs.hpp"
 
 namespace tiravelon::code::testing {
 
 inline std::string at(std::string_view text, uint32_t offset) {
-  auto [line, column] = position_of(text, offset);
+  auto [line, column] = LineIndex(text).chars(offset);
   return fmt::format("{}:{}", line, column);
 }
 

@@ -108,14 +108,6 @@ TEST(Scalars, VeryDeepTreeIsFlattenedWithoutRecursion) {
   EXPECT_EQ(out[0].key, "k");
 }
 
-TEST(LineCol, BytesFromOne) {
-  const std::tuple<size_t, uint32_t, uint32_t> cases[] = {{0, 1, 1}, {3, 2, 1}, {4, 2, 2}, {99, 2, 3}};
-  for (auto [offset, line, col] : cases) {
-    EXPECT_EQ(line_col("ab\ncd", offset), (std::pair{line, col})) << offset;
-  }
-  EXPECT_EQ(line_col("é\nxé", 5), (std::pair{2u, 3u}));  // columns count bytes
-}
-
 TEST(WithoutComments, BlanksCommentsKeepingOffsets) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"make build #comment", "make build         "},

@@ -57,6 +57,22 @@ TEST(DotnetProject, ReadsPackagesProjectsAssembliesAndAliases) {
   EXPECT_EQ(m.assemblies, assemblies);
 }
 
+// A reference's hint path is the first one whose start and closing tags both lie before the
+// reference's own closing tag, nested references included.
+TEST(DotnetProject, HintPathIsTheFirstWhollyInsideTheReference) {
+  const std::string_view project =
+      "<Reference Include=\"A\"><Reference Include=\"B\"><HintPath>b.dll</HintPath></Reference>"
+      "<HintPath>a.dll</HintPath></Reference>\n"
+      "<Reference Include=\"C\"><HintPath>c.dll</Reference></HintPath>\n"
+      "<Reference Include=\"D\"><HintPath x=\"</Reference>\">d</HintPath>\n"
+      "<Reference Include=\"E\" /><HintPath>e</HintPath>\n"
+      "<Reference Include=\"F\"><HintPath/></Reference>\n";
+  Manifest m = dotnet_project("App.csproj", project);
+  EXPECT_EQ(manifest_tests::describe(m.assemblies),
+            (manifest_tests::Lines{"A 'b.dll' assembly 1:21", "B 'b.dll' assembly 1:44", "C '' assembly 2:21",
+                                   "D - assembly 3:21", "E - assembly 4:21", "F '' assembly 5:21"}));
+}
+
 TEST(DotnetProject, NamesTheProjectAfterTheFileWithoutItsLastExtension) {
   EXPECT_EQ(dotnet_project("MyApp.Tests.csproj", "").name, "MyApp.Tests");
   EXPECT_EQ(dotnet_project(".csproj", "").name, "");

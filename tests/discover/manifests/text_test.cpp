@@ -2,34 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.hpp"
+
 namespace tiravelon::manifests {
 namespace {
-
-struct PositionCase {
-  std::string_view text;
-  size_t offset;
-  uint32_t line;
-  uint32_t column;
-};
-
-TEST(PositionOf, CountsLinesAtLineFeedsAndColumnsInCharacters) {
-  const PositionCase cases[] = {
-      {"", 0, 1, 1},
-      {"abc", 0, 1, 1},
-      {"abc", 3, 1, 4},
-      {"ab\ncd", 3, 2, 1},
-      {"ab\ncd", 2, 1, 3},        // the line feed itself ends line 1
-      {"a\r\nb", 3, 2, 1},
-      {"a\r\nb", 1, 1, 2},        // a carriage return is an ordinary character
-      {"a\rb", 2, 1, 3},          // and a lone one starts no line
-      {"\xC3\xA9x", 2, 1, 2},     // é is one column
-      {"x\n\xE4\xB8\xAD\xF0\x9F\x98\x80y", 9, 2, 3},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(position_of(c.text, c.offset), std::pair(c.line, c.column))
-        << "text \"" << c.text << "\" offset " << c.offset;
-  }
-}
 
 TEST(BlankXmlComments, KeepsLengthLineEndsAndOffsets) {
   auto spaces = [](size_t n) { return std::string(n, ' '); };
@@ -117,7 +93,7 @@ TEST(XmlOffsets, ComposeIntoFilePositions) {
   ASSERT_EQ(els.size(), 1u);
   auto attr = xml_attr(els[0].tag, "other");
   ASSERT_TRUE(attr);
-  EXPECT_EQ(position_of(file, els[0].offset + attr->second), std::pair(3u, 24u));
+  EXPECT_EQ(LineIndex(file).chars(els[0].offset + attr->second), std::pair(3u, 24u));
 }
 
 }  // namespace

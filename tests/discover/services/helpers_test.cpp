@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "discover/manifests/text.hpp"
 #include "discover/services/hosts.hpp"
 #include "discover/services/images.hpp"
 #include "discover/services/stages.hpp"
@@ -208,17 +207,6 @@ TEST(Ctx, OwnerIsTheLongestEnclosingDirectoryOfTheSameRepository) {
   EXPECT_EQ(owner(1, "api/x.cs"), "unit:s:api#2");
   EXPECT_EQ(owner(1, "web/x.cs"), "-");
   EXPECT_EQ(owner(2, "api/x.cs"), "-");
-}
-
-TEST(Positions, AgreeWithPositionOfInAnyOrder) {
-  std::string text = "ab\n\xc3\xa9t\xc3\xa9 x\n\nlast \xe2\x82\xac!";
-  Positions positions(text);
-  for (size_t offset : {0, 1, 3, 5, 8, 10, 11, 12, 4, 17, 21, 2, 99}) {
-    EXPECT_EQ(positions.chars(offset), manifests::position_of(text, offset)) << offset;
-  }
-  Positions bytes(text);
-  EXPECT_EQ(bytes.bytes(8), (std::pair<uint32_t, uint32_t>{2, 6}));
-  EXPECT_EQ(bytes.bytes(21), (std::pair<uint32_t, uint32_t>{4, 10}));
 }
 
 TEST(IsTestPath, SegmentsNamingTestsOrTestProjects) {

@@ -107,6 +107,11 @@ TEST(YamlParse, GivesNothingForAnyReaderError) {
   for (const auto& [name, text] : cases) EXPECT_TRUE(parse(text).empty()) << name;
 }
 
+TEST(YamlParse, ReadsAnEmptyViewWithoutText) {
+  EXPECT_TRUE(parse(std::string_view()).empty());
+  EXPECT_TRUE(parse("").empty());
+}
+
 TEST(YamlParse, CapsNestingDepth) {
   auto nested = [](size_t depth) { return std::string(depth, '[') + "x" + std::string(depth, ']'); };
   auto deepest = parse(nested(MAX_DEPTH));

@@ -5,9 +5,11 @@ import redis
 from worker.payments import refunds
 
 from .jobs import ship
+from .status import serve_status
 
 
 def main() -> None:
+    serve_status()
     queue = redis.Redis.from_url(os.environ.get("REDIS_URL", "redis://redis:6379/0"))
     while True:
         channel, order_id = queue.blpop(["orders:paid", "orders:refund"])

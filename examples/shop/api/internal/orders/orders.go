@@ -6,7 +6,7 @@ import (
 	"net/http"
 
 	"example.com/shop/api/internal/money"
-	"github.com/go-chi/chi/v5"
+	"github.com/gorilla/mux"
 	"github.com/jackc/pgx/v5/pgxpool"
 )
 
@@ -47,12 +47,12 @@ func (s *Store) List(w http.ResponseWriter, r *http.Request) {
 // Get writes one order as JSON.
 func (s *Store) Get(w http.ResponseWriter, r *http.Request) {
 	var total int
-	err := s.pool.QueryRow(r.Context(), "SELECT total FROM orders WHERE id = $1", chi.URLParam(r, "id")).Scan(&total)
+	err := s.pool.QueryRow(r.Context(), "SELECT total FROM orders WHERE id = $1", mux.Vars(r)["id"]).Scan(&total)
 	if err != nil {
 		http.NotFound(w, r)
 		return
 	}
-	json.NewEncoder(w).Encode(map[string]any{"id": chi.URLParam(r, "id"), "total": total})
+	json.NewEncoder(w).Encode(map[string]any{"id": mux.Vars(r)["id"], "total": total})
 }
 
 // Create stores a new order.

@@ -1,0 +1,35 @@
+#pragma once
+// Small pieces the stages of the reading guide share: how they read node attributes (a text
+// counts only as a JSON string, a number only as a non-negative JSON integer; anything else is
+// absent), the pieces of ids they take, and counted nouns.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/graph.hpp"
+
+namespace tiravelon::insight {
+
+/// The attribute `key` of `node` when it is a JSON string.
+std::optional<std::string_view> text_attr(const Node* node, std::string_view key);
+/// The attribute `key` of `node` when it is a non-negative JSON integer.
+std::optional<uint64_t> count_attr(const Node* node, std::string_view key);
+/// Whether `node` has the attribute `key`, whatever its value.
+bool has_attr(const Node* node, std::string_view key);
+
+/// `text` without every leading "repo:": the repository name of a repository id or of an
+/// evidence's `repo`.
+std::string_view repo_name(std::string_view text);
+/// The part of `id` after its second ':' (a file's repository-relative path); all of `id` when it
+/// has fewer than two.
+std::string_view after_second_colon(std::string_view id);
+
+/// "{n} {noun}" with the translated noun: `one` for exactly 1, `many` otherwise, in every language.
+std::string counted(uint64_t n, std::string_view one, std::string_view many);
+/// "{n} {noun}" with the translated noun chosen by the language's plural rule (French: `one` for
+/// 0 and 1; English: `one` for 1 only).
+std::string labelled(uint64_t n, std::string_view one, std::string_view many);
+
+}  // namespace tiravelon::insight

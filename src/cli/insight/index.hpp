@@ -1,0 +1,55 @@
+#pragma once
+// The read-only index over one map's nodes that every report names nodes through: node by id,
+// the unit a node belongs to, display names, and whether a unit is test code. It borrows the
+// map and must not outlive it.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/graph.hpp"
+
+namespace tiravelon::insight {
+
+/// Index over the nodes of one map. All maps compare their keys byte-wise.
+struct Ix {
+  /// Every node by id; of two nodes with one id, the later in the list.
+  std::map<std::string_view, const Node*> by_id;
+  /// File id to its unit id, for files whose parent is a unit.
+  std::map<std::string_view, std::string_view> unit_of_file;
+  /// Unit id to its file nodes, in map order (a repeated file stays repeated).
+  std::map<std::string_view, std::vector<const Node*>> files_of_unit;
+  /// Base name to the number of unit nodes that have it.
+  std::map<std::string, uint64_t, std::less<>> base_counts;
+
+  /// Builds the index from the map's node list (in map order).
+  explicit Ix(std::span<const Node> nodes);
+
+  /// The node with id `id`, or null.
+  const Node* node(std::string_view id) const;
+  /// The short name of a node, without disambiguation; for an id that is no node, the part after
+  /// its second ':' (the whole id when it has fewer than two).
+  std::string base_name(std::string_view id) const;
+  /// The name shown to people: the base name, qualified by the repository, or by the unit's path
+  /// within its repository, when several units share it.
+  std::string name(std::string_view id) const;
+  /// The unit a unit, file or endpoint belongs to; a view of the map's text.
+  std::optional<std::string_view> unit_of(std::string_view id) const;
+  /// Whether a unit is test or load-test code: by its display name, or by its files.
+  bool is_test(std::string_view id) const;
+
+ private:
+  std::vector<const Node*> units_;  // the unit nodes of `by_id`, in id order
+  // `by_id` hashed, and the unit of every node that has one: ids share long prefixes, which makes
+  // every comparison of an ordered search long, and a report looks up both ends of every link.
+  std::unordered_map<std::string_view, const Node*> node_lookup_;
+  std::unordered_map<std::string_view, std::string_view> unit_lookup_;
+};
+
+}  // namespace tiravelon::insight

@@ -1,0 +1,49 @@
+#pragma once
+// The work budget of one syntax-tree parse. The runtime's error recovery can spend time far out
+// of proportion to a text (50,000 apostrophes in a TypeScript file kept it busy for 16 seconds),
+// so each parse gets a budget proportional to the text's size plus a constant, counted in units
+// of work and never in time (syntax.hpp, `Budget`): the same file under the same grammar is
+// parsed, or given up, on every machine, every load and every run alike, which keeps each parse
+// cache entry true for its key. A file past its budget is treated as one that does not parse.
+//
+// The constants come from bench/parse_work.cpp over 66,638 real files (497 MB: the Python 3.11
+// and Go 1.19 standard libraries, the JDK 17 sources, the npm trees of the parse and walk
+// benchmarks plus effect, zod, @tanstack, @trpc, react-native and its navigation, gesture and
+// animation packages, C# from edge-js and react-native-windows, examples/ and tests/fixtures/).
+// Largest ratios seen (JavaScript first, then TypeScript, TSX, Java, Go, Python, C#):
+//   progress checks: 0.031 a byte in files over 1 KiB (0.031, 0.018, 0.013, 0.020, 0.022,
+//     0.015, 0.016), 17 in a smaller file; allowed: 1 a byte plus 10,000;
+//   allocation: in files over 8 KiB 124 bytes a byte (124, 118, 47, 78, 84, 63, 63); 260 in a
+//     3 KiB Flow file; 255 KB in a file under 1 KiB; allowed: 1,024 a byte plus 16 MiB;
+//   reads: 24 per 4 KiB in files over 8 KiB (8, 13, 5, 3, 3, 24, 4), 71 per 4 KiB in a 3 KiB
+//     file, 18 in a file under 1 KiB; allowed: 256 per 4 KiB plus 1,000.
+// The nearest any real file came to its budget: 10.6% of its allocation (an Emscripten build of
+// the Draco decoder, 719 KB), 7.5% of its reads, 3.0% of its checks. Hostile texts stop early:
+// 50,000 apostrophes in TypeScript asked for 8.9 GB in their 16 seconds, 130 times their
+// allocation budget of 68 MB. Operations alone could not tell them: they make 0.043 checks a
+// byte, each dearer as the error grows.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "discover/code/syntax.hpp"
+
+namespace tiravelon::code {
+
+/// Progress checks (a hundred parser operations each) allowed whatever the size.
+inline constexpr uint64_t PARSE_CHECKS_BASE = 10'000;
+/// Progress checks allowed per byte of text.
+inline constexpr uint64_t PARSE_CHECKS_PER_BYTE = 1;
+/// Bytes of allocation allowed whatever the size.
+inline constexpr uint64_t PARSE_ALLOCATED_BASE = uint64_t{16} << 20;
+/// Bytes of allocation allowed per byte of text.
+inline constexpr uint64_t PARSE_ALLOCATED_PER_BYTE = 1'024;
+/// Reads of the text allowed whatever the size.
+inline constexpr uint64_t PARSE_READS_BASE = 1'000;
+/// Bytes of text per read allowed (one read per 16 bytes: 256 per 4 KiB chunk).
+inline constexpr uint64_t PARSE_BYTES_PER_READ = 16;
+
+/// The budget of a text of `bytes` bytes: each cap is its base plus its share of the size.
+syntax::Budget parse_budget(size_t bytes);
+
+}  // namespace tiravelon::code

@@ -1,0 +1,105 @@
+// The route extraction driver: every input goes to the extractors of its language family, on a
+// copy of its text with the comments blanked; JavaScript router routes wait for their mount
+// prefixes, the Django configurations and the older .NET projects are read as a whole, and the
+// result is sorted with one record per (file, label).
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/text.hpp"
+#include "discover/code/paths.hpp"
+#include "discover/endpoints/families.hpp"
+#include "discover/legacy/legacy.hpp"
+
+namespace tiravelon::endpoints {
+
+namespace {
+
+enum class Kind { source, razor };
+
+struct Route {
+  Kind kind;
+  Family family;
+};
+
+// The extractors of a file, from the extension of its lower-cased path.
+std::optional<Route> route_of(std::string_view lower) {
+  size_t dot = lower.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string_view ext = lower.substr(dot + 1);
+  if (ext == "cs") return Route{Kind::source, Family::csharp};
+  if (ext == "go") return Route{Kind::source, Family::go};
+  if (ext == "js" || ext == "ts" || ext == "mjs" || ext == "cjs" || ext == "mts" || ext == "cts") {
+    return Route{Kind::source, Family::javascript};
+  }
+  if (ext == "py") return Route{Kind::source, Family::python};
+  if (ext == "java" || ext == "kt") return Route{Kind::source, Family::java};
+  if (ext == "razor" || ext == "cshtml") return Route{Kind::razor, Family::csharp};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string http_label(std::string_view verb, std::string_view path) {
+  std::string label;
+  label.reserve(verb.size() + 1 + path.size());
+  for (char c : verb) label += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  label += ' ';
+  label += path;
+  return label;
+}
+
+std::vector<Found> extract_with(std::span<const Input> inputs, const MountContext& mounts) {
+  const ProtoMap proto_map = protos(inputs);
+  const legacy::Projects projects = legacy::projects(inputs);
+  std::vector<Found> out;
+  JsRouters routers;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const Input& in = inputs[i];
+    if (in.text.empty()) continue;
+    const std::string lower = ascii_lower(in.path);
+    auto route = route_of(lower);
+    if (!route) continue;
+    // Pages are read as written, wherever they are: their directive is no code to blank.
+    if (route->kind == Kind::razor) {
+      razor_routes(in.text, i, out);
+      continue;
+    }
+    if (code::is_test_like(lower) || code::is_served_or_generated(lower)) continue;
+    const std::string blanked = blank_comments(in.text, route->family);
+    switch (route->family) {
+      case Family::csharp:
+        csharp_routes(blanked, i, proto_map, out, projects.in_legacy(i));
+        break;
+      case Family::go:
+        go_routes(blanked, i, proto_map, out);
+        break;
+      case Family::javascript:
+        routers.scan(blanked, i, proto_map, out);
+        break;
+      case Family::python:
+        python_routes(blanked, i, proto_map, out);
+        break;
+      case Family::java:
+        java_routes(blanked, i, proto_map, out);
+        break;
+    }
+  }
+  routers.finish(inputs, mounts, out);
+  django(inputs, out);
+  legacy::exposed(inputs, out);
+
+  std::stable_sort(out.begin(), out.end(), [](const Found& a, const Found& b) {
+    if (a.file != b.file) return a.file < b.file;
+    if (a.label != b.label) return a.label < b.label;
+    return a.offset < b.offset;
+  });
+  // The first declaration of a label in a file stands for every later one.
+  auto last = std::unique(out.begin(), out.end(),
+                          [](const Found& a, const Found& b) { return a.file == b.file && a.label == b.label; });
+  out.erase(last, out.end());
+  return out;
+}
+
+}  // namespace tiravelon::endpoints

@@ -1,0 +1,265 @@
+// Mount prefixes of JavaScript and TypeScript routers: the use and route calls of every source
+// are read into mount records, then each mounted router walks up its parents, joining prefixes.
+#include "discover/mounts/mounts.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "core/regex.hpp"
+#include "core/text.hpp"
+#include "core/unicode.hpp"
+#include "discover/clients/strings.hpp"
+#include "discover/mounts/patterns.hpp"
+
+namespace tiravelon::mounts {
+
+namespace {
+
+constexpr uint8_t MAX_DEPTH = 13;
+constexpr size_t MAX_PREFIXES = 8;
+
+/// One mounted argument of a use or route call.
+struct Mount {
+  std::string receiver;                      ///< the variable the call is made on
+  std::string prefix;                        ///< literal path prefix, empty when none
+  std::variant<std::string, size_t> child;   ///< a router variable of `file`, or another file
+  size_t file = 0;                           ///< the file the call is written in
+};
+
+/// A file with an optional router name: a router its own file mounts by name, or (no name) the
+/// file-level router standing for every other router object of the file.
+using Identity = std::pair<size_t, std::optional<std::string>>;
+
+// The arguments of a call, `list` running from after its '(' to before its ')': each trimmed,
+// empty ones left out.
+std::vector<std::string_view> arguments(std::string_view list) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = start + clients::top_level_end(list.substr(start));
+    std::string_view arg = unicode::trim(list.substr(start, end - start));
+    if (!arg.empty()) out.push_back(arg);
+    start = end + 1;
+  }
+  return out;
+}
+
+// The path prefix a first argument spells: a non-empty quoted literal starting with '/' and
+// without interpolation.
+std::optional<std::string_view> prefix_of(std::string_view arg) {
+  if (arg.size() < 2) return std::nullopt;
+  char q = arg.front();
+  if ((q != '"' && q != '\'' && q != '`') || arg.back() != q) return std::nullopt;
+  std::string_view body = arg.substr(1, arg.size() - 2);
+  if (body.empty() || body.front() != '/' || body.find("${") != std::string_view::npos) return std::nullopt;
+  return body;
+}
+
+// Number of leading '/'-separated segments two paths share.
+size_t shared_segments(std::string_view a, std::string_view b) {
+  auto sa = split(a, '/');
+  auto sb = split(b, '/');
+  size_t n = 0;
+  while (n < sa.size() && n < sb.size() && sa[n] == sb[n]) ++n;
+  return n;
+}
+
+class Reader {
+ public:
+  Reader(std::span<const Source> sources, const endpoints::MountContext& context)
+      : sources_(sources), context_(context) {
+    for (const Source& s : sources) {
+      paths_[s.index] = s.path;
+      for (const Match& m : pattern(Pattern::exported).find_all(s.text)) {
+        exporters_[std::string(m.has(1) ? m.group(1) : m.group(2))].push_back(s.index);
+      }
+    }
+  }
+
+  /// Reads the mount calls of every source.
+  void read() {
+    for (const Source& s : sources_) read_source(s);
+  }
+
+  std::vector<Mount> mounts;
+  std::map<size_t, std::set<std::string>> names;
+
+ private:
+  void read_source(const Source& s) {
+    // The router variables of the file, read once a mount call names one.
+    std::optional<std::set<std::string_view>> routers;
+    auto local = [&](std::string_view name) {
+      if (!routers) {
+        routers.emplace();
+        for (const Match& m : pattern(Pattern::local_router).find_all(s.text)) routers->insert(m.group(1));
+      }
+      return routers->contains(name);
+    };
+
+    auto at_hint = [](std::string_view, size_t hint_end) { return hint_end; };  // a call ends at its '('
+    for (const Match& m : find_all_hinted(pattern(Pattern::use), pattern(Pattern::use_hint), s.text, at_hint)) {
+      std::string_view receiver = m.group(1);
+      std::string_view rest = s.text.substr(m.end());
+      auto args = arguments(rest.substr(0, clients::call_len(rest)));
+      if (args.empty()) continue;
+      std::string_view prefix;
+      std::span<const std::string_view> candidates = args;
+      if (auto p = prefix_of(args.front())) {
+        prefix = *p;
+        candidates = candidates.subspan(1);
+      }
+      for (std::string_view candidate : candidates) {
+        auto target = pattern(Pattern::target).find(candidate);
+        if (!target) continue;
+        std::string_view name = target->group(1);
+        std::optional<std::variant<std::string, size_t>> child;
+        if (target->group(2) == "(") {
+          child = across(name, s);
+        } else if (local(name) && name != receiver) {
+          child = std::string(name);
+          names[s.index].emplace(name);
+        } else if (local(name)) {
+          child = across(name, s);  // a router mounted on itself is another file's router
+        } else {
+          child = across(factory_of(name, s.text).value_or(name), s);
+        }
+        if (child) mounts.push_back({std::string(receiver), std::string(prefix), std::move(*child), s.index});
+      }
+    }
+  }
+
+  // The function whose result `name` is declared as, when it is one.
+  static std::optional<std::string_view> factory_of(std::string_view name, std::string_view text) {
+    const Regex* re = Regex::cached(R"(\b(?:const|let|var)\s+)" + Regex::escape(name) +
+                                    R"(\s*(?::[^=\n]+)?=\s*(?:await\s+)?([\w$]+)\s*\()");
+    if (!re) return std::nullopt;
+    auto m = re->find(text);
+    if (!m) return std::nullopt;
+    return m->group(1);
+  }
+
+  // The file that `name`, used in source `s`, comes from: through its import, else through the
+  // one exporting file nearest to `s`.
+  std::optional<std::variant<std::string, size_t>> across(std::string_view name, const Source& s) const {
+    if (context_.bindings && context_.imports) {
+      auto file = context_.bindings->find(s.index);
+      if (file != context_.bindings->end()) {
+        auto binding = file->second.find(std::string(name));
+        if (binding != file->second.end()) {
+          auto to = context_.imports->find({s.index, binding->second.first});
+          if (to != context_.imports->end()) return to->second;
+        }
+      }
+    }
+    auto exporters = exporters_.find(name);
+    if (exporters == exporters_.end()) return std::nullopt;
+    std::string_view here = path(s.index);
+    size_t best = 0, count = 0, chosen = 0;
+    for (size_t index : exporters->second) {
+      size_t score = shared_segments(path(index), here);
+      if (count == 0 || score > best) {
+        best = score;
+        count = 1;
+        chosen = index;
+      } else if (score == best) {
+        ++count;
+      }
+    }
+    if (count != 1 || chosen == s.index) return std::nullopt;
+    return chosen;
+  }
+
+  std::string_view path(size_t index) const {
+    auto it = paths_.find(index);
+    return it == paths_.end() ? std::string_view() : it->second;
+  }
+
+  std::span<const Source> sources_;
+  const endpoints::MountContext& context_;
+  std::map<size_t, std::string_view> paths_;
+  std::map<std::string, std::vector<size_t>, std::less<>> exporters_;
+};
+
+/// The walk from a router up through the routers it is mounted on.
+class Walk {
+ public:
+  Walk(const std::vector<Mount>& mounts, const std::map<size_t, std::set<std::string>>& names)
+      : mounts_(mounts), names_(names) {
+    for (size_t i = 0; i < mounts.size(); ++i) {
+      if (const auto* router = std::get_if<std::string>(&mounts[i].child)) {
+        by_router_[{mounts[i].file, *router}].push_back(i);
+      } else {
+        by_file_[std::get<size_t>(mounts[i].child)].push_back(i);
+      }
+    }
+  }
+
+  /// The prefixes of router `name` of `file` (the file-level router when `name` is not one that
+  /// the file mounts by name), `depth` levels above the router the walk started from.
+  const Prefixes& of(size_t file, std::optional<std::string_view> name, uint8_t depth) {
+    Identity id{file, std::nullopt};
+    if (name) {
+      auto listed = names_.find(file);
+      if (listed != names_.end() && listed->second.contains(std::string(*name))) id.second = std::string(*name);
+    }
+    if (auto it = memo_.find(id); it != memo_.end()) return it->second;
+
+    static const std::vector<size_t> NONE;
+    const std::vector<size_t>* parents = &NONE;
+    if (id.second) {
+      if (auto it = by_router_.find({file, *id.second}); it != by_router_.end()) parents = &it->second;
+    } else if (auto it = by_file_.find(file); it != by_file_.end()) {
+      parents = &it->second;
+    }
+    if (parents->empty() || depth >= MAX_DEPTH) return memo_[id] = ROOT;
+    // A router met again while its own prefixes are being worked out closes a cycle of mounts:
+    // it counts as a root there, so a cycle adds each of its prefixes once instead of repeating
+    // them down to the depth limit. The outer walk of that router stores its real prefixes.
+    if (active_.contains(id)) return ROOT;
+
+    active_.insert(id);
+    Prefixes out;
+    for (size_t i : *parents) {
+      const Mount& parent = mounts_[i];
+      for (const std::string& above : of(parent.file, parent.receiver, depth + 1)) {
+        if (out.size() >= MAX_PREFIXES) break;
+        std::string joined = endpoints::join_route(above, parent.prefix);
+        out.insert(joined == "/" ? std::string() : std::move(joined));
+      }
+    }
+    active_.erase(id);
+    return memo_[id] = std::move(out);
+  }
+
+ private:
+  static inline const Prefixes ROOT{""};
+  const std::vector<Mount>& mounts_;
+  const std::map<size_t, std::set<std::string>>& names_;
+  std::map<std::pair<size_t, std::string>, std::vector<size_t>> by_router_;
+  std::map<size_t, std::vector<size_t>> by_file_;
+  std::map<Identity, Prefixes> memo_;
+  std::set<Identity> active_;
+};
+
+}  // namespace
+
+Result compute(std::span<const Source> sources, const endpoints::MountContext& context) {
+  Reader reader(sources, context);
+  reader.read();
+  Result result;
+  Walk walk(reader.mounts, reader.names);
+  for (const Mount& m : reader.mounts) {
+    if (const auto* router = std::get_if<std::string>(&m.child)) {
+      result.router_prefixes[{m.file, *router}] = walk.of(m.file, *router, 0);
+    } else {
+      size_t file = std::get<size_t>(m.child);
+      result.file_prefixes[file] = walk.of(file, std::nullopt, 0);
+    }
+  }
+  result.router_names = std::move(reader.names);
+  return result;
+}
+
+}  // namespace tiravelon::mounts

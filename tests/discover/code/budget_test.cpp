@@ -1,0 +1,172 @@
+// The work budget of a parse: counted, never timed, so a text past it is given up the same way
+// on every run, whatever the parser read before, on whichever thread; ordinary sources stay far
+// below it; and the parse phase reports such a file as not parsed, from the cache as well.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "../../hostile.hpp"
+#include "core/hash.hpp"
+#include "discover/code/budget.hpp"
+#include "discover/code/parse.hpp"
+#include "discover/code/specs.hpp"
+#include "discover/code/syntax.hpp"
+#include "platform/large_stack_thread.hpp"
+
+namespace tiravelon::code {
+namespace {
+
+using testing::hostile::repeat;
+
+// The counts of one budgeted parse, for comparing runs.
+using Counts = std::tuple<bool, bool, uint64_t, uint64_t, uint64_t>;
+
+Counts counts(syntax::Parser& parser, std::string_view text) {
+  syntax::Attempt a = parser.parse(text, parse_budget(text.size()));
+  return {a.tree.has_value(), a.exhausted, a.checks, a.allocated, a.reads};
+}
+
+syntax::Parser parser_of(Lang lang) {
+  syntax::Parser parser;
+  EXPECT_TRUE(parser.set_language(syntax::grammar(lang)));
+  return parser;
+}
+
+const std::string ORDINARY =
+    "import { a } from './a';\nexport async function f(xs: number[]) {\n"
+    "  for (const x of xs) { await a(x); }\n  try { g(); } catch (e) {}\n}\n";
+
+TEST(ParseBudget, ATextPastItIsGivenUpTheSameWayEveryTime) {
+  const std::string hostile(50'000, '\'');
+  syntax::Parser parser = parser_of(Lang::typescript);
+  const Counts first = counts(parser, hostile);
+  EXPECT_FALSE(std::get<0>(first));
+  EXPECT_TRUE(std::get<1>(first));
+  // Past its allocation cap, and no further than a check's worth of work beyond it.
+  EXPECT_GT(std::get<3>(first), parse_budget(hostile.size()).allocated);
+
+  // Again on the same parser, after other texts (large and small, other content), on a new
+  // parser, and on another thread: the same counts each time.
+  EXPECT_EQ(counts(parser, hostile), first);
+  counts(parser, repeat(ORDINARY, 2'000));
+  counts(parser, std::string(10'000, '\''));
+  EXPECT_EQ(counts(parser, hostile), first);
+  syntax::Parser other = parser_of(Lang::typescript);
+  EXPECT_EQ(counts(other, hostile), first);
+  Counts threaded;
+  std::thread([&] {
+    syntax::Parser p = parser_of(Lang::typescript);
+    threaded = counts(p, hostile);
+  }).join();
+  EXPECT_EQ(threaded, first);
+
+  // An ordinary text parses, with the same counts each time, whatever came before.
+  const Counts ordinary = counts(parser, ORDINARY);
+  EXPECT_TRUE(std::get<0>(ordinary));
+  EXPECT_FALSE(std::get<1>(ordinary));
+  counts(parser, hostile);
+  EXPECT_EQ(counts(parser, ORDINARY), ordinary);
+}
+
+TEST(ParseBudget, FileFactsReportsTheTextAsNotParsedTwice) {
+  ParserPool pool;
+  for (Lang lang : {Lang::typescript, Lang::javascript, Lang::tsx}) {
+    for (int run = 0; run < 2; ++run) {
+      FileFacts facts = file_facts(pool, std::string(50'000, '\''), lang);
+      EXPECT_TRUE(facts.over_budget) << lang_name(lang) << " run " << run;
+      EXPECT_TRUE(facts.specs.empty());
+    }
+  }
+  FileFacts fine = file_facts(pool, ORDINARY, Lang::typescript);
+  EXPECT_FALSE(fine.over_budget);
+  EXPECT_FALSE(fine.specs.empty());
+  // A markup file is never parsed, so never over a budget.
+  EXPECT_FALSE(file_facts(pool, std::string(50'000, '\''), Lang::markup).over_budget);
+}
+
+TEST(ParseBudget, EachCapEndsAParseOnItsOwn) {
+  syntax::Parser parser = parser_of(Lang::javascript);
+  const std::string text = repeat(ORDINARY, 200);
+  syntax::Attempt free = parser.parse(text, syntax::Budget{});
+  ASSERT_TRUE(free.tree);
+  EXPECT_GT(free.checks, 1u);
+  EXPECT_GT(free.allocated, 1u);
+  EXPECT_GT(free.reads, 1u);
+  for (syntax::Budget tight : {syntax::Budget{.checks = 1}, syntax::Budget{.allocated = 1},
+                               syntax::Budget{.reads = 1}}) {
+    syntax::Attempt a = parser.parse(text, tight);
+    EXPECT_FALSE(a.tree);
+    EXPECT_TRUE(a.exhausted);
+  }
+  // With no cap reached, the tree is the one of an unbudgeted parse.
+  std::optional<syntax::Tree> plain = parser.parse(text);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(ts_node_end_byte(plain->root().raw()), ts_node_end_byte(free.tree->root().raw()));
+  EXPECT_EQ(ts_node_descendant_count(plain->root().raw()), ts_node_descendant_count(free.tree->root().raw()));
+}
+
+TEST(ParseBudget, OrdinarySourceStaysFarBelowIt) {
+  struct Case {
+    Lang lang;
+    std::string text;
+  } cases[] = {
+      {Lang::typescript, repeat(ORDINARY, 10'000)},
+      {Lang::python, repeat("import os\n\ndef f(x):\n    try:\n        return os.path.join(x, 'a')\n"
+                            "    except OSError:\n        pass\n", 10'000)},
+      {Lang::go, "package main\n\nimport \"fmt\"\n\n" +
+                     repeat("func f(x int) error {\n\tif x > 0 {\n\t\treturn fmt.Errorf(\"x %d\", x)\n\t}\n"
+                            "\treturn nil\n}\n", 10'000)},
+      {Lang::java, "package a;\nimport java.util.List;\nclass A {\n" +
+                       repeat("  int f(List<String> xs) { try { return xs.size(); } catch (Exception e) {} "
+                              "return 0; }\n", 10'000) + "}\n"},
+      {Lang::csharp, "using System;\nnamespace A {\nclass B {\n" +
+                         repeat("  int F(string s) { try { return s.Length; } catch (Exception) { } return 0; }\n",
+                                10'000) + "}\n}\n"},
+  };
+  for (const Case& c : cases) {
+    syntax::Parser parser = parser_of(c.lang);
+    syntax::Budget budget = parse_budget(c.text.size());
+    syntax::Attempt a = parser.parse(c.text, budget);
+    ASSERT_TRUE(a.tree) << lang_name(c.lang);
+    // A tenth of each cap at most: the budget's margin over real code (budget.hpp).
+    EXPECT_LT(a.checks * 10, budget.checks) << lang_name(c.lang);
+    EXPECT_LT(a.allocated * 10, budget.allocated) << lang_name(c.lang);
+    EXPECT_LT(a.reads * 10, budget.reads) << lang_name(c.lang);
+  }
+}
+
+TEST(ParseBudget, TheParsePhaseReportsItFromTheCacheToo) {
+  std::vector<std::string> paths = {"a.ts", "ok.ts", "b.js"};
+  std::vector<std::string> texts = {std::string(50'000, '\''), ORDINARY, std::string(40'000, '\'')};
+  std::vector<Input> inputs;
+  for (size_t i = 0; i < paths.size(); ++i) inputs.push_back(Input{paths[i], texts[i], "", 0});
+  ParseCache cache;
+  for (int scan = 0; scan < 2; ++scan) {
+    Parsed parsed = parse_phase(inputs, {}, ParseOptions{2, &cache, nullptr});
+    EXPECT_EQ(parsed.over_budget, (std::vector<size_t>{0, 2})) << "scan " << scan;
+    ASSERT_EQ(parsed.facts.size(), 3u);
+    EXPECT_TRUE(parsed.facts[0]->empty());
+    EXPECT_FALSE(parsed.facts[1]->empty());
+    EXPECT_TRUE(parsed.facts[2]->empty());
+    EXPECT_EQ(cache.size(), 3u);
+  }
+  EXPECT_TRUE(cache.over_budget(ContentKey{Lang::typescript, blake3_hex(texts[0])}));
+  EXPECT_FALSE(cache.over_budget(ContentKey{Lang::typescript, blake3_hex(texts[1])}));
+}
+
+TEST(ParseBudget, TheRuntimeReleasesADeepParseStackOnAParseWorker) {
+  // 90,000 "<a>" after "export {": the runtime frees its parse stack by one recursion per level,
+  // deeper than an ordinary thread's stack holds; the parse workers have room for it.
+  const std::string text = testing::hostile::export_angles()[0].text;
+  std::vector<Input> inputs = {Input{"index.ts", text, "", 0}};
+  ParseCache cache;
+  Parsed parsed = parse_phase(inputs, {}, ParseOptions{1, &cache, nullptr});
+  ASSERT_EQ(parsed.facts.size(), 1u);
+  EXPECT_TRUE(parsed.over_budget.empty());
+}
+
+}  // namespace
+}  // namespace tiravelon::code

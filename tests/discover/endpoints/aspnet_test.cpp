@@ -1,0 +1,124 @@
+// ASP.NET minimal APIs with route groups, controller attribute routes, gRPC service
+// implementations and Razor page routes.
+#include <gtest/gtest.h>
+
+#include "discover/endpoints/families.hpp"
+#include "found.hpp"
+
+namespace tiravelon::endpoints {
+namespace {
+
+std::vector<std::string> routes(std::string_view text, bool legacy = false, const ProtoMap& protos = {}) {
+  auto extract = [legacy](std::string_view t, size_t file, const ProtoMap& p, std::vector<Found>& out) {
+    csharp_routes(t, file, p, out, legacy);
+  };
+  return shown_routes(extract, Family::csharp, text, protos);
+}
+
+constexpr std::string_view GROUP = "aspnet.map-group@1";
+constexpr std::string_view CONTROLLER = "aspnet.controller-route@1";
+
+TEST(AspNetRoutes, MinimalApiMapsJoinTheirGroupPrefixes) {
+  const std::string text =
+      "var app = builder.Build();\n"
+      "app.MapGet(\"/health\", () => \"ok\");\n"
+      "app.MapPost(@\"/verbatim\", Handle);\n"
+      "var api = app.MapGroup(\"/api\");\n"
+      "var users = api.WithTags(\"users\").RequireAuthorization().MapGroup(\"users\");\n"
+      "users.MapGet(\"/{id}\", GetUser);\n"
+      "late.MapDelete(\"/{id}\", Delete);\n"
+      "var late = orphan.MapGroup(\"/late\");\n"
+      "var orphan = app.MapGroup(\"/first\");\n"
+      "var twice = app.MapGroup(\"/one\");\n"
+      "twice.MapPut(\"/t\", Put);\n"
+      "twice = app.MapGroup(\"/two\");\n"
+      "// app.MapGet(\"/commented\", X);\n";
+  EXPECT_EQ(routes(text), (std::vector<std::string>{
+                              http("GET /health", text, "/health"),
+                              http("POST /verbatim", text, "/verbatim"),
+                              http("GET /api/users/{id}", text, "/{id}", 0, GROUP),
+                              http("DELETE /late/{id}", text, "/{id}\", Delete", 0, GROUP),
+                              http("PUT /two/t", text, "/t\"", 0, GROUP),
+                          }));
+}
+
+TEST(AspNetRoutes, HostileCallChainsGiveNoGroup) {
+  // Every split of a long chain of calls before a MapGroup that never comes is tried until the
+  // engine's limit ends the search; the chain then counts as no group.
+  std::string chain = "var bad = app";
+  for (int i = 0; i < 40; ++i) chain += ".c(x)";
+  chain += ";.MapGroup(\"/bad\");\n";
+  const std::string text = "var api = app.MapGroup(\"/api\");\napi.MapGet(\"/a\", A);\n" + chain;
+  EXPECT_EQ(routes(text), std::vector<std::string>{http("GET /api/a", text, "/a\"", 0, GROUP)});
+}
+
+TEST(AspNetRoutes, ControllerAttributesFollowTheFirstRouteTemplate) {
+  const std::string text =
+      "[HttpGet(\"/before\")] void Stray() {}\n"
+      "[ApiController]\n"
+      "[Route(\"api/[controller]\")]\n"
+      "public class OrdersController : ControllerBase {\n"
+      "  [HttpGet] public IActionResult List() => Ok();\n"
+      "  [HttpGet(\"{id}\")] public IActionResult Get(int id) => Ok();\n"
+      "  [HttpPost(\"/absolute\")] public IActionResult Post() => Ok();\n"
+      "  [HttpDelete(\"~/rooted/{id}\")] public IActionResult Delete(int id) => Ok();\n"
+      "  [Route(\"ignored\")] [HttpPut(\"[action]\")] public IActionResult Put() => Ok();\n"
+      "}\n"
+      "public class Controller { [HttpPatch] public void Patch() {} }\n";
+  const std::vector<std::string> want{
+      http("GET /api/Orders", text, "[HttpGet]", 0, CONTROLLER),
+      http("GET /api/Orders/{id}", text, "[HttpGet(\"{id}", 0, CONTROLLER),
+      http("POST /absolute", text, "[HttpPost", 0, CONTROLLER),
+      http("DELETE /rooted/{id}", text, "[HttpDelete", 0, CONTROLLER),
+      http("PUT /api/Orders/[action]", text, "[HttpPut", 0, CONTROLLER),
+      http("PATCH /api/Orders", text, "[HttpPatch", 0, CONTROLLER),
+  };
+  EXPECT_EQ(routes(text), want);
+  // Older projects declare their controllers in ways read elsewhere.
+  EXPECT_EQ(routes(text, true), std::vector<std::string>{});
+}
+
+TEST(AspNetRoutes, ServiceBaseSubclassesExpandIntoTheServiceRpcs) {
+  const ProtoMap protos = proto_map("package billing;\nservice Greeter { rpc Hello (A) returns (B); }\n");
+  const std::string text =
+      "public class GreeterService(ILogger<GreeterService> log) : Shop.Grpc.Greeter.GreeterBase {}\n"
+      "public class Plain : Greeter.GreeterBase {}\n";
+  const std::string rule = "|grpc.service-implementation@1";
+  const size_t first = text.find("GreeterBase");
+  const size_t second = text.find("GreeterBase", first + 1);
+  // Legacy projects still expose their gRPC services.
+  EXPECT_EQ(routes(text, true, protos), (std::vector<std::string>{
+                                            fmt::format("billing.Greeter/Hello|grpc|0|{}{}", first, rule),
+                                            fmt::format("billing.Greeter/Hello|grpc|0|{}{}", second, rule),
+                                        }));
+}
+
+TEST(RazorRoutes, PageDirectivesAtLineStarts) {
+  const struct {
+    const char* text;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"@page \"/counter\"\n<h1>Counter</h1>", {"GET /counter"}},
+      {"\xEF\xBB\xBF@page \"/bom\"", {"GET /bom"}},
+      {"@page \"\"", {"GET /"}},
+      {"  @page \"{id:int}\"", {"GET /{id:int}"}},
+      {"@page\n@model Index", {}},
+      {"@* note\n@page \"/in-comment\"\n*@", {"GET /in-comment"}},
+      {"<p>@page \"/inline\"</p>", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Found> out;
+    razor_routes(c.text, 3, out);
+    std::vector<std::string> labels;
+    for (const Found& f : out) {
+      labels.push_back(f.label);
+      EXPECT_EQ(f.file, 3u);
+      EXPECT_EQ(std::string_view(c.text).substr(f.offset - 1, 1), "\"") << c.text;
+      EXPECT_FALSE(f.rule);
+    }
+    EXPECT_EQ(labels, c.labels) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace tiravelon::endpoints

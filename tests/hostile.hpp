@@ -1,0 +1,116 @@
+#pragma once
+// The hostile checkouts that once crashed or hung a scan, generated at test time (the largest is
+// 1.6 MB, none is committed). Each returns the files of one checkout, relative to its root, with
+// the sizes that first broke a scan as defaults; `write_checkout` lays them out in a folder.
+//
+//   01 a dotted TOML key of 40,000 parts (also a table header of as many, in Cargo.toml)
+//   02 "export {" + "<a>" x 90,000 + "}" in TypeScript
+//   03 50,000 apostrophes in TypeScript (and in the other languages' files)
+//   04 60,000 nested block namespaces in C#
+//   05 20,000 ProjectReference items with CR-only line ends in a .csproj
+//   06 230,000 nested elements in a pom.xml
+//   07 a .gitignore of "**/" x 30 + "x", and one file 30 folders deep
+//   08 .tiravelon/graph.json planted as a named pipe
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tiravelon::testing::hostile {
+
+/// One entry of a checkout: a file holding `text`, or a named pipe.
+struct File {
+  std::string path;   ///< relative, '/'-separated
+  std::string text;   ///< the content (empty for a pipe)
+  bool fifo = false;  ///< a named pipe instead of a file
+};
+
+/// `piece` repeated `n` times.
+inline std::string repeat(std::string_view piece, size_t n) {
+  std::string out;
+  out.reserve(piece.size() * n);
+  for (size_t i = 0; i < n; ++i) out.append(piece);
+  return out;
+}
+
+/// `parts` copies of "a" joined by `dot`.
+inline std::string dotted(size_t parts, std::string_view dot = ".") {
+  std::string out = "a";
+  for (size_t i = 1; i < parts; ++i) out.append(dot).append("a");
+  return out;
+}
+
+/// 01: pyproject.toml holding one dotted key of `parts` parts.
+inline std::vector<File> toml_dotted_key(size_t parts = 40'000) {
+  return {{"pyproject.toml", dotted(parts) + " = 1\n"}};
+}
+
+/// 01: Cargo.toml holding one table header of `parts` parts.
+inline std::vector<File> toml_dotted_header(size_t parts = 40'000) {
+  return {{"Cargo.toml", "[" + dotted(parts) + "]\nx = 1\n"}};
+}
+
+/// 02: index.ts, "export {" then `n` times "<a>" and "}".
+inline std::vector<File> export_angles(size_t n = 90'000) {
+  return {{"index.ts", "export {" + repeat("<a>", n) + "}"}};
+}
+
+/// 03: `name` (a.ts by default) made of `n` apostrophes.
+inline std::vector<File> apostrophes(size_t n = 50'000, std::string name = "a.ts") {
+  return {{std::move(name), std::string(n, '\'')}};
+}
+
+/// 04: P.cs, `n` nested block namespaces.
+inline std::vector<File> nested_namespaces(size_t n = 60'000) {
+  return {{"P.cs", repeat("namespace A { ", n) + std::string(n, '}')}};
+}
+
+/// 05: App.csproj, `n` ProjectReference items, every line ended by a lone CR.
+inline std::vector<File> csproj_cr_references(size_t n = 20'000) {
+  std::string text = "<Project Sdk=\"Microsoft.NET.Sdk\">\r<ItemGroup>\r";
+  for (size_t i = 0; i < n; ++i) {
+    text += "<ProjectReference Include=\"..\\p" + std::to_string(i) + "\\P" + std::to_string(i) + ".csproj\" />\r";
+  }
+  text += "</ItemGroup>\r</Project>\r";
+  return {{"App.csproj", std::move(text)}};
+}
+
+/// 06: pom.xml, `n` nested elements inside <project>.
+inline std::vector<File> pom_nesting(size_t n = 230'000) {
+  return {{"pom.xml", "<project>" + repeat("<a>", n) + repeat("</a>", n) + "</project>"}};
+}
+
+/// 07: .gitignore of `k` times "**/" then "x", and one file `k` folders deep.
+inline std::vector<File> gitignore_starstar(size_t k = 30) {
+  return {{".gitignore", repeat("**/", k) + "x\n"}, {repeat("a/", k) + "y.js", "1\n"}};
+}
+
+/// 08: a package.json beside .tiravelon/graph.json, a named pipe.
+inline std::vector<File> graph_json_fifo() {
+  return {{"package.json", "{\"name\":\"x\"}\n"}, {".tiravelon/graph.json", "", true}};
+}
+
+/// Writes `files` below `root` (folders made as needed); false when any entry fails.
+inline bool write_checkout(const std::filesystem::path& root, const std::vector<File>& files) {
+  for (const File& f : files) {
+    std::filesystem::path at = root / f.path;
+    std::error_code ec;
+    std::filesystem::create_directories(at.parent_path(), ec);
+    if (ec) return false;
+    if (f.fifo) {
+      if (::mkfifo(at.c_str(), 0644) != 0) return false;
+      continue;
+    }
+    std::ofstream out(at, std::ios::binary);
+    out.write(f.text.data(), static_cast<std::streamsize>(f.text.size()));
+    if (!out) return false;
+  }
+  return true;
+}
+
+}  // namespace tiravelon::testing::hostile
