@@ -65,6 +65,36 @@ Vocab make_vocab(const TSLanguage* language) {
   return v;
 }
 
+// The named children of a node: by index for a node with few of them, without allocating;
+// through one cursor walk for a node with many, where each lookup by index would walk the
+// children before it again.
+class Children {
+ public:
+  explicit Children(Node node) : node_(node), count_(node.named_child_count()) {
+    if (count_ > 16) {
+      many_ = named(node);
+      count_ = static_cast<uint32_t>(many_.size());
+    }
+  }
+  struct It {
+    const Children* of;
+    uint32_t i;
+    Node operator*() const { return of->many_.empty() ? of->node_.named_child(i) : of->many_[i]; }
+    It& operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const It& other) const { return i != other.i; }
+  };
+  It begin() const { return {this, 0}; }
+  It end() const { return {this, count_}; }
+
+ private:
+  Node node_;
+  uint32_t count_;
+  std::vector<Node> many_;
+};
+
 std::string_view after_last(std::string_view text, char c) {
   size_t at = text.rfind(c);
   return at == std::string_view::npos ? text : text.substr(at + 1);
@@ -86,7 +116,7 @@ std::string_view trim_chars(std::string_view text, std::string_view chars) {
 // first template substitution.
 std::string fragments(const Ctx& ctx, Node node) {
   std::string out;
-  for (Node child : named(node)) {
+  for (Node child : Children(node)) {
     if (Vocab::is(child, ctx.v->template_substitution)) break;
     if (Vocab::is(child, ctx.v->string_fragment) || Vocab::is(child, ctx.v->escape_sequence)) {
       out.append(ctx.text(child));
@@ -107,26 +137,26 @@ void read_import(Ctx& ctx, Node node) {
   if (!source) return;
   std::optional<std::string> module = string_value(ctx, source);
   if (!module) return;
-  std::string spec = without_node_prefix(std::move(*module));
-  for (Node clause : named(node)) {
+  std::string from = without_node_prefix(std::move(*module));
+  for (Node clause : Children(node)) {
     if (!Vocab::is(clause, v.import_clause)) continue;
-    for (Node part : named(clause)) {
+    for (Node part : Children(clause)) {
       if (Vocab::is(part, v.identifier)) {
-        bind(ctx, ctx.text(part), spec);
+        bind(ctx, ctx.text(part), from);
       } else if (Vocab::is(part, v.namespace_import)) {
-        for (Node id : named(part)) {
+        for (Node id : Children(part)) {
           if (Vocab::is(id, v.identifier)) {
-            bind(ctx, ctx.text(id), spec);
+            bind(ctx, ctx.text(id), from);
             break;
           }
         }
       } else if (Vocab::is(part, v.named_imports)) {
-        for (Node specifier : named(part)) {
+        for (Node specifier : Children(part)) {
           if (!Vocab::is(specifier, v.import_specifier)) continue;
           Node name = specifier.field(v.name);
           if (!name) continue;
           Node alias = specifier.field(v.alias);
-          bind(ctx, ctx.text(alias ? alias : name), spec + "." + std::string(ctx.text(name)));
+          bind(ctx, ctx.text(alias ? alias : name), from + "." + std::string(ctx.text(name)));
         }
       }
     }
@@ -147,7 +177,7 @@ void read_declarator(Ctx& ctx, Node node) {
   if (Vocab::is(name, v.identifier)) {
     bind(ctx, ctx.text(name), std::move(qualified));
   } else if (Vocab::is(name, v.object_pattern)) {
-    for (Node part : named(name)) {
+    for (Node part : Children(name)) {
       if (Vocab::is(part, v.shorthand_pattern)) {
         bind(ctx, ctx.text(part), qualified + "." + std::string(ctx.text(part)));
       } else if (Vocab::is(part, v.pair_pattern)) {
@@ -168,7 +198,7 @@ Flow broker_flow(Node node, std::string_view op, std::string_view tech, std::opt
 std::optional<Flow> decorator_flow(const Ctx& ctx, Node decorator) {
   const Vocab& v = *ctx.v;
   Node call;
-  for (Node child : named(decorator)) {
+  for (Node child : Children(decorator)) {
     if (Vocab::is(child, v.call)) {
       call = child;
       break;
@@ -425,7 +455,7 @@ std::optional<std::string> string_value(const Ctx& ctx, Node node) {
   while (node) {
     if (Vocab::is(node, v.string)) return fragments(ctx, node);
     if (Vocab::is(node, v.template_string)) {
-      for (Node child : named(node)) {
+      for (Node child : Children(node)) {
         if (Vocab::is(child, v.template_substitution)) return std::nullopt;
       }
       return std::string(trim_chars(ctx.text(node), "`"));
@@ -466,7 +496,7 @@ std::optional<std::string> string_prefix(const Ctx& ctx, Node node) {
 Node property(const Ctx& ctx, Node node, std::string_view key) {
   const Vocab& v = *ctx.v;
   if (!Vocab::is(node, v.object_literal)) return Node();
-  for (Node pair : named(node)) {
+  for (Node pair : Children(node)) {
     if (!Vocab::is(pair, v.pair)) continue;
     Node k = pair.field(v.key);
     if (!k || trim_chars(ctx.text(k), "'\"") != key) continue;
@@ -487,7 +517,7 @@ std::optional<std::string> pattern(const Ctx& ctx, Node node) {
   if (!Vocab::is(node, v.object_literal)) return std::nullopt;
   std::string out;
   bool any = false;
-  for (Node pair : named(node)) {
+  for (Node pair : Children(node)) {
     if (!Vocab::is(pair, v.pair)) continue;
     Node k = pair.field(v.key);
     Node value = pair.field(v.value);
@@ -508,7 +538,7 @@ std::vector<std::string> strings(const Ctx& ctx, Node node) {
   std::vector<std::string> out;
   if (!node) return out;
   if (Vocab::is(node, ctx.v->array)) {
-    for (Node element : named(node)) {
+    for (Node element : Children(node)) {
       if (auto value = string_value(ctx, element)) out.push_back(std::move(*value));
     }
     return out;
@@ -539,7 +569,7 @@ std::optional<std::string> required(const Ctx& ctx, Node node) {
 
 std::vector<Node> args(const Ctx& ctx, Node call) {
   std::vector<Node> out;
-  for (Node child : named(call.field(ctx.v->arguments))) {
+  for (Node child : Children(call.field(ctx.v->arguments))) {
     if (!Vocab::is(child, ctx.v->comment)) out.push_back(child);
   }
   return out;
