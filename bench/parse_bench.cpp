@@ -83,6 +83,19 @@ void BM_ParsePhaseCold(benchmark::State& state) {
   report(state);
 }
 
+// The cold phase without the flow detectors: the share of the parse phase they cost.
+void BM_ParsePhaseColdWithoutFlows(benchmark::State& state) {
+  const Corpus& c = corpus();
+  Analysers analysers = default_analysers();
+  analysers.flows = nullptr;
+  for (auto _ : state) {
+    ParseCache cache;
+    Parsed parsed = parse_phase(c.inputs, {}, ParseOptions{processors(), &cache, &analysers});
+    benchmark::DoNotOptimize(parsed.facts.data());
+  }
+  report(state);
+}
+
 // The same files, languages, chunks and threads; only parsing, nothing kept.
 void BM_BareParseLoop(benchmark::State& state) {
   const Corpus& c = corpus();
@@ -162,6 +175,7 @@ void BM_ParsePhaseCached(benchmark::State& state) {
 
 BENCHMARK(BM_BareParseLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_BudgetedParseLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ParsePhaseColdWithoutFlows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ParsePhaseCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ParsePhaseCached)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 

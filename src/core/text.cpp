@@ -107,7 +107,8 @@ bool all_ascii(std::string_view text) {
 
 LineIndex::LineIndex(std::string_view text) : text_(text) {
   starts_.push_back(0);
-  for (const char* p = text.data(), *end = p + text.size();;) {
+  // An empty view may have no data at all, which memchr must never be handed.
+  for (const char* p = text.data(), *end = p + text.size(); p != end;) {
     const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
     if (lf == nullptr) break;
     p = static_cast<const char*>(lf) + 1;

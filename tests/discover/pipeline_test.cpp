@@ -89,6 +89,18 @@ TEST(Pipeline, LegacyDotNetInterfacesBecomeEndpoints) { expect_scan_matches("leg
 
 TEST(Pipeline, CarriageReturnsChangeNoLegacyEndpoint) { expect_same_endpoints_with_carriage_returns("legacy"); }
 
+// A queue made in one unit and worked in another, a unit's and a library's database, an external
+// interface called with credentials in its address, and a message without a written destination.
+TEST(Pipeline, FlowsBecomeResourcesTopicsAndAsyncCalls) {
+  expect_scan_matches("flows");
+  std::string map = read_file(fs::path(TIRAVELON_FIXTURES) / "flows.expected.json");
+  for (const char* secret : {"s3cret", "sk_test", "shop:"}) EXPECT_EQ(map.find(secret), std::string::npos) << secret;
+  for (const char* part : {"\"calls_async\"", "\"topic:*:orders\"", "\"flow.library-database@1\"",
+                           "\"flow.unit-database@1\"", "\"flow-destination\"", "\"resource:*:api:api.stripe.com\""}) {
+    EXPECT_NE(map.find(part), std::string::npos) << part;
+  }
+}
+
 TEST(Normalize, JoinsAndResolvesDots) {
   const std::tuple<const char*, const char*, std::optional<std::string>> cases[] = {
       {"a/b", "./c/../d", "a/b/d"},

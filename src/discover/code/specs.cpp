@@ -7,6 +7,7 @@
 #include "discover/code/budget.hpp"
 #include "discover/code/imports.hpp"
 #include "discover/code/java.hpp"
+#include "discover/flows/js.hpp"
 #include "discover/smells/javascript.hpp"
 
 namespace tiravelon::code {
@@ -57,8 +58,9 @@ std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text,
                                 const Analysers& analysers) {
   syntax::Node root = tree.root();
 
+  const bool js_family = lang == Lang::typescript || lang == Lang::tsx || lang == Lang::javascript;
   std::optional<Flows> flows;
-  if (analysers.flows) {
+  if (analysers.flows && !js_family) {
     if (auto found = analysers.flows(lang, root, text)) flows = Flows{std::move(found)};
   }
 
@@ -74,16 +76,27 @@ std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text,
     case Lang::typescript:
     case Lang::tsx:
     case Lang::javascript: {
-      // One walk feeds both the smell rules (every node) and the import reader (named nodes).
-      // No anonymous node of these grammars has children, so the named nodes met here are those
-      // of a walk over named children.
+      // One walk feeds the smell rules (every node), the import reader and the flow detector
+      // (named nodes). No anonymous node of these grammars has children, so the named nodes met
+      // here are those of a walk over named children.
       smells::js::Rules rules(lang, text, found);
       const syntax::Vocabulary& v = syntax::vocabulary(lang);
+      std::optional<flows::js::Detector> detector;
+      if (analysers.js_flows) detector.emplace(root, text);
       syntax::walk(root, [&](syntax::Node node, std::span<const syntax::Node> ancestors) {
         rules.visit(node, ancestors);
-        if (node.named()) read_import(lang, v, node, text, out);
+        if (node.named()) {
+          read_import(lang, v, node, text, out);
+          if (detector) detector->visit(node);
+        }
         return true;
       });
+      if (detector) {
+        flows::Found result;
+        detector->finish(result);
+        flows::order(result);
+        if (auto shared = flows::kept(std::move(result))) flows = Flows{std::move(shared)};
+      }
       break;
     }
     case Lang::java:

@@ -104,9 +104,13 @@ uint32_t position_key(const Spec& spec);
 /// The analysers that share the single parse besides the import readers. An empty slot adds
 /// nothing; the readers of each language plug their entry point in here (analysers.cpp).
 struct Analysers {
-  /// The cross-service flows of a parsed file; null when it found none.
+  /// The cross-service flows of a parsed file of a language outside the JavaScript family; null
+  /// when it found none.
   std::shared_ptr<const flows::Found> (*flows)(Lang lang, syntax::Node root,
                                                std::string_view text) = nullptr;
+  /// Whether JavaScript-family files get their flows, found during the one walk that their smell
+  /// rules and import reader share (a walk of its own would cost a fifth of the parse).
+  bool js_flows = false;
   /// The C# file summary and its smells.
   CSharpSummary (*csharp)(syntax::Node root, std::string_view text) = nullptr;
   /// The smell rules of Python, Go and Java files (the JavaScript rules are built in).

@@ -1,6 +1,7 @@
 // The single parse of every source file, turned into the map: an `imports` edge from each
-// importing file to each file it imports. The parse result stays in the scan state for the
-// orphan, package and findings stages.
+// importing file to each file it imports, and the cross-service flows the statements of each
+// file reveal. The parse result stays in the scan state for the orphan, package and findings
+// stages.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/ids.hpp"
 #include "core/unicode.hpp"
 #include "discover/code/extract.hpp"
+#include "discover/flows/link.hpp"
 #include "discover/state.hpp"
 
 namespace tiravelon::discover {
@@ -38,6 +40,28 @@ Edge import_edge(const ScanState& s, const code::Import& i) {
   }
   e.evidence.push_back(s.evidence(i.evidence_file.value_or(i.from), i.line, i.column));
   return e;
+}
+
+// Links the flows of the parse into the map. Only files with flows are read by the linking, so
+// only theirs get the owning unit looked up.
+void link_flows(ScanState& s) {
+  const auto& found = s.parsed.flows;
+  if (found.empty()) return;
+  std::vector<std::optional<std::string>> units(s.files.size());
+  for (const auto& [index, result] : found) {
+    const FileRecord& f = s.files.at(index);
+    if (auto dir = s.owning_unit_dir(f.repo, f.path)) units[index] = s.graph.nodes[s.units.at({f.repo, *dir}).node].id;
+  }
+  std::vector<flows::link::FileRef> refs;
+  refs.reserve(s.files.size());
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    const FileRecord& f = s.files[i];
+    const Repo& repo = s.repos[f.repo];
+    refs.push_back(flows::link::FileRef{repo.name, f.path, f.hash,
+                                        repo.commit ? std::optional<std::string_view>(*repo.commit) : std::nullopt,
+                                        units[i] ? std::optional<std::string_view>(*units[i]) : std::nullopt});
+  }
+  flows::link::link(s.graph, refs, found);
 }
 
 }  // namespace
@@ -83,6 +107,7 @@ Result<void> stage_imports(ScanState& s) {
   }
 
   for (const code::Import& i : s.parsed.imports) s.graph.edges.push_back(import_edge(s, i));
+  link_flows(s);
 
   return s.stage_report("imports", 5);
 }

@@ -1,0 +1,316 @@
+// The walk of flow linking: each file's flows, gated by the packages of the file's unit and by
+// the names the scan declares, resolved to the node they reach (an external interface, a topic,
+// a bucket, the unit's database, or a resource named after the unit and technology), then handed
+// to the edge accumulation. Messages without a written destination are also left unresolved.
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "core/i18n.hpp"
+#include "core/ids.hpp"
+#include "core/text.hpp"
+#include "core/unicode.hpp"
+#include "discover/flows/link.hpp"
+
+namespace tiravelon::flows::link {
+
+namespace {
+
+// The four numbers of a dotted IPv4 literal, or nothing.
+std::optional<std::array<unsigned, 4>> ipv4(std::string_view host) {
+  std::array<unsigned, 4> parts{};
+  for (size_t i = 0; i < 4; ++i) {
+    size_t dot = host.find('.');
+    std::string_view part = i < 3 ? host.substr(0, dot) : host;
+    if (part.empty() || part.size() > 3 || (i < 3 && dot == std::string_view::npos)) return std::nullopt;
+    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), parts[i]);
+    if (ec != std::errc() || end != part.data() + part.size() || parts[i] > 255) return std::nullopt;
+    if (i < 3) host.remove_prefix(dot + 1);
+  }
+  return parts;
+}
+
+bool under(std::string_view host, std::string_view domain) {
+  return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+}
+
+// Whether a query or fragment key names a credential.
+bool credential_key(std::string_view key) {
+  std::string k;
+  for (char c : key) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) k.push_back(c);
+    if (c >= 'A' && c <= 'Z') k.push_back(static_cast<char>(c - 'A' + 'a'));
+  }
+  static constexpr std::string_view WORDS[] = {"key",  "token",      "secret",  "pass", "pwd", "sig",
+                                               "auth", "credential", "session", "jwt"};
+  return std::any_of(std::begin(WORDS), std::end(WORDS), [&](std::string_view w) { return k.find(w) != std::string::npos; });
+}
+
+// `params` ('&' or ';' separated key=value pairs) with the values of credential keys blanked.
+std::string blank_credentials(std::string_view params) {
+  std::string out;
+  size_t at = 0;
+  while (at <= params.size()) {
+    size_t end = params.find_first_of("&;", at);
+    if (end == std::string_view::npos) end = params.size();
+    std::string_view pair = params.substr(at, end - at);
+    size_t eq = pair.find('=');
+    if (eq != std::string_view::npos && credential_key(pair.substr(0, eq))) pair = pair.substr(0, eq + 1);
+    out.append(pair);
+    if (end < params.size()) out.push_back(params[end]);
+    at = end + 1;
+  }
+  return out;
+}
+
+Evidence evidence_of(const FileRef& file, const Flow& flow) {
+  Evidence e;
+  e.repo = repo_id(file.repo);
+  if (file.commit) e.commit = std::string(*file.commit);
+  e.path = std::string(file.path);
+  e.line = flow.line;
+  e.column = flow.col;
+  e.hash = std::string(file.hash);
+  return e;
+}
+
+// Broker flows naming several destinations separated by ',' become one flow per named
+// destination; blank pieces name none, and a target of blank pieces only leaves no destination.
+std::vector<Flow> expanded(const std::vector<Flow>& flows) {
+  std::vector<Flow> out;
+  out.reserve(flows.size());
+  for (const Flow& flow : flows) {
+    if (flow.kind != "broker" || !flow.target || flow.target->find(',') == std::string::npos) {
+      out.push_back(flow);
+      continue;
+    }
+    bool any = false;
+    for (std::string_view piece : split(*flow.target, ',')) {
+      piece = unicode::trim(piece);
+      if (piece.empty()) continue;
+      Flow copy = flow;
+      copy.target = std::string(piece);
+      out.push_back(std::move(copy));
+      any = true;
+    }
+    if (!any) {
+      Flow copy = flow;
+      copy.target.reset();
+      out.push_back(std::move(copy));
+    }
+  }
+  return out;
+}
+
+bool package_passes(const Flow& flow, const FileRef& file, const Context& ctx) {
+  if (!flow.package || !file.unit) return true;
+  std::string_view package = *flow.package;
+  size_t colon = package.find(':');
+  if (colon == std::string_view::npos) return true;
+  auto unit = ctx.unit_packages.find(*file.unit);
+  if (unit == ctx.unit_packages.end()) return true;
+  auto names = unit->second.find(package.substr(0, colon));
+  if (names == unit->second.end()) return true;
+  std::string_view needle = package.substr(colon + 1);
+  return std::any_of(names->second.begin(), names->second.end(),
+                     [&](const std::string& name) { return ascii_lower(name).find(needle) != std::string::npos; });
+}
+
+struct Target {
+  std::string id;
+  std::string_view rule;
+};
+
+// The state of one walk: the context, the nodes made so far and the graph's unresolved list.
+struct Walk {
+  const Context& ctx;
+  std::map<std::string, tiravelon::Node> nodes;
+  std::vector<Unresolved>& unresolved;
+
+  std::string store(std::string id, NodeType type, std::string name, Attrs attrs,
+                    std::optional<std::string> parent = std::nullopt) {
+    if (!nodes.contains(id)) nodes.emplace(id, tiravelon::Node{id, type, std::move(name), std::move(parent), std::move(attrs)});
+    return id;
+  }
+
+  Target generic(const Flow& flow, const FileRef& file) {
+    std::string_view kind = resource_kind(flow.kind);
+    std::string_view unit_name;
+    if (file.unit) {
+      auto named = ctx.unit_names.find(*file.unit);
+      if (named != ctx.unit_names.end()) unit_name = named->second;
+    }
+    std::string short_name = (flow.kind == "email" || flow.kind == "file") ? std::string() : short_tech(flow.tech);
+    std::string name = short_name.empty() ? label(flow.kind) : fmt::format("{} ({})", label(flow.kind), short_name);
+    Attrs attrs{{"kind", std::string(kind)}, {"identified", false}};
+    if (file.unit) attrs["unit"] = std::string(*file.unit);
+    std::string id = resource_id(file.repo, fmt::format("{}:{}:{}", kind, unit_name, short_name));
+    return {store(std::move(id), NodeType::resource, std::move(name), std::move(attrs), repo_id(file.repo)), flow.rule};
+  }
+
+  std::optional<Target> target_of(const Flow& flow, const FileRef& file, const Evidence& evidence) {
+    if (flow.kind == "http") {
+      if (!flow.target || flow.target->empty()) return std::nullopt;
+      std::optional<std::string> host = url_host(*flow.target);
+      if (!host || is_internal_host(*host, ctx.unit_names_lower)) return std::nullopt;
+      std::string id = resource_id("*", "api:" + *host);
+      return Target{store(std::move(id), NodeType::resource, *host, {{"kind", "external-api"}}), flow.rule};
+    }
+    if (flow.kind == "broker") {
+      if (flow.target) {
+        Attrs attrs{{"kind", flow.tech == "celery" ? "task" : "destination"}};
+        return Target{store(topic_id("*", *flow.target), NodeType::topic, *flow.target, std::move(attrs)), flow.rule};
+      }
+      unresolved.push_back(Unresolved{"flow-destination", trf("{} {} sans destination écrite", flow.tech, flow.op),
+                                      evidence});
+      return generic(flow, file);
+    }
+    if (flow.kind == "storage" && flow.target) {
+      std::string id = resource_id("*", "bucket:" + *flow.target);
+      return Target{store(std::move(id), NodeType::resource, *flow.target, {{"kind", "storage"}}), flow.rule};
+    }
+    if (flow.kind == "database" && file.unit) {
+      auto owned = ctx.unit_databases.find(*file.unit);
+      if (owned != ctx.unit_databases.end()) return Target{owned->second.first, owned->second.second};
+    }
+    return generic(flow, file);
+  }
+};
+
+}  // namespace
+
+std::string_view resource_kind(std::string_view kind) {
+  if (kind == "file") return "filesystem";
+  if (kind == "http") return "external-api";
+  if (kind == "email") return "email";
+  if (kind == "storage") return "storage";
+  if (kind == "database") return "database";
+  return "broker";
+}
+
+std::string label(std::string_view kind) {
+  if (kind == "file") return tr_text("Fichiers");
+  if (kind == "http") return tr_text("API externe");
+  if (kind == "email") return tr_text("Envoi de mails");
+  if (kind == "storage") return tr_text("Stockage objet");
+  if (kind == "database") return tr_text("Base de données");
+  return tr_text("Messages");
+}
+
+std::optional<std::string> url_host(std::string_view target) {
+  std::string rest = ascii_lower(target);
+  if (rest.starts_with("https://")) {
+    rest.erase(0, 8);
+  } else if (rest.starts_with("http://")) {
+    rest.erase(0, 7);
+  } else {
+    return std::nullopt;
+  }
+  // An '@' counts as the end of user information only inside the authority, not in the path.
+  size_t authority = rest.find_first_of("/?#");
+  size_t at = rest.rfind('@', authority == std::string::npos ? std::string::npos : authority);
+  if (at != std::string::npos && (authority == std::string::npos || at < authority)) rest.erase(0, at + 1);
+  size_t host = 0;
+  while (host < rest.size()) {
+    char c = rest[host];
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_')) break;
+    ++host;
+  }
+  if (host == 0) return std::nullopt;
+  rest.resize(host);
+  return rest;
+}
+
+bool is_internal_host(std::string_view host, const std::set<std::string, std::less<>>& units) {
+  if (host == "localhost" || under(host, "localhost")) return true;
+  for (std::string_view reserved : {"local", "internal", "test", "example", "invalid"}) {
+    if (under(host, reserved)) return true;
+  }
+  for (std::string_view documentation : {"example.com", "example.org", "example.net"}) {
+    if (host == documentation || under(host, documentation)) return true;
+  }
+  if (host.ends_with(".svc") || host.find(".svc.") != std::string_view::npos) return true;
+  if (auto ip = ipv4(host)) {
+    const auto& [a, b, c, d] = *ip;
+    if (a == 127 || a == 10 || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168)) return true;
+    if (a == 0 && b == 0 && c == 0 && d == 0) return true;
+  }
+  if (host.find('.') == std::string_view::npos) return true;
+  return units.contains(host);
+}
+
+std::string short_tech(std::string_view tech) {
+  std::string_view t = unicode::trim(tech);
+  if (t.size() >= 12 && t.starts_with("System.Data.")) {
+    std::string_view rest = t.substr(12);
+    return std::string(rest.substr(0, rest.find('.')));
+  }
+  if (t.find('/') != std::string_view::npos) {
+    std::vector<std::string_view> pieces = split(t, '/');
+    std::erase_if(pieces, [](std::string_view p) { return p.empty(); });
+    if (pieces.empty()) return std::string(t);
+    std::string_view last = pieces.back();
+    bool major = last.size() >= 2 && last[0] == 'v' &&
+                 std::all_of(last.begin() + 1, last.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (major && pieces.size() >= 2) return std::string(pieces[pieces.size() - 2]);
+    return std::string(last);
+  }
+  return std::string(t.substr(0, t.find('.')));
+}
+
+std::string redact(std::string_view target) {
+  size_t scheme = target.find("://");
+  if (scheme == std::string_view::npos) return std::string(target);
+  std::string out(target.substr(0, scheme + 3));
+  std::string_view rest = target.substr(scheme + 3);
+  size_t authority = rest.find_first_of("/?#");
+  std::string_view host = rest.substr(0, authority);
+  size_t at = host.rfind('@');
+  if (at != std::string_view::npos) host.remove_prefix(at + 1);
+  out.append(host);
+  if (authority == std::string_view::npos) return out;
+  rest.remove_prefix(authority);
+  size_t fragment = rest.find('#');
+  size_t query = rest.find('?');
+  if (query > fragment) query = std::string_view::npos;  // a '?' inside the fragment opens no query
+  out.append(rest.substr(0, std::min(query, fragment)));
+  if (query != std::string_view::npos) {
+    out.push_back('?');
+    out.append(blank_credentials(rest.substr(query + 1, fragment == std::string_view::npos ? fragment : fragment - query - 1)));
+  }
+  if (fragment != std::string_view::npos) {
+    out.push_back('#');
+    out.append(blank_credentials(rest.substr(fragment + 1)));
+  }
+  return out;
+}
+
+void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found) {
+  Context ctx = context_of(graph, found);
+  Walk walk{ctx, {}, graph.unresolved};
+  Edges edges;
+  for (const auto& [index, result] : found) {
+    if (!result || index >= files.size()) continue;
+    const FileRef& file = files[index];
+    std::string source = file_id(file.repo, file.path);
+    for (const Flow& flow : expanded(result->flows)) {
+      if (!package_passes(flow, file, ctx)) continue;
+      if (flow.requires_ && !ctx.declared.contains(*flow.requires_)) continue;
+      Evidence evidence = evidence_of(file, flow);
+      std::optional<Target> target = walk.target_of(flow, file, evidence);
+      if (!target) continue;
+      edges.add(Resolved{flow, source, target->id, target->rule, evidence, file.unit});
+    }
+  }
+  edges.emit(graph);
+
+  std::set<std::string_view> present;
+  for (const tiravelon::Node& node : graph.nodes) present.insert(node.id);
+  std::vector<tiravelon::Node> added;
+  for (auto& [id, node] : walk.nodes) {
+    if (!present.contains(id)) added.push_back(std::move(node));
+  }
+  for (tiravelon::Node& node : added) graph.nodes.push_back(std::move(node));
+}
+
+}  // namespace tiravelon::flows::link
