@@ -1,8 +1,10 @@
 // Evaluation of URL expressions and reduction of URLs to path templates, on source text alone.
 #include "discover/clients/strings.hpp"
 
+#include <unordered_map>
 #include <vector>
 
+#include "core/credentials.hpp"
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
@@ -142,17 +144,104 @@ std::optional<std::string_view> literal(std::string_view text, char prefix, std:
   return text.substr(2, text.size() - 3);
 }
 
-std::optional<std::string_view> assignment(std::string_view name, std::string_view source, size_t before) {
+// Every assignment of one text: each run of name characters ('.' included) that `=` or `:=` and a
+// value follow, keyed by the part of the run after its last '.', since a name found at the end
+// of a run ends with that part.
+struct AssignmentScope::Index {
+  struct Entry {
+    size_t run_start, run_end;      ///< the run of name characters
+    size_t value_start, value_end;  ///< the value as the name pattern's group 1 takes it
+  };
+  std::vector<Entry> entries;
+  std::unordered_map<std::string_view, std::vector<size_t>> by_last_part;
+
+  explicit Index(std::string_view source) {
+    for (const Match& m : pattern(Pattern::assigned_name).find_all(source)) {
+      auto [vs, ve] = m.span(1);
+      entries.push_back(Entry{m.start(), m.end(), vs, ve});
+      std::string_view run = m.text();
+      size_t dot = run.rfind('.');
+      by_last_part[dot == std::string_view::npos ? run : run.substr(dot + 1)].push_back(entries.size() - 1);
+    }
+  }
+};
+
+namespace {
+
+thread_local AssignmentScope* current_scope = nullptr;
+
+bool is_ascii_word(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether the index can answer for `name`: names of ASCII word characters and dots, as every
+// name of an evaluation is; any other name is searched with its own pattern.
+bool indexable(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (!is_ascii_word(c) && c != '.') return false;
+  }
+  return true;
+}
+
+// The assignments of `name`, as (name start, value) pairs in text order without overlap, exactly
+// as the name pattern "\b<name>\s*(?::=|=)\s*([^=;\n][^;\n]*)" finds them in `source`.
+std::vector<std::pair<size_t, std::string_view>> indexed(const AssignmentScope::Index& index,
+                                                         std::string_view source, std::string_view name) {
+  std::vector<std::pair<size_t, std::string_view>> out;
+  size_t dot = name.rfind('.');
+  auto it = index.by_last_part.find(dot == std::string_view::npos ? name : name.substr(dot + 1));
+  if (it == index.by_last_part.end()) return out;
+  size_t last_end = 0;
+  for (size_t i : it->second) {
+    const auto& e = index.entries[i];
+    if (e.run_end - e.run_start < name.size()) continue;
+    size_t start = e.run_end - name.size();
+    if (source.substr(start, name.size()) != name) continue;
+    // A word boundary before the name: the character before it is a word character (inside the
+    // run and not a '.') exactly when the name starts with a '.'.
+    bool word_before = start > e.run_start && source[start - 1] != '.';
+    if (word_before == is_ascii_word(name.front())) continue;
+    if (start < last_end) continue;  // inside the value of the previous assignment of the name
+    out.emplace_back(start, source.substr(e.value_start, e.value_end - e.value_start));
+    last_end = e.value_end;
+  }
+  return out;
+}
+
+std::vector<std::pair<size_t, std::string_view>> searched(std::string_view source, std::string_view name) {
+  std::vector<std::pair<size_t, std::string_view>> out;
   const Regex* re = Regex::cached(R"(\b)" + Regex::escape(name) + R"(\s*(?::=|=)\s*([^=;\n][^;\n]*))");
-  if (!re) return std::nullopt;
-  auto matches = re->find_all(source);
-  const Match* chosen = nullptr;
-  for (const Match& m : matches) {
-    if (m.start() < before) chosen = &m;
+  if (!re) return out;
+  for (const Match& m : re->find_all(source)) out.emplace_back(m.start(), m.group(1));
+  return out;
+}
+
+}  // namespace
+
+AssignmentScope::AssignmentScope(std::string_view source) : source_(source), outer_(current_scope) {
+  current_scope = this;
+}
+
+AssignmentScope::~AssignmentScope() { current_scope = outer_; }
+
+std::optional<std::string_view> assignment(std::string_view name, std::string_view source, size_t before) {
+  std::vector<std::pair<size_t, std::string_view>> matches;
+  AssignmentScope* scope = current_scope;
+  if (scope && scope->source_.data() == source.data() && scope->source_.size() == source.size() &&
+      indexable(name)) {
+    if (!scope->index_) scope->index_ = std::make_unique<AssignmentScope::Index>(source);
+    matches = indexed(*scope->index_, source, name);
+  } else {
+    matches = searched(source, name);
+  }
+  const std::pair<size_t, std::string_view>* chosen = nullptr;
+  for (const auto& m : matches) {
+    if (m.first < before) chosen = &m;
   }
   if (!chosen && matches.size() == 1) chosen = &matches.front();
   if (!chosen) return std::nullopt;
-  std::string_view value = unicode::trim(chosen->group(1));
+  std::string_view value = unicode::trim(chosen->second);
   return unicode::trim(value.substr(0, top_level_end(value)));
 }
 
@@ -212,7 +301,10 @@ std::optional<std::string> evaluate(std::string_view expression, std::string_vie
 }
 
 std::optional<std::string> url_path(std::string_view url) {
-  std::string_view s = url.substr(0, url.find_first_of("?#"));
+  // No credential reaches a path, not even from a protocol-relative address, whose host the
+  // path keeps.
+  const std::string clean = without_credentials(url);
+  std::string_view s = std::string_view(clean).substr(0, clean.find_first_of("?#"));
   for (size_t pos = 0; pos < s.size();) {
     size_t at = pos;
     if (unicode::is_white_space(unicode::decode(s, pos))) {
