@@ -1,12 +1,15 @@
 // Client call collection: which files are read, the fetch wrappers of the JavaScript code, the
 // finders of each file, and the one sorted list of calls.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "core/text.hpp"
 #include "discover/clients/clients.hpp"
 #include "discover/clients/patterns.hpp"
+#include "discover/code/mentions.hpp"
 #include "discover/code/paths.hpp"
+#include "discover/literals.hpp"
 
 namespace tiravelon::clients {
 
@@ -24,41 +27,32 @@ std::string_view extension(std::string_view lower_path) {
   return dot == std::string_view::npos ? std::string_view{} : lower_path.substr(dot + 1);
 }
 
-bool skipped(std::string_view lower_path) {
-  return code::is_test_like(lower_path) || is_built_or_vendored(lower_path);
-}
-
 // The functions of one blanked JavaScript text that pass their first parameter to fetch.
 void add_wrappers(std::string_view text, std::set<std::string>& wrappers) {
-  std::vector<size_t> fetches;
+  // fetch called with a bare name first: where, and the name. Only a function whose first
+  // parameter is one of these names can be a wrapper, and only these calls can show it.
+  std::map<std::string_view, std::vector<std::pair<size_t, size_t>>> calls_with;
   for (size_t at = text.find("fetch"); at != std::string_view::npos; at = text.find("fetch", at + 1)) {
-    fetches.push_back(at);
+    if (auto m = pattern(Pattern::js_fetch_name).match_at(text, at)) calls_with[m->group(1)].emplace_back(at, m->end());
   }
-  if (fetches.empty()) return;
+  if (calls_with.empty()) return;
   for (const Match& m : pattern(Pattern::js_fn_def).find_all(text)) {
     size_t g = m.has(1) ? 1 : 3;
     std::string_view name = m.group(g);
-    std::string_view param = m.group(g + 1);
-    if (name == "fetch") continue;
+    auto calls = calls_with.find(m.group(g + 1));
+    if (name == "fetch" || calls == calls_with.end()) continue;
     size_t open = text.find('(', m.span(g).second);
     if (open == std::string_view::npos) continue;
     size_t close = open + 1 + call_len(text.substr(open + 1));
     size_t brace = text.find('{', close);
     if (brace == std::string_view::npos) continue;
+    // The first such call after the body opens is inside the body when the body has not closed
+    // before the call's end; no later call can be inside when it is not.
     size_t body_start = brace + 1;
-    std::string_view body = text.substr(body_start);
-    body = body.substr(0, call_len(body));
-    // A call of fetch starts at one of its occurrences: only bodies holding one are searched.
-    auto first = std::lower_bound(fetches.begin(), fetches.end(), body_start);
-    if (first == fetches.end() || *first >= body_start + body.size()) continue;
-    const Regex* call = Regex::cached(R"(\bfetch\s*\(\s*)" + Regex::escape(param) + R"(\s*[,)])");
-    if (!call) continue;
-    for (auto at = first; at != fetches.end() && *at < body_start + body.size(); ++at) {
-      if (call->match_at(body, *at - body_start)) {
-        wrappers.emplace(name);
-        break;
-      }
-    }
+    auto call = std::lower_bound(calls->second.begin(), calls->second.end(), std::pair{body_start, size_t{0}});
+    if (call == calls->second.end()) continue;
+    std::string_view before_end = text.substr(body_start, call->second - body_start);
+    if (call_len(before_end) == before_end.size()) wrappers.emplace(name);
   }
 }
 
@@ -73,14 +67,30 @@ std::set<std::string_view> declared_names(std::string_view text) {
   return out;
 }
 
+// Whether the raw text of a JavaScript file may call fetch: a "fetch" that starts a word and is
+// followed by '(', white space or a comment. Blanking comments only turns bytes into spaces, so a
+// call in the blanked text shows so in the raw text.
+bool may_fetch(std::string_view text) {
+  static const discover::Literals FETCH({"fetch"});
+  bool may = false;
+  FETCH.each(text, [&](size_t, size_t at) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    bool starts_word = at == 0 || byte(at - 1) >= 0x80 || !code::is_identifier_byte(byte(at - 1));
+    size_t next = at + 5;
+    if (!starts_word || next >= text.size()) return true;
+    unsigned char c = byte(next);
+    may = c == '(' || c == '/' || c == ' ' || (c >= '\t' && c <= '\r') || c >= 0x80;
+    return !may;
+  });
+  return may;
+}
+
 // Whether the raw text of a file can hold any call its family's finders look for; blanking
 // comments only turns bytes into spaces, so a word missing from the raw text is missing after.
-bool may_call(std::string_view text, Family family, bool grpc, std::span<const std::string> wrappers) {
+bool may_call(std::string_view text, Family family, bool grpc, bool fetches, const discover::Literals& js_words) {
   auto has = [&](std::string_view word) { return text.find(word) != std::string_view::npos; };
   switch (family) {
-    case Family::javascript:
-      if (has("fetch") || has("axios")) return true;
-      return std::any_of(wrappers.begin(), wrappers.end(), [&](const std::string& w) { return has(w); });
+    case Family::javascript: return fetches || js_words.any(text);
     case Family::csharp: return has("Async") || has("HttpRequestMessage") || (grpc && has("Client"));
     case Family::go: return has("http") || (grpc && has("Client"));
     case Family::python: return true;
@@ -119,24 +129,39 @@ std::optional<Family> call_family(std::string_view lower_path) {
 }
 
 std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoints::ProtoMap& protos) {
-  std::vector<std::string> lower(inputs.size());
-  for (size_t i = 0; i < inputs.size(); ++i) lower[i] = ascii_lower(inputs[i].path);
+  // The family of every file that is read: none for test, built and vendored files.
+  std::vector<std::optional<Family>> families(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const std::string lower = ascii_lower(inputs[i].path);
+    if (auto family = call_family(lower); family && !code::is_test_like(lower) && !is_built_or_vendored(lower)) {
+      families[i] = family;
+    }
+  }
 
   std::set<std::string> wrapper_set;
+  // The pre-pass blanks the files that may call fetch; the pass over every file reads them again.
+  std::map<size_t, std::string> blanked_js;
+  std::vector<bool> fetches(inputs.size(), false);
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!is_js_extension(extension(lower[i])) || skipped(lower[i])) continue;
-    if (inputs[i].text.find("fetch") == std::string_view::npos) continue;
-    add_wrappers(endpoints::blank_comments(inputs[i].text, Family::javascript), wrapper_set);
+    if (families[i] != Family::javascript || !(fetches[i] = may_fetch(inputs[i].text))) continue;
+    std::string& blanked = blanked_js[i] = endpoints::blank_comments(inputs[i].text, Family::javascript);
+    add_wrappers(blanked, wrapper_set);
   }
   const std::vector<std::string> wrappers(wrapper_set.begin(), wrapper_set.end());
+  // What else a JavaScript file must name to hold a call: axios or a wrapper.
+  std::vector<std::string> js_words = {"axios"};
+  js_words.insert(js_words.end(), wrappers.begin(), wrappers.end());
+  const discover::Literals js_literals(std::move(js_words));
 
   std::vector<Call> out;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    auto family = call_family(lower[i]);
-    if (!family || skipped(lower[i])) continue;
+    const std::optional<Family> family = families[i];
+    if (!family) continue;
     std::string_view text = inputs[i].text;
-    if (text.empty() || !may_call(text, *family, !protos.empty(), wrappers)) continue;
-    const std::string blanked = endpoints::blank_comments(text, *family);
+    if (text.empty() || !may_call(text, *family, !protos.empty(), fetches[i], js_literals)) continue;
+    auto known = blanked_js.find(i);
+    const std::string blanked =
+        known != blanked_js.end() ? std::move(known->second) : endpoints::blank_comments(text, *family);
 
     std::vector<std::string> used;
     if (*family == Family::javascript && !wrappers.empty()) {

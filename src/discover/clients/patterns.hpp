@@ -23,6 +23,7 @@ enum class Pattern : size_t {
   java_webclient,
   java_rest_template,
   js_fn_def,
+  js_fetch_name,
   js_declared_function,
   js_declared_variable,
   js_named_imports,
@@ -68,6 +69,8 @@ inline constexpr std::string_view PATTERNS[] = {
     // JavaScript: a function declaration or a function bound to a variable; name in group 1 or 3,
     // first parameter in group 2 or 4.
     R"~(\bfunction\s+(\w+)\s*\(\s*(\w+)|\b(?:const|let|var)\s+(\w+)\s*=\s*(?:async\s+)?(?:function\s*)?\(\s*(\w+)[^)]*\)\s*(?:=>)?\s*\{)~",
+    // JavaScript: fetch called with a bare name (group 1) as its first argument.
+    R"~(\bfetch\s*\(\s*(\w+)\s*[,)])~",
     // JavaScript: the name of a function declaration (group 1).
     R"~(\bfunction\s+(\w+)(?=\s*\())~",
     // JavaScript: the name of a variable declaration (group 1).

@@ -170,6 +170,8 @@ namespace {
 
 thread_local AssignmentScope* current_scope = nullptr;
 
+constexpr size_t SEARCHES_BEFORE_INDEX = 4;
+
 bool is_ascii_word(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -228,9 +230,14 @@ AssignmentScope::~AssignmentScope() { current_scope = outer_; }
 std::optional<std::string_view> assignment(std::string_view name, std::string_view source, size_t before) {
   std::vector<std::pair<size_t, std::string_view>> matches;
   AssignmentScope* scope = current_scope;
-  if (scope && scope->source_.data() == source.data() && scope->source_.size() == source.size() &&
-      indexable(name)) {
-    if (!scope->index_) scope->index_ = std::make_unique<AssignmentScope::Index>(source);
+  bool in_scope = scope && scope->source_.data() == source.data() && scope->source_.size() == source.size() &&
+                  indexable(name);
+  // A few lookups cost less searched one by one than the index, which reads every position of
+  // the text; beyond them the index pays.
+  if (in_scope && !scope->index_ && ++scope->lookups_ > SEARCHES_BEFORE_INDEX) {
+    scope->index_ = std::make_unique<AssignmentScope::Index>(source);
+  }
+  if (in_scope && scope->index_) {
     matches = indexed(*scope->index_, source, name);
   } else {
     matches = searched(source, name);

@@ -35,9 +35,9 @@ std::optional<std::string_view> literal(std::string_view text, char prefix, std:
 std::optional<std::string_view> assignment(std::string_view name, std::string_view source, size_t before);
 
 /// While one lives, the lookups of `assignment` (and so of `evaluate`) in exactly `source` (same
-/// bytes at the same address) on this thread are answered from an index of every assignment of
-/// the text, made on the first lookup, instead of a search of the whole text per lookup; the
-/// results are the same. `source` must outlive the scope and stay unchanged; scopes nest.
+/// bytes at the same address) on this thread are answered, once they are more than a few, from an
+/// index of every assignment of the text made once, instead of a search of the whole text per
+/// lookup; the results are the same. `source` must outlive the scope and stay unchanged; scopes nest.
 class AssignmentScope {
  public:
   explicit AssignmentScope(std::string_view source);
@@ -50,6 +50,7 @@ class AssignmentScope {
  private:
   std::string_view source_;
   AssignmentScope* outer_;
+  size_t lookups_ = 0;
   std::unique_ptr<Index> index_;
   friend std::optional<std::string_view> assignment(std::string_view, std::string_view, size_t);
 };

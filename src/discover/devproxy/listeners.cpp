@@ -1,10 +1,13 @@
 // The local ports that back-end files listen on: the development table of a Workers
 // configuration, and the common forms of server code and Spring application properties.
+#include <algorithm>
 #include <set>
 
 #include "core/text.hpp"
+#include "core/unicode.hpp"
 #include "discover/devproxy/devproxy.hpp"
 #include "discover/devproxy/patterns.hpp"
+#include "discover/literals.hpp"
 
 namespace tiravelon::devproxy {
 
@@ -12,6 +15,22 @@ namespace {
 
 // The Workers development server's port when its configuration names none.
 constexpr uint16_t WORKERS_DEFAULT_PORT = 8787;
+
+// The line starts in the run of white space that ends at `end`: where "^\s*" may begin.
+std::vector<size_t> line_starts_before(std::string_view text, size_t end) {
+  std::vector<size_t> out;
+  size_t pos = end;
+  while (true) {
+    if (pos == 0 || text[pos - 1] == '\n') out.push_back(pos);
+    if (pos == 0) break;
+    size_t start = pos - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    size_t next = start;
+    if (!unicode::is_white_space(unicode::decode(text, next))) break;
+    pos = start;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -33,21 +52,32 @@ std::vector<std::pair<uint16_t, size_t>> listeners(std::string_view path, std::s
   bool code = ends_with_any(lower, {".js", ".ts", ".mjs", ".mts", ".cjs", ".cts", ".py", ".go", ".rb"});
   bool properties = lower.starts_with("application") && ends_with_any(lower, {".properties", ".yml", ".yaml"});
   if (!code && !properties) return out;
-  // Every form holds one of these words; most files hold none and are not searched.
-  bool hinted = false;
-  for (std::string_view hint : {".listen(", "PORT", "server.port", ".run(", "serve("}) {
-    if (text.find(hint) != std::string_view::npos) {
-      hinted = true;
-      break;
+  // Every match starts at one of these words (or at the start of a line before "server.port",
+  // or at "uvicorn" before ".run("); the pattern is tried at those places only, so that the few
+  // files naming them are not searched whole.
+  static const discover::Literals WORDS({".listen(", "PORT", "server.port", ".run(", "serve("});
+  std::vector<size_t> starts;
+  WORDS.each(text, [&](size_t word, size_t at) {
+    starts.push_back(at);
+    if (word == 3 && at >= 7 && text.substr(at - 7, 7) == "uvicorn") starts.push_back(at - 7);
+    if (word == 2) {
+      for (size_t line : line_starts_before(text, at)) starts.push_back(line);
     }
-  }
-  if (!hinted) return out;
+    return true;
+  });
+  if (starts.empty()) return out;
+  std::sort(starts.begin(), starts.end());
   std::set<uint16_t> seen;
-  for (const Match& m : pattern(Pattern::listen).find_all(text)) {
-    for (size_t g = 1; g < m.size(); ++g) {
-      if (!m.has(g)) continue;
-      auto port = port_number(m.group(g));
-      if (port && seen.insert(*port).second) out.emplace_back(*port, m.span(g).first);
+  size_t done = 0;  // matches do not overlap
+  for (size_t start : starts) {
+    if (start < done) continue;
+    auto m = pattern(Pattern::listen).match_at(text, start);
+    if (!m) continue;
+    done = std::max(m->end(), start + 1);
+    for (size_t g = 1; g < m->size(); ++g) {
+      if (!m->has(g)) continue;
+      auto port = port_number(m->group(g));
+      if (port && seen.insert(*port).second) out.emplace_back(*port, m->span(g).first);
       break;
     }
   }
