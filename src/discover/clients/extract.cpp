@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/text.hpp"
+#include "discover/clients/budget.hpp"
 #include "discover/clients/clients.hpp"
 #include "discover/clients/patterns.hpp"
 #include "discover/code/mentions.hpp"
@@ -36,14 +37,18 @@ void add_wrappers(std::string_view text, std::set<std::string>& wrappers) {
     if (auto m = pattern(Pattern::js_fetch_name).match_at(text, at)) calls_with[m->group(1)].emplace_back(at, m->end());
   }
   if (calls_with.empty()) return;
+  ScanBudget budget(text.size());
   for (const Match& m : pattern(Pattern::js_fn_def).find_all(text)) {
+    if (budget.spent()) break;
     size_t g = m.has(1) ? 1 : 3;
     std::string_view name = m.group(g);
     auto calls = calls_with.find(m.group(g + 1));
     if (name == "fetch" || calls == calls_with.end()) continue;
     size_t open = text.find('(', m.span(g).second);
     if (open == std::string_view::npos) continue;
-    size_t close = open + 1 + call_len(text.substr(open + 1));
+    size_t params = call_len(text.substr(open + 1));
+    budget.spend(params);
+    size_t close = open + 1 + params;
     size_t brace = text.find('{', close);
     if (brace == std::string_view::npos) continue;
     // The first such call after the body opens is inside the body when the body has not closed
@@ -52,7 +57,9 @@ void add_wrappers(std::string_view text, std::set<std::string>& wrappers) {
     auto call = std::lower_bound(calls->second.begin(), calls->second.end(), std::pair{body_start, size_t{0}});
     if (call == calls->second.end()) continue;
     std::string_view before_end = text.substr(body_start, call->second - body_start);
-    if (call_len(before_end) == before_end.size()) wrappers.emplace(name);
+    size_t walked = call_len(before_end);
+    budget.spend(walked);
+    if (walked == before_end.size()) wrappers.emplace(name);
   }
 }
 

@@ -2,8 +2,10 @@
 // them, and the rpcs called through them, named after the one proto service of the stub's name.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "core/unicode.hpp"
+#include "discover/clients/budget.hpp"
 #include "discover/clients/clients.hpp"
 #include "discover/clients/patterns.hpp"
 
@@ -45,30 +47,39 @@ std::optional<std::string_view> assigned_variable(std::string_view text, size_t 
   return m->group(1);
 }
 
-// A stub made by a construction or a factory call ending in '(' at `match_end`.
-Stub made(std::string_view text, const Match& m, std::string_view service) {
-  size_t position = m.end() + call_len(text.substr(m.end())) + 1;
-  return Stub{service, std::min(position, text.size()), assigned_variable(text, m.start())};
+// A stub made by a construction or a factory call ending in '(' at `match_end`; nothing once the
+// budget is spent.
+std::optional<Stub> made(std::string_view text, const Match& m, std::string_view service, ScanBudget& budget) {
+  if (budget.spent()) return std::nullopt;
+  size_t length = call_len(text.substr(m.end()));
+  budget.spend(length);
+  return Stub{service, std::min(m.end() + length + 1, text.size()), assigned_variable(text, m.start())};
 }
 
 std::vector<Stub> stubs(std::string_view text, Family language) {
   std::vector<Stub> out;
+  ScanBudget budget(text.size());
+  auto add = [&](const Match& m, std::string_view service) {
+    if (auto stub = made(text, m, service, budget)) out.push_back(*stub);
+  };
   auto factories = [&](Pattern p, std::string_view hint) {
     if (text.find(hint) == std::string_view::npos) return;
-    for (const Match& m : pattern(p).find_all(text)) out.push_back(made(text, m, m.group(1)));
+    for (const Match& m : pattern(p).find_all(text)) add(m, m.group(1));
   };
   switch (language) {
     case Family::csharp: {
       if (text.find("Client") == std::string_view::npos) break;
       // The generated client is nested in a class named after the service.
       for (const Match& m : pattern(Pattern::cs_stub_new).find_all(text)) {
-        if (m.group(1) == m.group(2)) out.push_back(made(text, m, m.group(1)));
+        if (m.group(1) == m.group(2)) add(m, m.group(1));
       }
       for (const Match& m : pattern(Pattern::cs_stub_type).find_all(text)) {
         if (m.group(1) == m.group(2)) out.push_back(Stub{m.group(1), m.end(), m.group(3)});
       }
+      std::set<std::pair<std::string_view, std::string_view>> aliases;
       for (const Match& alias : pattern(Pattern::cs_stub_alias).find_all(text)) {
-        if (alias.group(2) != alias.group(3)) continue;
+        // The same alias of the same client declared again names the same calls.
+        if (alias.group(2) != alias.group(3) || !aliases.emplace(alias.group(1), alias.group(2)).second) continue;
         const Regex* typed = Regex::cached(R"(\b)" + Regex::escape(alias.group(1)) + R"(\s+(\w+)\b)");
         if (!typed) continue;
         for (const Match& m : typed->find_all(text)) out.push_back(Stub{alias.group(2), m.end(), m.group(1)});

@@ -1,10 +1,10 @@
 // HTTP requests written with the common client libraries of each language: the call sites are
 // found by fixed patterns, and the URL argument of each is evaluated and reduced to a path.
-#include <map>
 #include <set>
 
 #include "core/text.hpp"
 #include "core/unicode.hpp"
+#include "discover/clients/budget.hpp"
 #include "discover/clients/clients.hpp"
 #include "discover/clients/patterns.hpp"
 
@@ -20,33 +20,33 @@ struct Pending {
   std::string verb;
 };
 
-// The argument list of a call whose '(' ends just before `start`.
-std::string_view arguments(std::string_view text, size_t start) {
+// The argument list of a call whose '(' ends just before `start`; nothing once the budget is spent.
+std::optional<std::string_view> arguments(std::string_view text, size_t start, ScanBudget& budget) {
+  if (budget.spent()) return std::nullopt;
   std::string_view rest = text.substr(start);
-  return rest.substr(0, call_len(rest));
+  std::string_view args = rest.substr(0, call_len(rest));
+  budget.spend(args.size());
+  return args;
 }
 
 // C#: whether `receiver` is an HttpClient: declared with that type, or named like a client in a
-// file that mentions the type. Answers are kept per name for the file.
+// file that mentions the type. The declared names are read once per file.
 class HttpClients {
  public:
   explicit HttpClients(std::string_view text) : text_(text) {}
   bool is_client(std::string_view receiver) {
-    auto known = answers_.find(receiver);
-    if (known != answers_.end()) return known->second;
-    const Regex* declared = Regex::cached(R"(\bHttpClient\s+)" + Regex::escape(receiver) + R"(\b)");
-    bool yes = declared && declared->is_match(text_);
-    if (!yes) {
-      yes = ascii_lower(receiver).find("client") != std::string::npos &&
-            text_.find("HttpClient") != std::string_view::npos;
+    if (!declared_) {
+      declared_.emplace();
+      for (const Match& m : pattern(Pattern::cs_client_declared).find_all(text_)) declared_->insert(m.group(1));
     }
-    answers_.emplace(receiver, yes);
-    return yes;
+    if (declared_->contains(receiver)) return true;
+    return ascii_lower(receiver).find("client") != std::string::npos &&
+           text_.find("HttpClient") != std::string_view::npos;
   }
 
  private:
   std::string_view text_;
-  std::map<std::string_view, bool> answers_;
+  std::optional<std::set<std::string_view>> declared_;
 };
 
 void csharp(std::string_view text, std::vector<Pending>& main, std::vector<Pending>& requests) {
@@ -82,10 +82,13 @@ std::optional<std::string> wrapper_verb(std::string_view args) {
   return std::nullopt;
 }
 
-void javascript(std::string_view text, std::span<const std::string> wrappers, std::vector<Pending>& main) {
+void javascript(std::string_view text, std::span<const std::string> wrappers, std::vector<Pending>& main,
+                ScanBudget& budget) {
   if (text.find("fetch") != std::string_view::npos) {
     for (const Match& m : pattern(Pattern::js_fetch).find_all(text)) {
-      auto method = pattern(Pattern::js_method).find(arguments(text, m.end()));
+      auto args = arguments(text, m.end(), budget);
+      if (!args) break;
+      auto method = pattern(Pattern::js_method).find(*args);
       main.push_back({m.end(), method ? ascii_upper(method->group(1)) : std::string("GET")});
     }
   }
@@ -99,7 +102,9 @@ void javascript(std::string_view text, std::span<const std::string> wrappers, st
     for (const Match& m : call->find_all(text)) {
       // The wrapper's own definition is no call of it.
       if (unicode::trim_end(text.substr(0, m.span(1).first)).ends_with("function")) continue;
-      if (auto verb = wrapper_verb(arguments(text, m.end()))) main.push_back({m.end(), *verb});
+      auto args = arguments(text, m.end(), budget);
+      if (!args) break;
+      if (auto verb = wrapper_verb(*args)) main.push_back({m.end(), *verb});
     }
   }
 }
@@ -125,10 +130,11 @@ void java(std::string_view text, std::vector<Pending>& main) {
 
 std::vector<HttpCall> http_calls(std::string_view text, Family language, std::span<const std::string> wrappers) {
   std::vector<Pending> main, requests;
+  ScanBudget budget(text.size());
   switch (language) {
     case Family::csharp: csharp(text, main, requests); break;
     case Family::go: go(text, main, requests); break;
-    case Family::javascript: javascript(text, wrappers, main); break;
+    case Family::javascript: javascript(text, wrappers, main, budget); break;
     case Family::python: python(text, main); break;
     case Family::java: java(text, main); break;
   }
@@ -140,7 +146,9 @@ std::vector<HttpCall> http_calls(std::string_view text, Family language, std::sp
   AssignmentScope scope(text);
   for (const Pending& p : main) {
     std::string_view rest = text.substr(p.start);
-    std::string_view argument = unicode::trim(rest.substr(0, top_level_end(rest)));
+    size_t end = top_level_end(rest);
+    if (!budget.spend(end)) break;
+    std::string_view argument = unicode::trim(rest.substr(0, end));
     auto value = evaluate(argument, text, p.start, language, 0);
     if (!value) continue;  // an empty argument gives nothing either
     auto path = url_path(*value);

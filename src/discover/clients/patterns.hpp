@@ -13,6 +13,7 @@ enum class Pattern : size_t {
   assigned_name,
   cs_http,
   cs_request,
+  cs_client_declared,
   go_http,
   go_request,
   js_fetch,
@@ -48,6 +49,8 @@ inline constexpr std::string_view PATTERNS[] = {
     R"~(\b(\w+)\s*\.\s*(Get|Post|Put|Delete|Patch)(?:FromJson|AsJson|String|ByteArray|Stream)?Async\s*(?:<[^()]*>)?\s*\()~",
     // C#: a request object built with a method constant (group 1), up to the URL argument.
     R"~(new\s+HttpRequestMessage\s*\(\s*HttpMethod\s*\.\s*(\w+)\s*,)~",
+    // C#: a name declared with the type HttpClient (group 1).
+    R"~(\bHttpClient\s+(?=(\w+)))~",
     // Go: net/http helpers, verb in group 1.
     R"~(\bhttp\s*\.\s*(Get|Post|Head)\s*\()~",
     // Go: a request with a method constant (group 1) or a quoted method (group 2).

@@ -15,6 +15,18 @@ namespace tiravelon::clients {
 namespace {
 
 constexpr unsigned MAX_DEPTH = 5;
+// Names whose values repeat other names many times over would make the evaluation of one
+// expression grow without end: it stops, giving nothing, past this many steps or this long a text.
+constexpr size_t MAX_STEPS = 4096;
+constexpr size_t MAX_TEXT = 64 * 1024;
+
+// What is left to spend on the evaluation of one outside expression.
+struct Budget {
+  size_t steps = MAX_STEPS;
+};
+
+std::optional<std::string> evaluate_with(std::string_view expression, std::string_view source, size_t before,
+                                         endpoints::Family language, unsigned depth, Budget& budget);
 
 bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
@@ -60,16 +72,16 @@ std::vector<std::string_view> concatenation(std::string_view text) {
 
 // The value of `name` in `source`, evaluated one level deeper; nothing when unknown.
 std::optional<std::string> lookup(std::string_view name, std::string_view source, size_t before,
-                                  endpoints::Family language, unsigned depth) {
+                                  endpoints::Family language, unsigned depth, Budget& budget) {
   if (name.empty()) return std::nullopt;
   auto value = assignment(name, source, before);
   if (!value) return std::nullopt;
-  return evaluate(*value, source, before, language, depth + 1);
+  return evaluate_with(*value, source, before, language, depth + 1, budget);
 }
 
 // `body` with every `marker`...'}' hole replaced by the value of the name inside it, or "{}".
-std::string interpolate(std::string_view body, std::string_view marker, std::string_view source, size_t before,
-                        endpoints::Family language, unsigned depth) {
+std::optional<std::string> interpolate(std::string_view body, std::string_view marker, std::string_view source,
+                                       size_t before, endpoints::Family language, unsigned depth, Budget& budget) {
   std::string out;
   std::string_view rest = body;
   while (true) {
@@ -85,8 +97,9 @@ std::string interpolate(std::string_view body, std::string_view marker, std::str
     std::string_view inner = after.substr(0, close);
     inner = unicode::trim(inner.substr(0, inner.find_first_of(":,")));  // C# format and alignment
     std::optional<std::string> value;
-    if (all_word(inner, "._")) value = lookup(strip_prefixes(inner, "this."), source, before, language, depth);
+    if (all_word(inner, "._")) value = lookup(strip_prefixes(inner, "this."), source, before, language, depth, budget);
     out += value ? *value : std::string(PLACEHOLDER);
+    if (out.size() > MAX_TEXT) return std::nullopt;
     rest = after.substr(close + 1);
   }
   return out;
@@ -254,16 +267,26 @@ std::optional<std::string_view> assignment(std::string_view name, std::string_vi
 
 std::optional<std::string> evaluate(std::string_view expression, std::string_view source, size_t before,
                                     endpoints::Family language, unsigned depth) {
+  Budget budget;
+  return evaluate_with(expression, source, before, language, depth, budget);
+}
+
+namespace {
+
+std::optional<std::string> evaluate_with(std::string_view expression, std::string_view source, size_t before,
+                                         endpoints::Family language, unsigned depth, Budget& budget) {
   using endpoints::Family;
   std::string_view t = unicode::trim(expression);
-  if (t.empty() || depth >= MAX_DEPTH) return std::nullopt;
+  if (t.empty() || depth >= MAX_DEPTH || budget.steps == 0) return std::nullopt;
+  --budget.steps;
 
   auto pieces = concatenation(t);
   if (pieces.size() > 1) {
     std::string joined;
     for (std::string_view piece : pieces) {
-      auto value = evaluate(piece, source, before, language, depth + 1);
+      auto value = evaluate_with(piece, source, before, language, depth + 1, budget);
       joined += value ? *value : std::string(PLACEHOLDER);
+      if (joined.size() > MAX_TEXT) return std::nullopt;
     }
     // An unknown base (a variable holding the server address) leaves the whole URL unknown.
     if (joined.starts_with(PLACEHOLDER)) return std::nullopt;
@@ -276,20 +299,20 @@ std::optional<std::string> evaluate(std::string_view expression, std::string_vie
   if (language == Family::csharp) {
     auto body = literal(t, '$', "\"");
     if (!body) body = literal(t, '@', "\"");
-    if (body) return interpolate(*body, "{", source, before, language, depth);
+    if (body) return interpolate(*body, "{", source, before, language, depth, budget);
   }
   if (language == Family::javascript && t.size() >= 2 && t.front() == '`' && t.back() == '`') {
-    return interpolate(t.substr(1, t.size() - 2), "${", source, before, language, depth);
+    return interpolate(t.substr(1, t.size() - 2), "${", source, before, language, depth, budget);
   }
   if (language == Family::python) {
-    if (auto body = literal(t, 'f', "\"'")) return interpolate(*body, "{", source, before, language, depth);
+    if (auto body = literal(t, 'f', "\"'")) return interpolate(*body, "{", source, before, language, depth, budget);
   }
   if (t.size() >= 2 && is_quote(t.front()) && t.back() == t.front()) return std::string(t.substr(1, t.size() - 2));
 
   constexpr std::string_view SPRINTF = "fmt.Sprintf(";
   if (t.starts_with(SPRINTF) && t.size() > SPRINTF.size() && t.back() == ')') {
     std::string_view args = t.substr(SPRINTF.size(), t.size() - SPRINTF.size() - 1);
-    auto format = evaluate(args.substr(0, top_level_end(args)), source, before, language, depth + 1);
+    auto format = evaluate_with(args.substr(0, top_level_end(args)), source, before, language, depth + 1, budget);
     if (!format) return std::nullopt;
     std::string out;
     size_t last = 0;
@@ -304,8 +327,10 @@ std::optional<std::string> evaluate(std::string_view expression, std::string_vie
 
   std::string_view name = strip_prefixes(strip_prefixes(t, "this."), "self.");
   if (!all_word(name, "_")) return std::nullopt;  // a member access, a call or an operator
-  return lookup(name, source, before, language, depth);
+  return lookup(name, source, before, language, depth, budget);
 }
+
+}  // namespace
 
 std::optional<std::string> url_path(std::string_view url) {
   // No credential reaches a path, not even from a protocol-relative address, whose host the

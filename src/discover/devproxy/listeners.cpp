@@ -15,6 +15,8 @@ namespace {
 
 // The Workers development server's port when its configuration names none.
 constexpr uint16_t WORKERS_DEFAULT_PORT = 8787;
+constexpr size_t MAX_STARTS = 256;
+constexpr size_t MAX_FORM = 64 * 1024;
 
 // The line starts in the run of white space that ends at `end`: where "^\s*" may begin.
 std::vector<size_t> line_starts_before(std::string_view text, size_t end) {
@@ -57,7 +59,13 @@ std::vector<std::pair<uint16_t, size_t>> listeners(std::string_view path, std::s
   // files naming them are not searched whole.
   static const discover::Literals WORDS({".listen(", "PORT", "server.port", ".run(", "serve("});
   std::vector<size_t> starts;
+  auto word_byte = [&](size_t i) {
+    char c = text[i];
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
   WORDS.each(text, [&](size_t word, size_t at) {
+    // PORT stands alone (IMPORT, EXPORT and PORTS are other words).
+    if (word == 1 && ((at > 0 && word_byte(at - 1)) || (at + 4 < text.size() && word_byte(at + 4)))) return true;
     starts.push_back(at);
     if (word == 3 && at >= 7 && text.substr(at - 7, 7) == "uvicorn") starts.push_back(at - 7);
     if (word == 2) {
@@ -67,11 +75,15 @@ std::vector<std::pair<uint16_t, size_t>> listeners(std::string_view path, std::s
   });
   if (starts.empty()) return out;
   std::sort(starts.begin(), starts.end());
+  // Server code names its port a few times; a text naming these words more often than this is
+  // read no further, so that it cannot cost its size squared.
+  if (starts.size() > MAX_STARTS) starts.resize(MAX_STARTS);
   std::set<uint16_t> seen;
   size_t done = 0;  // matches do not overlap
   for (size_t start : starts) {
     if (start < done) continue;
-    auto m = pattern(Pattern::listen).match_at(text, start);
+    // No form is longer than a window of text after its start.
+    auto m = pattern(Pattern::listen).match_at(text.substr(0, std::min(text.size(), start + MAX_FORM)), start);
     if (!m) continue;
     done = std::max(m->end(), start + 1);
     for (size_t g = 1; g < m->size(); ++g) {

@@ -25,9 +25,15 @@ struct FactoryCall {
   std::string_view args;
 };
 
+// A configuration makes a few proxy tables; one that holds more proxy properties than this is
+// read no further, so that it cannot cost its size squared.
+constexpr size_t MAX_PROXY_VALUES = 64;
+
 std::vector<FactoryCall> factory_calls(std::string_view text) {
   std::vector<FactoryCall> out;
+  size_t read = 0;
   for (const Match& m : pattern(Pattern::proxy_value).find_all(text)) {
+    if (++read > MAX_PROXY_VALUES) break;
     if (m.has(2)) {
       out.push_back(FactoryCall{m.group(1), m.group(3)});
       continue;
@@ -114,6 +120,7 @@ std::vector<Proxy> proxies(size_t file, std::string_view path, std::string_view 
     if (open != std::string_view::npos) tables.push_back(block(text, open));
   } else {
     for (const Match& m : pattern(Pattern::proxy_open).find_all(text)) {
+      if (tables.size() >= MAX_PROXY_VALUES) break;
       size_t value = m.span(1).first;
       if (text[value] == '[' || text[value] == '{') tables.push_back(block(text, value));
     }

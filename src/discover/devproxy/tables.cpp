@@ -1,4 +1,6 @@
 // Development-server configuration files, balanced tables, and the rules of one proxy table.
+#include <map>
+
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/devproxy/devproxy.hpp"
@@ -7,6 +9,8 @@
 namespace tiravelon::devproxy {
 
 namespace {
+
+constexpr size_t MAX_TARGET_NAMES = 64;
 
 // A list of prefixes and the stretch of the table where their port is looked for.
 struct Candidate {
@@ -49,17 +53,15 @@ std::vector<Candidate> candidates(std::string_view block) {
   return out;
 }
 
-// The port of a candidate whose target is an identifier: its declaration in `text`, or else a
-// parameter default.
-std::optional<std::pair<uint16_t, size_t>> identifier_port(std::string_view text, std::string_view region) {
-  std::string name;
-  if (auto m = pattern(Pattern::target_ident).find(region)) {
-    name = m->group(1);
-  } else if (pattern(Pattern::target_short).is_match(region)) {
-    name = "target";
-  } else {
-    return std::nullopt;
-  }
+// The identifier a candidate's target names, or nothing.
+std::optional<std::string_view> target_name(std::string_view region) {
+  if (auto m = pattern(Pattern::target_ident).find(region)) return m->group(1);
+  if (pattern(Pattern::target_short).is_match(region)) return "target";
+  return std::nullopt;
+}
+
+// The port that identifier `name` holds: its declaration in `text`, or else a parameter default.
+std::optional<std::pair<uint16_t, size_t>> identifier_port(std::string_view text, std::string_view name) {
   std::string escaped = Regex::escape(name);
   auto declaration = Regex::try_new(R"((?m)\b(?:const|let|var)\s+)" + escaped + R"(\s*=\s*([^;\n]*))");
   auto parameter = Regex::try_new(R"([(,]\s*)" + escaped + R"(\s*(?::\s*[\w<>\[\]| ]+)?=\s*([^,)\n]*))");
@@ -119,9 +121,21 @@ std::optional<std::pair<uint16_t, size_t>> local_port(std::string_view text, std
 
 std::vector<Proxy> table_rules(size_t file, std::string_view text, std::string_view block) {
   std::vector<Proxy> out;
+  // Each identifier is looked up in the whole text once; a table naming more of them than any
+  // configuration does is read no further than that, so it cannot cost its size squared.
+  std::map<std::string_view, std::optional<std::pair<uint16_t, size_t>>> by_name;
   for (Candidate& c : candidates(block)) {
     auto port = local_port(text, c.region);
-    if (!port) port = identifier_port(text, c.region);
+    if (!port) {
+      auto name = target_name(c.region);
+      if (!name) continue;
+      auto known = by_name.find(*name);
+      if (known == by_name.end()) {
+        if (by_name.size() >= MAX_TARGET_NAMES) continue;
+        known = by_name.emplace(*name, identifier_port(text, *name)).first;
+      }
+      port = known->second;
+    }
     if (!port) continue;
     out.push_back(Proxy{std::nullopt, std::move(c.prefixes), file, port->second, port->first});
   }

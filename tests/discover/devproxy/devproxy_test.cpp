@@ -177,5 +177,22 @@ TEST(Listeners, WorkersConfiguration) {
   EXPECT_EQ(listeners("Wrangler.toml", "[dev]\nport = 8788\n"), L{});
 }
 
+TEST(HostileProxies, CostLittle) {
+  std::string table = "const x = 1;\nexport default { server: { proxy: {\n";
+  for (int i = 0; i < 20'000; ++i) table += fmt::format("  '/p{0}': {{ target: T{0}, }},\n", i);
+  table += "} } };\n";
+  EXPECT_TRUE(proxies(0, "vite.config.js", table).empty());
+  std::string nested;
+  for (int i = 0; i < 50'000; ++i) nested += "proxy: { ";
+  EXPECT_TRUE(proxies(0, "vite.config.js", nested).empty());
+  std::string calls;
+  for (int i = 0; i < 50'000; ++i) calls += fmt::format("proxy: f{}\n", i);
+  std::vector<services::Source> sources = {{"r", "vite.config.js", calls, 0}};
+  EXPECT_TRUE(factory_proxies(sources, 0).empty());
+  std::string serves;
+  for (int i = 0; i < 100'000; ++i) serves += "serve({ port ";
+  EXPECT_TRUE(listeners("server.js", serves).empty());
+}
+
 }  // namespace
 }  // namespace tiravelon::devproxy
