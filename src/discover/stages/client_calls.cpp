@@ -86,7 +86,7 @@ struct Reach {
 class Placer {
  public:
   Placer(ScanState& s, std::span<const endpoints::Input> inputs)
-      : s_(s), inputs_(inputs), positions_(inputs), units_of_files_(s.unit_of_files()) {
+      : s_(s), inputs_(inputs), positions_(inputs) {
     for (const Edge& e : s.graph.edges) {
       if (e.type == EdgeType::calls) declared_[e.source].insert(e.target);
       if (e.type == EdgeType::depends_on && e.target.starts_with("unit:")) dependents_[e.target].insert(e.source);
@@ -108,7 +108,7 @@ class Placer {
   }
 
   void place(const clients::Call& call) {
-    const std::string* unit = units_of_files_[call.file];
+    const std::string* unit = unit_of(call.file);
     if (!unit) return unresolved(call, std::string(OUTSIDE_UNITS));
     const Reach& reach = reach_of(*unit);
     const clients::CallLabel label(call.label);
@@ -162,6 +162,16 @@ class Placer {
   }
 
  private:
+  // The unit node id of file `file`, or null; only calling files are asked for.
+  const std::string* unit_of(size_t file) {
+    auto [it, made] = units_of_files_.try_emplace(file, nullptr);
+    if (made) {
+      const FileRecord& f = s_.files[file];
+      if (auto dir = s_.owning_unit_dir(f.repo, f.path)) it->second = &s_.graph.nodes[s_.units.at({f.repo, *dir}).node].id;
+    }
+    return it->second;
+  }
+
   const Reach& reach_of(const std::string& unit) {
     auto known = reach_.find(unit);
     if (known != reach_.end()) return known->second;
@@ -321,7 +331,7 @@ class Placer {
   ScanState& s_;
   std::span<const endpoints::Input> inputs_;
   Positions positions_;
-  std::vector<const std::string*> units_of_files_;
+  std::map<size_t, const std::string*> units_of_files_;
   std::map<std::string, std::set<std::string>> declared_;
   std::map<std::string, std::set<std::string>> dependents_;
   std::map<std::string, const Unit*> unit_places_;
