@@ -5,44 +5,28 @@
 // Tree: TIRAVELON_BENCH_TREE, by default /tmp/tiravelon-bench/node_modules (see walk_bench.sh).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include "core/text.hpp"
 #include "discover/clients/clients.hpp"
 #include "discover/devproxy/devproxy.hpp"
+#include "tree.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace tiravelon;
 
 struct Tree {
-  std::vector<std::string> paths, texts;
+  bench::TreeFiles files;
   std::vector<endpoints::Input> inputs;
   std::vector<services::Source> sources;
-  size_t bytes = 0;
 };
 
 const Tree& tree() {
   static const Tree TREE = [] {
     Tree t;
-    const char* env = std::getenv("TIRAVELON_BENCH_TREE");
-    fs::path root = env ? env : "/tmp/tiravelon-bench/node_modules";
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (ec || !it->is_regular_file(ec) || it->file_size(ec) > 2 * 1024 * 1024) continue;
-      std::ifstream in(it->path(), std::ios::binary);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      t.bytes += text.size();
-      t.paths.push_back(fs::relative(it->path(), root, ec).generic_string());
-      t.texts.push_back(std::move(text));
-    }
-    for (size_t i = 0; i < t.paths.size(); ++i) {
-      t.inputs.push_back({t.paths[i], t.texts[i]});
-      t.sources.push_back({"bench", t.paths[i], t.texts[i], 0});
+    t.files = bench::load_tree([](const std::string&) { return true; });
+    for (size_t i = 0; i < t.files.paths.size(); ++i) {
+      t.inputs.push_back({t.files.paths[i], t.files.texts[i]});
+      t.sources.push_back({"bench", t.files.paths[i], t.files.texts[i], 0});
     }
     return t;
   }();
@@ -52,9 +36,9 @@ const Tree& tree() {
 void counters(benchmark::State& state, size_t records) {
   const Tree& t = tree();
   state.counters["files"] = static_cast<double>(t.inputs.size());
-  state.counters["MB"] = static_cast<double>(t.bytes) / 1e6;
+  state.counters["MB"] = static_cast<double>(t.files.bytes) / 1e6;
   state.counters["records"] = static_cast<double>(records);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.files.bytes));
 }
 
 void BM_ClientCalls(benchmark::State& state) {

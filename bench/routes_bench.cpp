@@ -5,23 +5,18 @@
 // Tree: TIRAVELON_BENCH_TREE, by default /tmp/tiravelon-bench/node_modules (see walk_bench.sh).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include "core/text.hpp"
 #include "discover/code/paths.hpp"
 #include "discover/endpoints/families.hpp"
+#include "tree.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace tiravelon;
 
 struct Tree {
-  std::vector<std::string> paths, texts;
+  bench::TreeFiles files;
   std::vector<endpoints::Input> inputs;
-  size_t bytes = 0;
 };
 
 bool route_extension(std::string_view lower) {
@@ -34,23 +29,12 @@ bool route_extension(std::string_view lower) {
 const Tree& tree() {
   static const Tree TREE = [] {
     Tree t;
-    const char* env = std::getenv("TIRAVELON_BENCH_TREE");
-    fs::path root = env ? env : "/tmp/tiravelon-bench/node_modules";
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (ec || !it->is_regular_file(ec) || it->file_size(ec) > 2 * 1024 * 1024) continue;
-      std::string rel = fs::relative(it->path(), root, ec).generic_string();
+    // The files the route driver hands to this pass.
+    t.files = bench::load_tree([](const std::string& rel) {
       std::string lower = ascii_lower(rel);
-      // The files the route driver hands to this pass.
-      if (!route_extension(lower) || code::is_test_like(lower) || code::is_served_or_generated(lower)) continue;
-      std::ifstream in(it->path(), std::ios::binary);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      t.bytes += text.size();
-      t.paths.push_back(std::move(rel));
-      t.texts.push_back(std::move(text));
-    }
-    for (size_t i = 0; i < t.paths.size(); ++i) t.inputs.push_back({t.paths[i], t.texts[i]});
+      return route_extension(lower) && !code::is_test_like(lower) && !code::is_served_or_generated(lower);
+    });
+    for (size_t i = 0; i < t.files.paths.size(); ++i) t.inputs.push_back({t.files.paths[i], t.files.texts[i]});
     return t;
   }();
   return TREE;
@@ -71,9 +55,9 @@ void BM_JsRoutePass(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["files"] = static_cast<double>(t.inputs.size());
-  state.counters["MB"] = static_cast<double>(t.bytes) / 1e6;
+  state.counters["MB"] = static_cast<double>(t.files.bytes) / 1e6;
   state.counters["routes"] = static_cast<double>(records);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.files.bytes));
 }
 BENCHMARK(BM_JsRoutePass)->Unit(benchmark::kMillisecond)->Iterations(3);
 
