@@ -18,6 +18,8 @@ namespace {
 
 using endpoints::Family;
 
+constexpr size_t MAX_KEPT_BLANKED = 64 * 1024 * 1024;
+
 bool is_js_extension(std::string_view ext) {
   return ext == "js" || ext == "ts" || ext == "mjs" || ext == "cjs" || ext == "mts" || ext == "cts" || ext == "jsx" ||
          ext == "tsx";
@@ -100,7 +102,8 @@ bool may_call(std::string_view text, Family family, bool grpc, bool fetches, con
     case Family::javascript: return fetches || js_words.any(text);
     case Family::csharp: return has("Async") || has("HttpRequestMessage") || (grpc && has("Client"));
     case Family::go: return has("http") || (grpc && has("Client"));
-    case Family::python: return true;
+    case Family::python:
+      return has("requests") || has("httpx") || has("session") || has("client") || (grpc && has("Stub"));
     case Family::java: return has("uri") || has("For") || (grpc && has("Grpc"));
   }
   return true;
@@ -146,13 +149,19 @@ std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoi
   }
 
   std::set<std::string> wrapper_set;
-  // The pre-pass blanks the files that may call fetch; the pass over every file reads them again.
+  // The pre-pass blanks the files that may call fetch; the pass over every file reads them again,
+  // as kept here up to a bound on the memory they take.
   std::map<size_t, std::string> blanked_js;
+  size_t kept = 0;
   std::vector<bool> fetches(inputs.size(), false);
   for (size_t i = 0; i < inputs.size(); ++i) {
     if (families[i] != Family::javascript || !(fetches[i] = may_fetch(inputs[i].text))) continue;
-    std::string& blanked = blanked_js[i] = endpoints::blank_comments(inputs[i].text, Family::javascript);
+    std::string blanked = endpoints::blank_comments(inputs[i].text, Family::javascript);
     add_wrappers(blanked, wrapper_set);
+    if (kept + blanked.size() <= MAX_KEPT_BLANKED) {
+      kept += blanked.size();
+      blanked_js.emplace(i, std::move(blanked));
+    }
   }
   const std::vector<std::string> wrappers(wrapper_set.begin(), wrapper_set.end());
   // What else a JavaScript file must name to hold a call: axios or a wrapper.
