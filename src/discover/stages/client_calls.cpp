@@ -76,6 +76,14 @@ struct Target {
   std::optional<clients::RouteTemplate> route;  ///< for "http"
 };
 
+// Interfaces with their scores, and the single best of them (null when none or tied).
+using Scored = std::vector<std::pair<size_t, const ExposedInterface*>>;
+
+const ExposedInterface* pick(const Scored& scored) {
+  auto chosen = clients::most_specific(std::span<const Scored::value_type>(scored));
+  return chosen ? *chosen : nullptr;
+}
+
 // What one calling unit may reach: itself and the units that depend on it, and the targets they
 // declare.
 struct Reach {
@@ -114,7 +122,7 @@ class Placer {
     const clients::CallLabel label(call.label);
     if (call.protocol == "http" && through_gateway(call, label, reach)) return;
 
-    std::vector<std::pair<size_t, const ExposedInterface*>> candidates;
+    Scored candidates;
     Confidence confidence = Confidence::haute;
     if (call.protocol == "http" && is_browser_asset(inputs_[call.file].path)) {
       // A page script calls the server that serves it.
@@ -137,19 +145,14 @@ class Placer {
       }
     }
 
-    std::span<const std::pair<size_t, const ExposedInterface*>> scored(candidates);
-    if (const ExposedInterface* const* chosen = clients::most_specific(scored)) {
-      return record(call, **chosen, confidence, std::nullopt);
-    }
+    if (const ExposedInterface* chosen = pick(candidates)) return record(call, *chosen, confidence, std::nullopt);
     size_t best = 0;
     for (const auto& c : candidates) best = std::max(best, c.first);
-    std::vector<std::pair<size_t, const ExposedInterface*>> tied;
+    Scored tied;
     for (const auto& c : candidates) {
       if (c.first == best) tied.emplace_back(proximity(call.file, *c.second), c.second);
     }
-    if (const ExposedInterface* const* chosen = clients::most_specific(std::span<const std::pair<size_t, const ExposedInterface*>>(tied))) {
-      return record(call, **chosen, Confidence::moyenne, PATH_PROXIMITY);
-    }
+    if (const ExposedInterface* chosen = pick(tied)) return record(call, *chosen, Confidence::moyenne, PATH_PROXIMITY);
     // The French message; the item is translated as a whole when it is recorded.
     unresolved(call, replace_all(TIED, "{}", std::to_string(tied.size())));
   }
@@ -201,7 +204,7 @@ class Placer {
   }
 
   void collect(const clients::Call& call, const clients::CallLabel& label, const Reach& reach, bool declared_only,
-               std::vector<std::pair<size_t, const ExposedInterface*>>& out) const {
+               Scored& out) const {
     for (const Target& t : targets_) {
       if (reach.own.contains(t.iface->unit)) continue;
       if (declared_only && !reach.declared.contains(t.iface->unit)) continue;
@@ -258,20 +261,20 @@ class Placer {
     }
     const std::string forwarded = std::string(label.verb) + " /" + rest;
     const clients::CallLabel forwarded_label(forwarded);
-    std::vector<std::pair<size_t, const ExposedInterface*>> candidates;
+    Scored candidates;
     for (const Target& t : targets_) {
       if (t.iface->unit != route.target || !t.route) continue;
       if (auto m = t.route->match(forwarded_label); m.matched) candidates.emplace_back(m.score, t.iface);
     }
-    auto target = clients::most_specific(std::span<const std::pair<size_t, const ExposedInterface*>>(candidates));
+    const ExposedInterface* target = pick(candidates);
     if (!target) return false;
 
     const FileRecord& f = s_.files[call.file];
     const size_t route_file = file_of_source_[route.file];
-    Edge e{.id = edge_id(file_id(s_.repos[f.repo].name, f.path), (*target)->endpoint, EdgeType::calls, GATEWAY_RULE),
+    Edge e{.id = edge_id(file_id(s_.repos[f.repo].name, f.path), target->endpoint, EdgeType::calls, GATEWAY_RULE),
            .type = EdgeType::calls,
            .source = file_id(s_.repos[f.repo].name, f.path),
-           .target = (*target)->endpoint,
+           .target = target->endpoint,
            .provenance = Provenance::resolu,
            .rule = std::string(GATEWAY_RULE),
            .confidence = Confidence::haute,

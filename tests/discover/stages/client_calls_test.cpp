@@ -108,6 +108,16 @@ TEST(ClientCalls, DeclaredTargetsOwnUnitsAndUnitlessFiles) {
                   "http GET /reports : no interface of the services declared for this unit matches @web/app.js:2"}));
 }
 
+TEST(ClientCalls, APageScriptCallsTheUnitThatServesIt) {
+  testing::TempTree tree;
+  tree.file("t/api/package.json", "{}");
+  tree.file("t/api/server.js", EXPRESS_ITEMS);
+  tree.file("t/api/wwwroot/js/site.js", "fetch('/items');\n");
+  EXPECT_EQ(call_edges(scan(tree)), Want{"file:t:api/wwwroot/js/site.js -> endpoint:t:api:http:GET /items "
+                                         "http.route-match@1 haute {\"request\":\"GET /items\"} "
+                                         "@api/wwwroot/js/site.js:1"});
+}
+
 TEST(ClientCalls, GatewayRoutesForwardToTheirTarget) {
   testing::TempTree tree;
   tree.file("t/docker-compose.yml", "services:\n  web:\n    build: ./web\n    environment:\n"
