@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <list>
+#include <map>
+#include <mutex>
 #include <unordered_map>
 
 namespace tiravelon {
@@ -19,9 +21,16 @@ constexpr uint32_t DEPTH_LIMIT = 100'000;
 struct Regex::Impl {
   pcre2_code* code = nullptr;
   pcre2_match_context* context = nullptr;
+  // JIT code cannot anchor at match time, and the interpreter would then check the whole subject
+  // for valid UTF-8 at every call; anchored matches use a form compiled anchored, on first use.
+  std::string pattern;
+  RegexOptions options;
+  std::once_flag anchored_once;
+  pcre2_code* anchored = nullptr;
   ~Impl() {
     if (context) pcre2_match_context_free(context);
     if (code) pcre2_code_free(code);
+    if (anchored) pcre2_code_free(anchored);
   }
 };
 
@@ -30,8 +39,9 @@ std::string_view Match::group(size_t i) const {
   return subject_.substr(groups_[i].first, groups_[i].second - groups_[i].first);
 }
 
-static pcre2_code* compile(std::string_view pattern, RegexOptions options, std::string* error) {
-  uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF;
+static pcre2_code* compile(std::string_view pattern, RegexOptions options, std::string* error,
+                           uint32_t extra = 0) {
+  uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF | extra;
   if (options.case_insensitive) flags |= PCRE2_CASELESS;
   if (options.multi_line) flags |= PCRE2_MULTILINE;
   if (options.dot_all) flags |= PCRE2_DOTALL;
@@ -60,6 +70,8 @@ Regex::Regex(std::string_view pattern, RegexOptions options) {
   }
   impl_ = std::make_unique<Impl>();
   impl_->code = code;
+  impl_->pattern = std::string(pattern);
+  impl_->options = options;
   impl_->context = pcre2_match_context_create(nullptr);
   pcre2_set_match_limit(impl_->context, MATCH_LIMIT);
   pcre2_set_depth_limit(impl_->context, DEPTH_LIMIT);
@@ -72,6 +84,8 @@ std::optional<Regex> Regex::try_new(std::string_view pattern, RegexOptions optio
   Regex r;
   r.impl_ = std::make_unique<Impl>();
   r.impl_->code = code;
+  r.impl_->pattern = std::string(pattern);
+  r.impl_->options = options;
   r.impl_->context = pcre2_match_context_create(nullptr);
   pcre2_set_match_limit(r.impl_->context, MATCH_LIMIT);
   pcre2_set_depth_limit(r.impl_->context, DEPTH_LIMIT);
@@ -84,9 +98,20 @@ Regex& Regex::operator=(Regex&&) noexcept = default;
 
 std::optional<Match> Regex::run(std::string_view subject, size_t from, unsigned flags) const {
   if (from > subject.size()) return std::nullopt;
-  pcre2_match_data* data = pcre2_match_data_create_from_pattern(impl_->code, nullptr);
-  int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                       from, flags, data, impl_->context);
+  pcre2_code* code = impl_->code;
+  if (flags == PCRE2_ANCHORED) {
+    std::call_once(impl_->anchored_once, [this] {
+      std::string error;
+      impl_->anchored = compile(impl_->pattern, impl_->options, &error, PCRE2_ANCHORED);
+    });
+    if (impl_->anchored) {
+      code = impl_->anchored;
+      flags = 0;
+    }
+  }
+  pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+  int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, flags, data,
+                       impl_->context);
   std::optional<Match> out;
   if (rc > 0) {
     PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);

@@ -1,5 +1,7 @@
 #include "core/routes.hpp"
 
+#include <algorithm>
+
 namespace tiravelon {
 
 std::string canonical_route(std::string_view route) {
@@ -41,7 +43,7 @@ std::string canonical_route(std::string_view route) {
   return out;
 }
 
-std::vector<std::string> route_variants(std::string_view route) {
+std::vector<std::string> route_variants(std::string_view route, size_t limit) {
   size_t open = route.find('[');
   if (open == std::string_view::npos) return {std::string(route)};
   size_t depth = 0;
@@ -58,11 +60,16 @@ std::vector<std::string> route_variants(std::string_view route) {
   std::string_view prefix = route.substr(0, open);
   std::string_view inside = route.substr(open + 1, close - open - 1);
   std::string_view rest = route.substr(close + 1);
+  limit = std::max<size_t>(limit, 1);
   std::vector<std::string> out;
-  std::vector<std::string> insides = route_variants(inside);
-  for (const std::string& tail : route_variants(rest)) {
+  std::vector<std::string> insides = route_variants(inside, limit);
+  for (const std::string& tail : route_variants(rest, limit)) {
     out.push_back(std::string(prefix) + tail);
-    for (const std::string& mid : insides) out.push_back(std::string(prefix) + mid + tail);
+    for (const std::string& mid : insides) {
+      if (out.size() >= limit) return out;
+      out.push_back(std::string(prefix) + mid + tail);
+    }
+    if (out.size() >= limit) return out;
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,6 +135,12 @@ Result<void> stage_unused_packages(ScanState& s);
 Result<void> stage_interfaces(ScanState& s);
 /// Client calls and their matching to exposed interfaces.
 Result<void> stage_client_calls(ScanState& s);
+
+/// Settles the development-proxy links that one proxy rule made to several back ends: of each
+/// rule's links, the one whose back end exposes an HTTP route under a proxied prefix stays (its
+/// "ambiguous" mark replaced by "chosen_by": "routes"); the others, or all when none or several
+/// qualify, are removed. Every other edge stays as it is.
+void settle_dev_proxies(Graph& graph, std::span<const ExposedInterface> exposed);
 /// Anti-pattern findings.
 Result<void> stage_findings(ScanState& s);
 

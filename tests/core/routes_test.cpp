@@ -40,6 +40,9 @@ TEST(RouteVariants, ExpandsOptionalPartsInOrder) {
       {"a[]b", {"ab", "ab"}},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(route_variants(in), want) << in;
+  // A limit keeps the first variants of that order.
+  EXPECT_EQ(route_variants("x[a]y[b]z", 3), (V{"xyz", "xayz", "xybz"}));
+  EXPECT_EQ(route_variants("a[b]", 0), (V{"a"}));
 }
 
 }  // namespace

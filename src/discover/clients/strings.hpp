@@ -5,6 +5,7 @@
 // such a text to a path. Client calls, router mounts and front-end call sites share them.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,27 @@ std::optional<std::string_view> literal(std::string_view text, char prefix, std:
 /// wherever it is; nothing otherwise.
 std::optional<std::string_view> assignment(std::string_view name, std::string_view source, size_t before);
 
+/// While one lives, the lookups of `assignment` (and so of `evaluate`) in exactly `source` (same
+/// bytes at the same address) on this thread are answered, once they are more than a few, from an
+/// index of every assignment of the text made once, instead of a search of the whole text per
+/// lookup; the results are the same. `source` must outlive the scope and stay unchanged; scopes nest.
+class AssignmentScope {
+ public:
+  explicit AssignmentScope(std::string_view source);
+  ~AssignmentScope();
+  AssignmentScope(const AssignmentScope&) = delete;
+  AssignmentScope& operator=(const AssignmentScope&) = delete;
+
+  struct Index;
+
+ private:
+  std::string_view source_;
+  AssignmentScope* outer_;
+  size_t lookups_ = 0;
+  std::unique_ptr<Index> index_;
+  friend std::optional<std::string_view> assignment(std::string_view, std::string_view, size_t);
+};
+
 /// The text that `expression`, written in `source` at `before`, denotes: literals, concatenations,
 /// interpolations, `fmt.Sprintf` and names assigned in `source`, with "{}" for each unknown piece.
 /// Nothing when the expression, or the base of a concatenation, cannot be known. Outside callers
@@ -41,7 +63,8 @@ std::optional<std::string> evaluate(std::string_view expression, std::string_vie
                                     endpoints::Family language, unsigned depth = 0);
 
 /// The path of an evaluated URL: scheme, host, query and fragment removed, every parameter
-/// segment written "{}", one leading '/'. Nothing when the path cannot be known.
+/// segment written "{}", one leading '/'. Nothing when the path cannot be known. No credential of
+/// the address (userinfo, secret parameters) reaches the result.
 std::optional<std::string> url_path(std::string_view url);
 
 }  // namespace tiravelon::clients

@@ -15,6 +15,7 @@
 
 #include "core/graph.hpp"
 #include "core/text.hpp"
+#include "discover/code/lang.hpp"
 #include "discover/front/front.hpp"
 
 namespace tiravelon::endpoints {
@@ -38,6 +39,10 @@ struct Found {
 
 /// Language family of a source file, from its extension; selects patterns and comment style.
 enum class Family { csharp, go, javascript, python, java };
+
+/// The family of a file that the parse read as `lang` (TypeScript and TSX are JavaScript);
+/// nothing for markup, which is no code of any family.
+std::optional<Family> family_of(code::Lang lang);
 
 /// One gRPC service of a ".proto" file.
 struct ProtoService {

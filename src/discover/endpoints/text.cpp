@@ -18,6 +18,20 @@ size_t blank_line(std::string& out, size_t from) {
 
 }  // namespace
 
+std::optional<Family> family_of(code::Lang lang) {
+  switch (lang) {
+    case code::Lang::typescript:
+    case code::Lang::tsx:
+    case code::Lang::javascript: return Family::javascript;
+    case code::Lang::python: return Family::python;
+    case code::Lang::go: return Family::go;
+    case code::Lang::csharp: return Family::csharp;
+    case code::Lang::java: return Family::java;
+    case code::Lang::markup: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::string blank_comments(std::string_view text, Family family) {
   std::string out(text);
   const bool hash = family == Family::python;

@@ -42,7 +42,7 @@ Extracted extract(std::span<const Source> sources, std::span<const UnitInfo> uni
   spring(ctx, index);
   dotnet_config(ctx);
   wrangler(ctx);
-  // Development-server proxies come here, then integration events, on this same context.
+  dev_proxy(ctx);
   events(ctx);
   // Infrastructure last: container files, charts, compose builds, skaffold, CI pipelines, Terraform.
   infra::extract(ctx, index);

@@ -53,6 +53,11 @@ void aspire(Ctx& ctx, uint64_t file);
 /// matched against the addresses their launch settings and project files listen on.
 void dotnet_config(Ctx& ctx);
 
+/// Front ends linked to the back ends that listen on the local ports their development servers
+/// proxy paths to (rule "dev-server.proxy@1"); a rule reaching several back ends gives one link
+/// to each, marked "ambiguous", for the scan to settle against the routes they expose.
+void dev_proxy(Ctx& ctx);
+
 /// Integration events of C# code: a topic per event that is published or consumed, the units
 /// that publish and consume it, and a link from each publisher to each other consumer.
 void events(Ctx& ctx);

@@ -89,8 +89,8 @@ Result<void> stage_interfaces(ScanState& s) {
   }
   s.stats.interfaces = seen.size();
 
-  // Development-proxy links that could reach several back ends are to be settled here, against
-  // the interfaces just listed; no stage makes such links yet.
+  // Before client calls read the proxy links as declared targets.
+  settle_dev_proxies(s.graph, s.exposed);
   return s.stage_report("interfaces exposées", 8);
 }
 

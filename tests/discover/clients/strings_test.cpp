@@ -61,6 +61,33 @@ TEST(Assignment, TakesTheLastBeforeOrTheOnlyOne) {
   EXPECT_FALSE(assignment("a.b", "axb = '/no'", 100));
 }
 
+// The index of one text answers every lookup as the search of the whole text does.
+TEST(Assignment, ScopeIndexGivesTheSearchResults) {
+  const std::string source =
+      "a = '/1'; b = a = '/2'\n"
+      "this.url = '/3'\nself.base := \"/4\"\n"
+      "xurl = '/no'; url == x; url = = y\n"
+      "cfg.x.url = '/5';\n.url = '/6'\n"
+      "café = '/7'\nid\n  =\n  '/8'\n"
+      "z = '/9', w = '/10'\n";
+  const char* names[] = {"a", "b", "url", "this.url", "base", "self.base", "x.url", ".url", "caf\xc3\xa9",
+                         "id", "z", "w", "missing", "é", "cfg", "x"};
+  std::vector<std::optional<std::string_view>> searched;
+  for (const char* n : names) {
+    for (size_t before : {size_t{0}, size_t{30}, source.size()}) searched.push_back(assignment(n, source, before));
+  }
+  AssignmentScope scope(source);
+  size_t k = 0;
+  for (const char* n : names) {
+    for (size_t before : {size_t{0}, size_t{30}, source.size()}) {
+      EXPECT_EQ(assignment(n, source, before), searched[k++]) << n << " before " << before;
+    }
+  }
+  // Another text at another address is searched as before.
+  const std::string other = "a = '/other'";
+  EXPECT_EQ(assignment("a", other, 100), "'/other'");
+}
+
 TEST(Evaluate, LiteralsConcatenationsInterpolationsAndNames) {
   struct Case {
     Family language;
@@ -123,6 +150,7 @@ TEST(UrlPath, SchemeHostQueryAndParameters) {
       {"/a\xe2\x80\x83" "b", "/a"},  // Unicode white space
       {"//a//b#top", "/a//b"},
       {"/x'\"", "/x"},
+      {"//admin:hunter2@files.example/x", "/files.example/x"},  // no userinfo, even without a scheme
   };
   for (const auto& [url, want] : cases) EXPECT_EQ(url_path(url), want) << url;
 }

@@ -52,5 +52,15 @@ TEST(JoinRoute, OneSlashBetweenNoneAtTheEnd) {
   for (const auto& [prefix, path, want] : cases) EXPECT_EQ(join_route(prefix, path), want) << prefix << " + " << path;
 }
 
+TEST(FamilyOf, ParseLanguages) {
+  using code::Lang;
+  const std::pair<Lang, std::optional<Family>> cases[] = {
+      {Lang::typescript, Family::javascript}, {Lang::tsx, Family::javascript}, {Lang::javascript, Family::javascript},
+      {Lang::python, Family::python},         {Lang::go, Family::go},          {Lang::csharp, Family::csharp},
+      {Lang::java, Family::java},             {Lang::markup, std::nullopt},
+  };
+  for (auto [lang, want] : cases) EXPECT_EQ(family_of(lang), want) << code::lang_name(lang);
+}
+
 }  // namespace
 }  // namespace tiravelon::endpoints

@@ -1,0 +1,205 @@
+// Client call collection: which files are read, the fetch wrappers of the JavaScript code, the
+// finders of each file, and the one sorted list of calls.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "core/text.hpp"
+#include "discover/clients/budget.hpp"
+#include "discover/clients/clients.hpp"
+#include "discover/clients/patterns.hpp"
+#include "discover/code/mentions.hpp"
+#include "discover/code/paths.hpp"
+#include "discover/literals.hpp"
+
+namespace tiravelon::clients {
+
+namespace {
+
+using endpoints::Family;
+
+constexpr size_t MAX_KEPT_BLANKED = 64 * 1024 * 1024;
+
+bool is_js_extension(std::string_view ext) {
+  return ext == "js" || ext == "ts" || ext == "mjs" || ext == "cjs" || ext == "mts" || ext == "cts" || ext == "jsx" ||
+         ext == "tsx";
+}
+
+std::string_view extension(std::string_view lower_path) {
+  size_t dot = lower_path.rfind('.');
+  return dot == std::string_view::npos ? std::string_view{} : lower_path.substr(dot + 1);
+}
+
+// The functions of one blanked JavaScript text that pass their first parameter to fetch.
+void add_wrappers(std::string_view text, std::set<std::string>& wrappers) {
+  // fetch called with a bare name first: where, and the name. Only a function whose first
+  // parameter is one of these names can be a wrapper, and only these calls can show it.
+  std::map<std::string_view, std::vector<std::pair<size_t, size_t>>> calls_with;
+  for (size_t at = text.find("fetch"); at != std::string_view::npos; at = text.find("fetch", at + 1)) {
+    if (auto m = pattern(Pattern::js_fetch_name).match_at(text, at)) calls_with[m->group(1)].emplace_back(at, m->end());
+  }
+  if (calls_with.empty()) return;
+  ScanBudget budget(text.size());
+  for (const Match& m : pattern(Pattern::js_fn_def).find_all(text)) {
+    if (budget.spent()) break;
+    size_t g = m.has(1) ? 1 : 3;
+    std::string_view name = m.group(g);
+    auto calls = calls_with.find(m.group(g + 1));
+    if (name == "fetch" || calls == calls_with.end()) continue;
+    size_t open = text.find('(', m.span(g).second);
+    if (open == std::string_view::npos) continue;
+    size_t params = call_len(text.substr(open + 1));
+    budget.spend(params);
+    size_t close = open + 1 + params;
+    size_t brace = text.find('{', close);
+    if (brace == std::string_view::npos) continue;
+    // The first such call after the body opens is inside the body when the body has not closed
+    // before the call's end; no later call can be inside when it is not.
+    size_t body_start = brace + 1;
+    auto call = std::lower_bound(calls->second.begin(), calls->second.end(), std::pair{body_start, size_t{0}});
+    if (call == calls->second.end()) continue;
+    std::string_view before_end = text.substr(body_start, call->second - body_start);
+    size_t walked = call_len(before_end);
+    budget.spend(walked);
+    if (walked == before_end.size()) wrappers.emplace(name);
+  }
+}
+
+// The names a blanked JavaScript text declares as a function or a variable, or imports by name.
+std::set<std::string_view> declared_names(std::string_view text) {
+  std::set<std::string_view> out;
+  for (const Match& m : pattern(Pattern::js_declared_function).find_all(text)) out.insert(m.group(1));
+  for (const Match& m : pattern(Pattern::js_declared_variable).find_all(text)) out.insert(m.group(1));
+  for (const Match& m : pattern(Pattern::js_named_imports).find_all(text)) {
+    for (const Match& w : pattern(Pattern::word).find_all(m.group(1))) out.insert(w.group(0));
+  }
+  return out;
+}
+
+// Whether the raw text of a JavaScript file may call fetch: a "fetch" that starts a word and is
+// followed by '(', white space or a comment. Blanking comments only turns bytes into spaces, so a
+// call in the blanked text shows so in the raw text.
+bool may_fetch(std::string_view text) {
+  static const discover::Literals FETCH({"fetch"});
+  bool may = false;
+  FETCH.each(text, [&](size_t, size_t at) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    bool starts_word = at == 0 || byte(at - 1) >= 0x80 || !code::is_identifier_byte(byte(at - 1));
+    size_t next = at + 5;
+    if (!starts_word || next >= text.size()) return true;
+    unsigned char c = byte(next);
+    may = c == '(' || c == '/' || c == ' ' || (c >= '\t' && c <= '\r') || c >= 0x80;
+    return !may;
+  });
+  return may;
+}
+
+// Whether the raw text of a file can hold any call its family's finders look for; blanking
+// comments only turns bytes into spaces, so a word missing from the raw text is missing after.
+bool may_call(std::string_view text, Family family, bool grpc, bool fetches, const discover::Literals& js_words) {
+  auto has = [&](std::string_view word) { return text.find(word) != std::string_view::npos; };
+  switch (family) {
+    case Family::javascript: return fetches || js_words.any(text);
+    case Family::csharp: return has("Async") || has("HttpRequestMessage") || (grpc && has("Client"));
+    case Family::go: return has("http") || (grpc && has("Client"));
+    case Family::python:
+      return has("requests") || has("httpx") || has("session") || has("client") || (grpc && has("Stub"));
+    case Family::java: return has("uri") || has("For") || (grpc && has("Grpc"));
+  }
+  return true;
+}
+
+// SOAP calls through the client proxies of older .NET projects; those projects are not told
+// apart yet, so none are found.
+std::vector<Call> legacy_client_calls(std::span<const endpoints::Input>) { return {}; }
+
+}  // namespace
+
+bool is_built_or_vendored(std::string_view path) {
+  if (path.ends_with(".min.js")) return true;
+  for (std::string_view part : {"_pb2", ".pb.", "_pb.", "wwwroot/lib/"}) {
+    if (path.find(part) != std::string_view::npos) return true;
+  }
+  static const std::set<std::string_view> SEGMENTS = {"out",      "dist",      "build",     ".next",       "vendor",
+                                                      "coverage", "genproto",  "generated", "node_modules"};
+  for (std::string_view segment : split(path, '/')) {
+    if (SEGMENTS.contains(segment)) return true;
+  }
+  return false;
+}
+
+std::optional<Family> call_family(std::string_view lower_path) {
+  std::string_view ext = extension(lower_path);
+  if (ext == "cs") return Family::csharp;
+  if (ext == "go") return Family::go;
+  if (is_js_extension(ext)) return Family::javascript;
+  if (ext == "py") return Family::python;
+  if (ext == "java" || ext == "kt") return Family::java;
+  return std::nullopt;
+}
+
+std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoints::ProtoMap& protos) {
+  // The family of every file that is read: none for test, built and vendored files.
+  std::vector<std::optional<Family>> families(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const std::string lower = ascii_lower(inputs[i].path);
+    if (auto family = call_family(lower); family && !code::is_test_like(lower) && !is_built_or_vendored(lower)) {
+      families[i] = family;
+    }
+  }
+
+  std::set<std::string> wrapper_set;
+  // The pre-pass blanks the files that may call fetch; the pass over every file reads them again,
+  // as kept here up to a bound on the memory they take.
+  std::map<size_t, std::string> blanked_js;
+  size_t kept = 0;
+  std::vector<bool> fetches(inputs.size(), false);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (families[i] != Family::javascript || !(fetches[i] = may_fetch(inputs[i].text))) continue;
+    std::string blanked = endpoints::blank_comments(inputs[i].text, Family::javascript);
+    add_wrappers(blanked, wrapper_set);
+    if (kept + blanked.size() <= MAX_KEPT_BLANKED) {
+      kept += blanked.size();
+      blanked_js.emplace(i, std::move(blanked));
+    }
+  }
+  const std::vector<std::string> wrappers(wrapper_set.begin(), wrapper_set.end());
+  // What else a JavaScript file must name to hold a call: axios or a wrapper.
+  std::vector<std::string> js_words = {"axios"};
+  js_words.insert(js_words.end(), wrappers.begin(), wrappers.end());
+  const discover::Literals js_literals(std::move(js_words));
+
+  std::vector<Call> out;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const std::optional<Family> family = families[i];
+    if (!family) continue;
+    std::string_view text = inputs[i].text;
+    if (text.empty() || !may_call(text, *family, !protos.empty(), fetches[i], js_literals)) continue;
+    auto known = blanked_js.find(i);
+    const std::string blanked =
+        known != blanked_js.end() ? std::move(known->second) : endpoints::blank_comments(text, *family);
+
+    std::vector<std::string> used;
+    if (*family == Family::javascript && !wrappers.empty()) {
+      const std::set<std::string_view> declared = declared_names(blanked);
+      for (const std::string& w : wrappers) {
+        if (declared.contains(w)) used.push_back(w);
+      }
+    }
+    for (HttpCall& c : http_calls(blanked, *family, used)) {
+      out.push_back(Call{std::move(c.verb) + " " + c.path, "http", i, c.offset});
+    }
+    for (GrpcCall& c : grpc_calls(blanked, *family, protos)) out.push_back(Call{std::move(c.label), "grpc", i, c.offset});
+  }
+  for (Call& c : legacy_client_calls(inputs)) out.push_back(std::move(c));
+
+  std::stable_sort(out.begin(), out.end(), [](const Call& a, const Call& b) {
+    if (a.file != b.file) return a.file < b.file;
+    if (a.offset != b.offset) return a.offset < b.offset;
+    return a.label < b.label;
+  });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace tiravelon::clients

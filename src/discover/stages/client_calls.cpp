@@ -1,0 +1,408 @@
+// Outgoing calls linked to the interfaces they reach: the client calls of server-side code and the
+// call sites of front-end code, each placed on an exposed interface of another unit (through an
+// API-gateway route where one forwards it), or left as an unresolved item that says why.
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+
+#include "core/i18n.hpp"
+#include "core/ids.hpp"
+#include "core/unicode.hpp"
+#include "discover/stages/client_calls.hpp"
+#include "discover/state.hpp"
+
+namespace tiravelon::discover {
+
+namespace {
+
+constexpr std::string_view OUTSIDE_UNITS = "fichier hors de toute unité";
+constexpr std::string_view OWN_UNIT = "vise une interface de sa propre unité (client de démonstration ou de test)";
+constexpr std::string_view NOT_DECLARED = "aucune interface des services déclarés pour cette unité ne correspond";
+constexpr std::string_view TIED = "{} interfaces correspondent également, sans moyen de trancher";
+constexpr std::string_view NOWHERE = "aucune interface servie dans la cible ne correspond";
+constexpr std::array<std::string_view, 4> MESSAGES = {OWN_UNIT, NOT_DECLARED, TIED, NOWHERE};
+
+constexpr std::string_view GATEWAY_RULE = "spring.gateway-route@1";
+constexpr std::string_view PATH_PROXIMITY = "proximité de chemin";
+
+std::string_view text_of(const FileRecord& f) { return f.text ? std::string_view(*f.text) : std::string_view(); }
+
+std::string_view rule_of(std::string_view protocol) {
+  if (protocol == "grpc") return "grpc.client-stub@1";
+  if (protocol == "soap") return "wcf.client-proxy@1";
+  return "http.route-match@1";
+}
+
+// Line and column of byte offsets in one text, from a table of its line starts made once.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {
+    starts_.push_back(0);
+    for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) starts_.push_back(i + 1);
+  }
+  /// 1-based line and column (in characters), as `manifests::position_of` gives them.
+  std::pair<uint32_t, uint32_t> at(size_t offset) const {
+    offset = std::min(offset, text_.size());
+    size_t line = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
+    size_t start = starts_[line - 1];
+    return {static_cast<uint32_t>(line),
+            static_cast<uint32_t>(unicode::char_count(text_.substr(start, offset - start)) + 1)};
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<size_t> starts_;
+};
+
+// The line tables of the files, made when a file is first asked for.
+class Positions {
+ public:
+  explicit Positions(std::span<const endpoints::Input> inputs) : inputs_(inputs) {}
+  std::pair<uint32_t, uint32_t> at(size_t file, size_t offset) {
+    auto it = lines_.find(file);
+    if (it == lines_.end()) it = lines_.emplace(file, Lines(inputs_[file].text)).first;
+    return it->second.at(offset);
+  }
+
+ private:
+  std::span<const endpoints::Input> inputs_;
+  std::map<size_t, Lines> lines_;
+};
+
+// One exposed interface as the matching reads it.
+struct Target {
+  const ExposedInterface* iface;
+  std::optional<clients::RouteTemplate> route;  ///< for "http"
+};
+
+// Interfaces with their scores, and the single best of them (null when none or tied).
+using Scored = std::vector<std::pair<size_t, const ExposedInterface*>>;
+
+const ExposedInterface* pick(const Scored& scored) {
+  auto chosen = clients::most_specific(std::span<const Scored::value_type>(scored));
+  return chosen ? *chosen : nullptr;
+}
+
+// What one calling unit may reach: itself and the units that depend on it, and the targets they
+// declare.
+struct Reach {
+  std::set<std::string> own;
+  std::set<std::string> declared;
+};
+
+class Placer {
+ public:
+  Placer(ScanState& s, std::span<const endpoints::Input> inputs)
+      : s_(s), inputs_(inputs), positions_(inputs) {
+    for (const Edge& e : s.graph.edges) {
+      if (e.type == EdgeType::calls) declared_[e.source].insert(e.target);
+      if (e.type == EdgeType::depends_on && e.target.starts_with("unit:")) dependents_[e.target].insert(e.source);
+    }
+    for (const auto& [key, unit] : s.units) unit_places_.emplace(s.graph.nodes[unit.node].id, &unit);
+    for (const ExposedInterface& i : s.exposed) {
+      Target t{&i, std::nullopt};
+      if (i.protocol == "http") t.route.emplace(i.label);
+      targets_.push_back(std::move(t));
+    }
+    for (size_t i = 0; i < s.files.size(); ++i) {
+      if (s.files[i].text) file_of_source_.push_back(i);
+    }
+    for (const services::GatewayRoute& r : s.gateway_routes) {
+      std::vector<clients::RouteTemplate> patterns;
+      for (const std::string& p : r.paths) patterns.emplace_back("* " + p);
+      gateway_patterns_.push_back(std::move(patterns));
+    }
+  }
+
+  void place(const clients::Call& call) {
+    const std::string* unit = unit_of(call.file);
+    if (!unit) return unresolved(call, std::string(OUTSIDE_UNITS));
+    const Reach& reach = reach_of(*unit);
+    const clients::CallLabel label(call.label);
+    if (call.protocol == "http" && through_gateway(call, label, reach)) return;
+
+    Scored candidates;
+    Confidence confidence = Confidence::haute;
+    if (call.protocol == "http" && is_browser_asset(inputs_[call.file].path)) {
+      // A page script calls the server that serves it.
+      for (const Target& t : targets_) {
+        if (t.iface->protocol != "http" || t.iface->unit != *unit) continue;
+        if (auto m = t.route->match(label); m.matched) candidates.emplace_back(m.score, t.iface);
+      }
+    }
+    if (candidates.empty()) {
+      collect(call, label, reach, true, candidates);
+      if (candidates.empty() && !reach.declared.empty()) {
+        return unresolved(call, std::string(own_unit_matches(call, label, reach) ? OWN_UNIT : NOT_DECLARED));
+      }
+    }
+    if (candidates.empty()) {
+      collect(call, label, reach, false, candidates);
+      confidence = Confidence::moyenne;
+      if (candidates.empty()) {
+        return unresolved(call, std::string(own_unit_matches(call, label, reach) ? OWN_UNIT : NOWHERE));
+      }
+    }
+
+    if (const ExposedInterface* chosen = pick(candidates)) return record(call, *chosen, confidence, std::nullopt);
+    size_t best = 0;
+    for (const auto& c : candidates) best = std::max(best, c.first);
+    Scored tied;
+    for (const auto& c : candidates) {
+      if (c.first == best) tied.emplace_back(proximity(call.file, *c.second), c.second);
+    }
+    if (const ExposedInterface* chosen = pick(tied)) return record(call, *chosen, Confidence::moyenne, PATH_PROXIMITY);
+    // The French message; the item is translated as a whole when it is recorded.
+    unresolved(call, replace_all(TIED, "{}", std::to_string(tied.size())));
+  }
+
+  /// Closes the stage: the edges in id order, then the unresolved items in the order made.
+  void finish() {
+    s_.stats.route_calls = edges_.size();
+    for (auto& [id, e] : edges_) s_.graph.edges.push_back(std::move(e));
+    for (Unresolved& u : unresolved_) s_.graph.unresolved.push_back(std::move(u));
+  }
+
+ private:
+  // The unit node id of file `file`, or null; only calling files are asked for.
+  const std::string* unit_of(size_t file) {
+    auto [it, made] = units_of_files_.try_emplace(file, nullptr);
+    if (made) {
+      const FileRecord& f = s_.files[file];
+      if (auto dir = s_.owning_unit_dir(f.repo, f.path)) it->second = &s_.graph.nodes[s_.units.at({f.repo, *dir}).node].id;
+    }
+    return it->second;
+  }
+
+  const Reach& reach_of(const std::string& unit) {
+    auto known = reach_.find(unit);
+    if (known != reach_.end()) return known->second;
+    Reach r;
+    // A call written in a shared library is a call of every unit that depends on it.
+    std::vector<std::string> todo{unit};
+    while (!todo.empty()) {
+      std::string u = std::move(todo.back());
+      todo.pop_back();
+      if (!r.own.insert(u).second) continue;
+      if (auto d = dependents_.find(u); d != dependents_.end()) todo.insert(todo.end(), d->second.begin(), d->second.end());
+    }
+    for (const std::string& u : r.own) {
+      if (auto d = declared_.find(u); d != declared_.end()) r.declared.insert(d->second.begin(), d->second.end());
+    }
+    return reach_.emplace(unit, std::move(r)).first->second;
+  }
+
+  // The score of `call` against `t`, or nothing when it does not reach it.
+  static std::optional<size_t> score(const clients::Call& call, const clients::CallLabel& label, const Target& t) {
+    if (t.iface->protocol != call.protocol) return std::nullopt;
+    if (t.route) {
+      auto m = t.route->match(label);
+      return m.matched ? std::optional<size_t>(m.score) : std::nullopt;
+    }
+    return t.iface->label == call.label ? std::optional<size_t>(0) : std::nullopt;
+  }
+
+  void collect(const clients::Call& call, const clients::CallLabel& label, const Reach& reach, bool declared_only,
+               Scored& out) const {
+    for (const Target& t : targets_) {
+      if (reach.own.contains(t.iface->unit)) continue;
+      if (declared_only && !reach.declared.contains(t.iface->unit)) continue;
+      if (auto sc = score(call, label, t)) out.emplace_back(*sc, t.iface);
+    }
+  }
+
+  bool own_unit_matches(const clients::Call& call, const clients::CallLabel& label, const Reach& reach) const {
+    for (const Target& t : targets_) {
+      if (reach.own.contains(t.iface->unit) && score(call, label, t)) return true;
+    }
+    return false;
+  }
+
+  // Leading path segments that the candidate's unit folder shares with the calling file, within
+  // one repository.
+  size_t proximity(size_t file, const ExposedInterface& iface) const {
+    auto place = unit_places_.find(iface.unit);
+    if (place == unit_places_.end()) return 0;
+    const Unit& unit = *place->second;
+    const FileRecord& f = s_.files[file];
+    if (s_.repos[unit.repo].name != s_.repos[f.repo].name) return 0;
+    if (unit.dir.empty()) return 0;
+    std::vector<std::string_view> dir = split(unit.dir, '/'), path = split(f.path, '/');
+    size_t n = 0;
+    while (n < dir.size() && n < path.size() && dir[n] == path[n]) ++n;
+    return n;
+  }
+
+  bool through_gateway(const clients::Call& call, const clients::CallLabel& label, const Reach& reach) {
+    std::vector<std::pair<size_t, size_t>> routes;  // (score, route index)
+    for (size_t i = 0; i < s_.gateway_routes.size(); ++i) {
+      const services::GatewayRoute& r = s_.gateway_routes[i];
+      if (!reach.own.contains(r.gateway) && !reach.declared.contains(r.gateway)) continue;
+      // A gateway that serves the call itself forwards nothing.
+      bool served = std::any_of(targets_.begin(), targets_.end(), [&](const Target& t) {
+        return t.iface->unit == r.gateway && t.route && t.route->match(label).matched;
+      });
+      if (served) continue;
+      std::optional<size_t> best;
+      for (const clients::RouteTemplate& p : gateway_patterns_[i]) {
+        if (auto m = p.match(label); m.matched && (!best || m.score > *best)) best = m.score;
+      }
+      if (best) routes.emplace_back(*best, i);
+    }
+    const size_t* chosen = clients::most_specific(std::span<const std::pair<size_t, size_t>>(routes));
+    if (!chosen || !label.valid) return false;
+    const services::GatewayRoute& route = s_.gateway_routes[*chosen];
+
+    std::string rest;
+    for (size_t k = std::min<size_t>(route.strip, label.segments.size()); k < label.segments.size(); ++k) {
+      if (!rest.empty()) rest += '/';
+      rest += label.segments[k];
+    }
+    const std::string forwarded = std::string(label.verb) + " /" + rest;
+    const clients::CallLabel forwarded_label(forwarded);
+    Scored candidates;
+    for (const Target& t : targets_) {
+      if (t.iface->unit != route.target || !t.route) continue;
+      if (auto m = t.route->match(forwarded_label); m.matched) candidates.emplace_back(m.score, t.iface);
+    }
+    const ExposedInterface* target = pick(candidates);
+    if (!target) return false;
+
+    const FileRecord& f = s_.files[call.file];
+    const size_t route_file = file_of_source_[route.file];
+    Edge e{.id = edge_id(file_id(s_.repos[f.repo].name, f.path), target->endpoint, EdgeType::calls, GATEWAY_RULE),
+           .type = EdgeType::calls,
+           .source = file_id(s_.repos[f.repo].name, f.path),
+           .target = target->endpoint,
+           .provenance = Provenance::resolu,
+           .rule = std::string(GATEWAY_RULE),
+           .confidence = Confidence::haute,
+           .attrs = {},
+           .evidence = {call_evidence(call)}};
+    e.attrs["request"] = call.label;
+    e.attrs["forwarded"] = forwarded;
+    e.attrs["gateway"] = route.gateway;
+    e.attrs["route"] = route.id;
+    e.attrs["route_at"] = s_.files[route_file].path + ":" + std::to_string(route.line);
+    e.evidence.push_back(s_.evidence(route_file, route.line, route.col));
+    insert(std::move(e));
+    return true;
+  }
+
+  Evidence call_evidence(const clients::Call& call) {
+    auto [line, column] = positions_.at(call.file, call.offset);
+    return s_.evidence(call.file, line, column);
+  }
+
+  void record(const clients::Call& call, const ExposedInterface& iface, Confidence confidence,
+              std::optional<std::string_view> tie_break) {
+    const FileRecord& f = s_.files[call.file];
+    std::string_view rule = rule_of(call.protocol);
+    std::string source = file_id(s_.repos[f.repo].name, f.path);
+    Edge e{.id = edge_id(source, iface.endpoint, EdgeType::calls, rule),
+           .type = EdgeType::calls,
+           .source = std::move(source),
+           .target = iface.endpoint,
+           .provenance = Provenance::resolu,
+           .rule = std::string(rule),
+           .confidence = confidence,
+           .attrs = {},
+           .evidence = {call_evidence(call)}};
+    e.attrs["request"] = call.label;
+    if (tie_break) e.attrs["tie_break"] = std::string(*tie_break);
+    insert(std::move(e));
+  }
+
+  // A second call making the same edge only adds its place to it.
+  void insert(Edge e) {
+    auto [it, made] = edges_.try_emplace(e.id);
+    if (made) {
+      it->second = std::move(e);
+    } else {
+      it->second.evidence.push_back(std::move(e.evidence.front()));
+    }
+  }
+
+  void unresolved(const clients::Call& call, const std::string& message) {
+    unresolved_.push_back(Unresolved{
+        .kind = "client-call",
+        .detail = std::string(call.protocol) + " " + call.label + " : " + tr_composed(message, MESSAGES),
+        .evidence = call_evidence(call)});
+  }
+
+  ScanState& s_;
+  std::span<const endpoints::Input> inputs_;
+  Positions positions_;
+  std::map<size_t, const std::string*> units_of_files_;
+  std::map<std::string, std::set<std::string>> declared_;
+  std::map<std::string, std::set<std::string>> dependents_;
+  std::map<std::string, const Unit*> unit_places_;
+  std::vector<Target> targets_;
+  std::vector<size_t> file_of_source_;
+  std::vector<std::vector<clients::RouteTemplate>> gateway_patterns_;
+  std::map<std::string, Reach> reach_;
+  std::map<std::string, Edge> edges_;
+  std::vector<Unresolved> unresolved_;
+};
+
+}  // namespace
+
+bool is_browser_asset(std::string_view path) {
+  std::string lower = ascii_lower(path);
+  if (!lower.ends_with(".js") && !lower.ends_with(".mjs")) return false;
+  std::vector<std::string_view> parts = split(lower, '/');
+  parts.pop_back();
+  for (std::string_view p : parts) {
+    if (p == "wwwroot" || p == "public" || p == "static" || p == "assets") return true;
+  }
+  return false;
+}
+
+std::vector<clients::Call> merge_front_calls(std::vector<clients::Call> server, std::vector<clients::Call> front,
+                                             std::span<const endpoints::Input> inputs) {
+  std::set<std::pair<size_t, uint32_t>> front_lines;
+  Positions positions(inputs);
+  for (const clients::Call& c : front) front_lines.emplace(c.file, positions.at(c.file, c.offset).first);
+  std::vector<clients::Call> calls;
+  calls.reserve(server.size() + front.size());
+  for (clients::Call& c : server) {
+    if (!front_lines.empty() && c.protocol == "http" && front::is_front_source(inputs[c.file].path) &&
+        front_lines.contains({c.file, positions.at(c.file, c.offset).first})) {
+      continue;
+    }
+    calls.push_back(std::move(c));
+  }
+  for (clients::Call& c : front) calls.push_back(std::move(c));
+  std::stable_sort(calls.begin(), calls.end(), [](const clients::Call& a, const clients::Call& b) {
+    if (a.file != b.file) return a.file < b.file;
+    if (a.offset != b.offset) return a.offset < b.offset;
+    return a.label < b.label;
+  });
+  calls.erase(std::unique(calls.begin(), calls.end(),
+                          [](const clients::Call& a, const clients::Call& b) {
+                            return a.file == b.file && a.offset == b.offset && a.label == b.label;
+                          }),
+              calls.end());
+  return calls;
+}
+
+Result<void> stage_client_calls(ScanState& s) {
+  std::vector<endpoints::Input> inputs;
+  inputs.reserve(s.files.size());
+  for (const FileRecord& f : s.files) inputs.push_back(endpoints::Input{f.path, text_of(f)});
+
+  const endpoints::ProtoMap protos = endpoints::protos(inputs);
+  // Front-end call sites join here once front-end discovery is part of the scan:
+  //   front = front_site_calls(std::span(sites), inputs), with sites = front::sites(inputs, lookup)
+  //   and lookup answering (file, line) from s.resolved_imports.
+  std::vector<clients::Call> front;
+  const std::vector<clients::Call> calls = merge_front_calls(clients::extract(inputs, protos), std::move(front), inputs);
+
+  Placer placer(s, inputs);
+  for (const clients::Call& call : calls) placer.place(call);
+  placer.finish();
+  return s.stage_report("appels clients", 9);
+}
+
+}  // namespace tiravelon::discover
