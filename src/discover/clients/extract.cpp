@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "discover/clients/budget.hpp"
 #include "discover/clients/clients.hpp"
+#include "discover/legacy/legacy.hpp"
 #include "discover/clients/patterns.hpp"
 #include "discover/code/mentions.hpp"
 #include "discover/code/paths.hpp"
@@ -109,9 +110,15 @@ bool may_call(std::string_view text, Family family, bool grpc, bool fetches, con
   return true;
 }
 
-// SOAP calls through the client proxies of older .NET projects; those projects are not told
-// apart yet, so none are found.
-std::vector<Call> legacy_client_calls(std::span<const endpoints::Input>) { return {}; }
+// SOAP calls through the generated client proxies of older .NET projects, labelled as the
+// services they reach expose their operations.
+std::vector<Call> legacy_client_calls(std::span<const endpoints::Input> inputs) {
+  std::vector<Call> out;
+  for (legacy::ProxyCall& c : legacy::client_calls(inputs)) {
+    out.push_back(Call{std::move(c.label), "soap", c.file, c.offset});
+  }
+  return out;
+}
 
 }  // namespace
 

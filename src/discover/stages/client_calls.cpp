@@ -10,6 +10,7 @@
 #include "core/ids.hpp"
 #include "core/unicode.hpp"
 #include "discover/stages/client_calls.hpp"
+#include "discover/front/front.hpp"
 #include "discover/state.hpp"
 
 namespace tiravelon::discover {
@@ -393,10 +394,15 @@ Result<void> stage_client_calls(ScanState& s) {
   for (const FileRecord& f : s.files) inputs.push_back(endpoints::Input{f.path, text_of(f)});
 
   const endpoints::ProtoMap protos = endpoints::protos(inputs);
-  // Front-end call sites join here once front-end discovery is part of the scan:
-  //   front = front_site_calls(std::span(sites), inputs), with sites = front::sites(inputs, lookup)
-  //   and lookup answering (file, line) from s.resolved_imports.
-  std::vector<clients::Call> front;
+  // Front-end call sites follow names across files through the imports the parse resolved,
+  // keyed by the line of each import's specifier.
+  const front::Resolve resolve = [&s](size_t file, uint32_t line) -> std::optional<size_t> {
+    auto it = s.resolved_imports.find({file, line});
+    if (it == s.resolved_imports.end()) return std::nullopt;
+    return it->second;
+  };
+  const std::vector<front::Site> sites = front::sites(inputs, resolve);
+  std::vector<clients::Call> front = front_site_calls(std::span<const front::Site>(sites), inputs);
   const std::vector<clients::Call> calls = merge_front_calls(clients::extract(inputs, protos), std::move(front), inputs);
 
   Placer placer(s, inputs);

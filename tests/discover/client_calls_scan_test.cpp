@@ -1,0 +1,61 @@
+// A whole scan of the sample: its React front end calls the Express gateway through a wrapper
+// module and a direct fetch, and each call becomes a `calls` link cited where it is made.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "discover/scan.hpp"
+
+namespace tiravelon::discover {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ClientCallsScan, FrontEndCallsReachTheGatewayFromTheirCallers) {
+  fs::path work = fs::temp_directory_path() / ("tiravelon-calls-" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  fs::create_directories(work);
+  fs::copy(fs::path(TIRAVELON_SOURCE_DIR) / "examples" / "shop", work / "shop", fs::copy_options::recursive);
+  fs::remove_all(work / "shop" / ".tiravelon");
+  auto scan = discover(work / "shop");
+  fs::remove_all(work);
+  ASSERT_TRUE(scan) << scan.error().display();
+
+  std::set<std::string> calls;
+  for (const Edge& e : scan->graph.edges) {
+    if (e.type != EdgeType::calls || !e.target.starts_with("endpoint:")) continue;
+    for (const Evidence& ev : e.evidence) {
+      calls.insert(fmt::format("{} {} {} {}:{} {}", e.source, e.target, e.rule.value_or("-"), ev.path, ev.line,
+                               e.attrs.contains("request") ? e.attrs.at("request").get<std::string>() : "-"));
+    }
+  }
+  for (const char* want : {
+           // Through the wrapper of web/src/http.ts, cited at the callers, never inside the wrapper.
+           "file:shop:web/src/api.ts endpoint:shop:gateway:http:GET /api/orders http.route-match@1 "
+           "web/src/api.ts:9 GET /api/orders",
+           "file:shop:web/src/api.ts endpoint:shop:gateway:http:POST /api/orders http.route-match@1 "
+           "web/src/api.ts:17 POST /api/orders",
+           // A direct fetch.
+           "file:shop:web/src/api.ts endpoint:shop:gateway:http:GET /api/orders/:id http.route-match@1 "
+           "web/src/api.ts:24 GET /api/orders/{}",
+           // Server-side calls: a Python HTTP client, a gRPC stub and a WCF client proxy.
+           "file:shop:worker/worker/jobs.py endpoint:shop:api:http:GET /orders/{id} http.route-match@1 "
+           "worker/worker/jobs.py:9 GET /orders/{}",
+           "file:shop:worker/worker/invoices.py endpoint:shop:billing:grpc:shop.billing.Invoices/GetInvoice "
+           "grpc.client-stub@1 worker/worker/invoices.py:16 shop.billing.Invoices/GetInvoice",
+           "file:shop:backoffice/Program.cs endpoint:shop:storefront:soap:CatalogService.svc/GetProduct "
+           "wcf.client-proxy@1 backoffice/Program.cs:12 CatalogService.svc/GetProduct",
+       }) {
+    EXPECT_TRUE(calls.contains(want)) << want;
+  }
+  for (const std::string& c : calls) {
+    EXPECT_FALSE(c.find("web/src/http.ts") != std::string::npos) << c;
+  }
+}
+
+}  // namespace
+}  // namespace tiravelon::discover
