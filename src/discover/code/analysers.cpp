@@ -1,5 +1,6 @@
 // The analysers that run on each file's single parse. A reader of another subsystem (flows, the
 // C# summary, the Python, Go and Java smell rules) joins the scan by filling its slot here.
+#include "discover/antipatterns/antipatterns.hpp"
 #include "discover/code/csharp_summary.hpp"
 #include "discover/code/specs.hpp"
 
@@ -9,7 +10,9 @@ const Analysers& default_analysers() {
   static const Analysers ANALYSERS{
       .flows = nullptr,
       .csharp = csharp_summary,
-      .smells = nullptr,
+      .smells = [](Lang lang, syntax::Node root, std::string_view text) {
+        return antipatterns::from_tree(root, text, lang);
+      },
   };
   return ANALYSERS;
 }

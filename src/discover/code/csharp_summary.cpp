@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/unicode.hpp"
+#include "discover/smells/csharp.hpp"
 
 namespace tiravelon::csharp {
 
@@ -648,7 +649,7 @@ std::string join(std::string_view folder, std::string_view relative) {
 namespace tiravelon::code {
 
 CSharpSummary csharp_summary(syntax::Node root, std::string_view text) {
-  auto summary = std::make_shared<const csharp::Summary>(csharp::summarize(root, text));
+  auto summary = std::make_shared<const csharp::Summary>(csharp::summarize(root, text, smells::from_tree));
   return CSharpSummary{summary, summary->smells};
 }
 

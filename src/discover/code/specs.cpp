@@ -6,7 +6,7 @@
 
 #include "discover/code/imports.hpp"
 #include "discover/code/java.hpp"
-#include "discover/smells/javascript.hpp"
+#include "discover/antipatterns/js.hpp"
 
 namespace tiravelon::code {
 
@@ -77,7 +77,7 @@ std::vector<Spec> specs_of(ParserPool& pool, std::string_view text, Lang lang,
       // One walk feeds both the smell rules (every node) and the import reader (named nodes).
       // No anonymous node of these grammars has children, so the named nodes met here are those
       // of a walk over named children.
-      smells::js::Rules rules(lang, text, found);
+      antipatterns::js::Rules rules(lang, text, found);
       const syntax::Vocabulary& v = syntax::vocabulary(lang);
       syntax::walk(root, [&](syntax::Node node, std::span<const syntax::Node> ancestors) {
         rules.visit(node, ancestors);

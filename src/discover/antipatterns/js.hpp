@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "discover/code/syntax.hpp"
-#include "discover/smells/smell.hpp"
+#include "discover/antipatterns/antipatterns.hpp"
 
-namespace tiravelon::smells::js {
+namespace tiravelon::antipatterns::js {
 
-using code::syntax::Node;
 using code::syntax::Vocabulary;
 
 /// Where the words that the rules look for stand in one file's text, found on first need: a test
@@ -67,17 +66,22 @@ void await_in_loop(const Vocabulary& v, Node node, std::span<const Node> ancesto
 /// Reads a '+' concatenation (through nested '+' and parentheses) into `buffer`: literal texts
 /// without their quotes, " ? " for a placeholder builder, and every other part between spaces.
 /// Sets `literal` when a string or template literal takes part and `dynamic` when a run-time
-/// value does.
-void concat_parts(const Vocabulary& v, Node node, std::string_view text, std::string& buffer,
-                  bool& dynamic, bool& literal, Clues* clues = nullptr);
+/// value does. With a `budget`, each part read and each byte copied takes from it, and the reading
+/// gives up (returning false) once it is spent.
+bool concat_parts(const Vocabulary& v, Node node, std::string_view text, std::string& buffer,
+                  bool& dynamic, bool& literal, Clues* clues = nullptr, Budget* budget = nullptr);
 
 /// Whether `node` builds a list of SQL parameter markers at run time (such as question marks
 /// mapped over a list and joined by commas).
-bool placeholders(const Vocabulary& v, Node node, std::string_view text, Clues* clues = nullptr);
+/// A spent `budget` makes it false.
+bool placeholders(const Vocabulary& v, Node node, std::string_view text, Clues* clues = nullptr,
+                  Budget* budget = nullptr);
 
 /// Appends the contents of the string literals inside `node`, in order; a template gives its text
-/// between the back-quotes without its substitutions, which are not searched.
-void literals(const Vocabulary& v, Node node, std::string_view text, std::vector<std::string>& out);
+/// between the back-quotes without its substitutions, which are not searched. Returns false when
+/// `budget` ran out first.
+bool literals(const Vocabulary& v, Node node, std::string_view text, std::vector<std::string>& out,
+              Budget* budget = nullptr);
 
 /// The three rules applied node by node, so that another reader can share the walk of the tree.
 class Rules {
@@ -93,6 +97,7 @@ class Rules {
   std::vector<Smell>& out_;
   AwaitMemo memo_;
   Clues clues_;
+  Budget budget_;
 };
 
-}  // namespace tiravelon::smells::js
+}  // namespace tiravelon::antipatterns::js

@@ -1,0 +1,725 @@
+#include "discover/antipatterns/python.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+#include "core/unicode.hpp"
+
+namespace tiravelon::antipatterns::python {
+
+namespace {
+
+constexpr std::string_view EMPTY_EXCEPT = "python.empty-except@1";
+constexpr std::string_view BLOCKING_IN_ASYNC = "python.blocking-in-async@1";
+constexpr std::string_view SQL_CONCATENATION = "python.sql-concatenation@1";
+constexpr std::string_view HTTPCLIENT_PER_CALL = "python.httpclient-per-call@1";
+constexpr std::string_view IO_IN_LOOP = "python.io-in-loop@1";
+
+// The node kinds the rules tell apart; everything else is `other`.
+enum class K : uint8_t {
+  other,
+  except_clause, call, string, binary_operator, concatenated_string, block, comment,
+  pass_statement, attribute, identifier, function_definition, async_, string_start, string_end,
+  string_content, interpolation, parenthesized_expression, import_statement,
+  import_from_statement, aliased_import, decorated_definition, decorator, global_statement,
+  nonlocal_statement, argument_list, yield, return_statement, keyword_argument, assignment,
+  augmented_assignment, with_item, as_pattern, as_pattern_target, with_clause, with_statement,
+  expression_statement, lambda, class_definition, while_statement, for_statement,
+  comprehension,  // list, set and dictionary comprehensions and generator expressions
+  not_text,       // values that are never text: numbers, booleans, containers, tests
+};
+
+struct Vocab {
+  Kinds<K> kinds;
+  TSFieldId function, attribute, object, name, alias, module_name, value, operator_, left, right,
+      body;
+
+  Vocab()
+      : kinds(code::syntax::grammar(code::Lang::python),
+              {
+                  {"except_clause", K::except_clause},
+                  {"call", K::call},
+                  {"string", K::string},
+                  {"binary_operator", K::binary_operator},
+                  {"concatenated_string", K::concatenated_string},
+                  {"block", K::block},
+                  {"comment", K::comment},
+                  {"pass_statement", K::pass_statement},
+                  {"attribute", K::attribute},
+                  {"identifier", K::identifier},
+                  {"function_definition", K::function_definition},
+                  {"async", K::async_, false},
+                  {"string_start", K::string_start},
+                  {"string_end", K::string_end},
+                  {"string_content", K::string_content},
+                  {"interpolation", K::interpolation},
+                  {"parenthesized_expression", K::parenthesized_expression},
+                  {"import_statement", K::import_statement},
+                  {"import_from_statement", K::import_from_statement},
+                  {"aliased_import", K::aliased_import},
+                  {"decorated_definition", K::decorated_definition},
+                  {"decorator", K::decorator},
+                  {"global_statement", K::global_statement},
+                  {"nonlocal_statement", K::nonlocal_statement},
+                  {"argument_list", K::argument_list},
+                  {"yield", K::yield},
+                  {"return_statement", K::return_statement},
+                  {"keyword_argument", K::keyword_argument},
+                  {"assignment", K::assignment},
+                  {"augmented_assignment", K::augmented_assignment},
+                  {"with_item", K::with_item},
+                  {"as_pattern", K::as_pattern},
+                  {"as_pattern_target", K::as_pattern_target},
+                  {"with_clause", K::with_clause},
+                  {"with_statement", K::with_statement},
+                  {"expression_statement", K::expression_statement},
+                  {"lambda", K::lambda},
+                  {"class_definition", K::class_definition},
+                  {"while_statement", K::while_statement},
+                  {"for_statement", K::for_statement},
+                  {"list_comprehension", K::comprehension},
+                  {"set_comprehension", K::comprehension},
+                  {"dictionary_comprehension", K::comprehension},
+                  {"generator_expression", K::comprehension},
+                  {"set", K::not_text},
+                  {"true", K::not_text},
+                  {"none", K::not_text},
+                  {"list", K::not_text},
+                  {"float", K::not_text},
+                  {"false", K::not_text},
+                  {"tuple", K::not_text},
+                  {"integer", K::not_text},
+                  {"ellipsis", K::not_text},
+                  {"dictionary", K::not_text},
+                  {"not_operator", K::not_text},
+                  {"boolean_operator", K::not_text},
+                  {"comparison_operator", K::not_text},
+              }) {
+    const TSLanguage* lang = code::syntax::grammar(code::Lang::python);
+    function = field_id(lang, "function");
+    attribute = field_id(lang, "attribute");
+    object = field_id(lang, "object");
+    name = field_id(lang, "name");
+    alias = field_id(lang, "alias");
+    module_name = field_id(lang, "module_name");
+    value = field_id(lang, "value");
+    operator_ = field_id(lang, "operator");
+    left = field_id(lang, "left");
+    right = field_id(lang, "right");
+    body = field_id(lang, "body");
+  }
+  K of(Node n) const { return kinds.of(n); }
+};
+
+const Vocab& vocab() {
+  static const Vocab V;
+  return V;
+}
+
+// The segments of a dotted name.
+std::vector<std::string_view> segments(std::string_view dotted) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  for (;;) {
+    size_t dot = dotted.find('.', start);
+    out.push_back(dotted.substr(start, dot == std::string_view::npos ? dotted.npos : dot - start));
+    if (dot == std::string_view::npos) return out;
+    start = dot + 1;
+  }
+}
+
+bool one_of(std::string_view s, std::initializer_list<std::string_view> list) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+// The text of the string prefix (letters and opening quote), or empty without one.
+std::string_view prefix(const Vocab& v, Node node, std::string_view text) {
+  for (Node child : code::syntax::named_children(node)) {
+    if (v.of(child) == K::string_start) return child.text(text);
+  }
+  return {};
+}
+
+bool prefix_holds(std::string_view prefix, char lower) {
+  return std::any_of(prefix.begin(), prefix.end(),
+                     [&](char c) { return c == lower || c == lower - 'a' + 'A'; });
+}
+
+void escape_line_feeds(std::string_view piece, std::string& out) {
+  for (char c : piece) {
+    if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+}
+
+// The rules' view of one file.
+class Visitor {
+ public:
+  Visitor(std::string_view text, const Aliases& aliases, std::vector<Smell>& out)
+      : v_(vocab()), text_(text), aliases_(aliases), out_(out), budget_(text) {}
+
+  void visit(Node node, std::span<const Node> ancestors) {
+    switch (v_.of(node)) {
+      case K::except_clause:
+        empty_except(node);
+        return;
+      case K::call: {
+        sql(node, ancestors);
+        std::optional<std::string> name = qualified(node, text_, aliases_);
+        blocking(node, ancestors, name);
+        client_per_call(node, ancestors, name);
+        io_in_loop(node, ancestors, name);
+        return;
+      }
+      case K::string:
+      case K::binary_operator:
+      case K::concatenated_string:
+        sql(node, ancestors);
+        return;
+      default:
+        return;
+    }
+  }
+
+ private:
+  void add(std::string message, std::string_view rule, Node anchor, bool weak) {
+    out_.push_back(Smell{std::move(message), rule, line_of(anchor), col_of(anchor), weak});
+  }
+
+  void empty_except(Node clause) {
+    Node block;
+    for (Node child : code::syntax::named_children(clause)) {
+      if (v_.of(child) == K::block) {
+        block = child;
+        break;
+      }
+    }
+    if (block.null()) return;
+    std::vector<Node> statements;
+    for (Node child : code::syntax::named_children(block)) {
+      if (v_.of(child) != K::comment) statements.push_back(child);
+    }
+    if (statements.size() != 1 || v_.of(statements[0]) != K::pass_statement) return;
+    size_t e = text_.find('\n', std::min<size_t>(block.end(), text_.size()));
+    if (e == std::string_view::npos) e = text_.size();
+    size_t from = std::min<size_t>(clause.start(), e);
+    if (text_.substr(from, e - from).find('#') != std::string_view::npos) return;
+    Node caught = clause.field(v_.value);
+    if (caught.null()) {
+      for (Node child : code::syntax::named_children(clause)) {
+        K k = v_.of(child);
+        if (k != K::block && k != K::comment) {
+          caught = child;
+          break;
+        }
+      }
+    }
+    std::string what = "toute exception";
+    if (!caught.null()) {
+      std::string_view t = caught.text(text_);
+      t = unicode::trim(t.substr(0, t.find(" as ")));
+      what = shown(t);
+    }
+    add(fmt::format("`except` qui ne fait que `pass` : {} ignorée sans trace", what), EMPTY_EXCEPT,
+        clause, false);
+  }
+
+  // The nearest ancestor of kind `k` (its index in `ancestors`), or nothing; each step of the
+  // climb takes from the budget.
+  std::optional<size_t> nearest(std::span<const Node> ancestors, K k) {
+    for (size_t i = ancestors.size(); i-- > 0;) {
+      if (!budget_.take()) return std::nullopt;
+      if (v_.of(ancestors[i]) == k) return i;
+    }
+    return std::nullopt;
+  }
+
+  void blocking(Node call, std::span<const Node> ancestors, const std::optional<std::string>& name) {
+    if (!name) return;
+    std::optional<std::string_view> reason = blocking_reason(*name);
+    if (!reason) return;
+    std::optional<size_t> f = nearest(ancestors, K::function_definition);
+    if (!f) return;
+    if (v_.of(ancestors[*f].child(0)) != K::async_) return;
+    add(fmt::format("`{}` dans une coroutine (`async def`) : {}, toute la boucle d'événements attend",
+                    shown(*name), *reason),
+        BLOCKING_IN_ASYNC, call, false);
+  }
+
+  // SQL text built at run time: the candidate's test text, or nothing when it is no candidate.
+  std::optional<std::string> sql_test(Node node, std::span<const Node> ancestors) {
+    Node parent = ancestors.empty() ? Node() : ancestors.back();
+    switch (v_.of(node)) {
+      case K::call: {
+        Node function = node.field(v_.function);
+        if (v_.of(function) != K::attribute) return std::nullopt;
+        Node method = function.field(v_.attribute);
+        Node object = function.field(v_.object);
+        if (method.null() || method.text(text_) != "format" || !plain_literal(object, text_)) {
+          return std::nullopt;
+        }
+        return literal_value(object, text_);
+      }
+      case K::string:
+        if (!is_fstring(node, text_) || v_.of(parent) == K::concatenated_string) return std::nullopt;
+        return fstring_content(node, text_);
+      case K::concatenated_string: {
+        bool any = false;
+        for (Node child : code::syntax::named_children(node)) any = any || is_fstring(child, text_);
+        if (!any) return std::nullopt;
+        return fstring_content(node, text_);
+      }
+      case K::binary_operator: {
+        Node op = node.field(v_.operator_);
+        std::string_view o = op.text(text_);
+        if (o == "%") {
+          Node left = node.field(v_.left);
+          if (!plain_literal(left, text_)) return std::nullopt;
+          return literal_value(left, text_);
+        }
+        if (o != "+" || v_.of(parent) == K::binary_operator) return std::nullopt;
+        if (concatenation(node, text_, &budget_) != Joined::yes) return std::nullopt;
+        return flattened(node);
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+
+  void sql(Node node, std::span<const Node> ancestors) {
+    // Nested candidates each read their whole text: the budget bounds what that costs in all.
+    if (budget_.spent()) return;
+    std::optional<std::string> test = sql_test(node, ancestors);
+    if (!test || !budget_.take(test->size()) || !sql_pattern().is_match(*test)) return;
+    add(fmt::format("Texte SQL construit à l'exécution (`{}`) : risque d'injection SQL",
+                    short_(node.text(text_))),
+        SQL_CONCATENATION, node, false);
+  }
+
+  // The text a sum is tested by: string contents as written, every other token between spaces.
+  std::string flattened(Node node) {
+    std::string out;
+    bool complete = walk_metered(node, budget_, [&](Node n, std::span<const Node>) {
+      K k = v_.of(n);
+      if (k == K::string_content) {
+        escape_line_feeds(n.text(text_), out);
+      } else if (n.child_count() == 0 && k != K::string && k != K::string_start &&
+                 k != K::string_end) {
+        out += ' ';
+        out += n.text(text_);
+        out += ' ';
+      }
+      return Step::enter;
+    });
+    if (!complete) return {};
+    return out;
+  }
+
+  void client_per_call(Node call, std::span<const Node> ancestors,
+                       const std::optional<std::string>& name) {
+    if (!name || !one_of(*name, {"httpx.Client", "httpx.AsyncClient", "requests.Session",
+                                 "urllib3.PoolManager", "aiohttp.ClientSession"})) {
+      return;
+    }
+    std::optional<size_t> at = nearest(ancestors, K::function_definition);
+    if (!at) return;
+    Node f = ancestors[*at];
+    std::string_view fname = f.field(v_.name).text(text_);
+    if (one_of(fname, {"setUp", "__init__", "__enter__", "__aenter__", "setUpClass", "__post_init__"})) {
+      return;
+    }
+    if (*at > 0 && v_.of(ancestors[*at - 1]) == K::decorated_definition) {
+      for (Node d : code::syntax::named_children(ancestors[*at - 1])) {
+        if (v_.of(d) != K::decorator) continue;
+        std::string_view t = d.text(text_);
+        for (std::string_view word : {"fixture", "property", "cache", "lru_cache", "contextmanager",
+                                      "asynccontextmanager", "classmethod"}) {
+          if (t.find(word) != std::string_view::npos) return;
+        }
+      }
+    }
+    Node body = f.field(v_.body);
+    if (body.null()) return;
+
+    std::set<std::string_view> globals;
+    bool complete = walk_metered(body, budget_, [&](Node n, std::span<const Node>) {
+      K k = v_.of(n);
+      if (k == K::global_statement || k == K::nonlocal_statement) {
+        for (Node name_node : code::syntax::named_children(n)) globals.insert(name_node.text(text_));
+      }
+      return Step::enter;
+    });
+    if (!complete) return;
+
+    // How the new client is used, climbing from the call.
+    std::optional<std::string_view> bound;
+    bool search = true;
+    for (size_t i = ancestors.size(); i-- > 0;) {
+      if (!budget_.take()) return;
+      Node a = ancestors[i];
+      K k = v_.of(a);
+      if (k == K::call || k == K::argument_list || k == K::yield || k == K::return_statement ||
+          k == K::keyword_argument) {
+        return;
+      }
+      if (k == K::assignment || k == K::augmented_assignment) {
+        Node left = a.field(v_.left);
+        if (left.null()) {
+          search = false;
+        } else if (v_.of(left) == K::identifier) {
+          if (globals.contains(left.text(text_))) return;
+          bound = left.text(text_);
+        } else {
+          return;
+        }
+        break;
+      }
+      if (k == K::with_item || k == K::as_pattern) {
+        for (Node child : code::syntax::named_children(a)) {
+          if (v_.of(child) == K::as_pattern_target) {
+            bound = child.text(text_);
+            break;
+          }
+        }
+        if (k == K::as_pattern) break;
+        continue;
+      }
+      if (k == K::with_clause || k == K::with_statement || k == K::expression_statement ||
+          k == K::block) {
+        break;
+      }
+    }
+
+    if (search && bound) {
+      bool escapes = false;
+      complete = walk_metered(body, budget_, [&](Node n, std::span<const Node>) {
+        K k = v_.of(n);
+        if (k == K::return_statement || k == K::yield) {
+          for (Node child : code::syntax::named_children(n)) {
+            if (unicode::trim(child.text(text_)) == *bound) escapes = true;
+          }
+        } else if (k == K::assignment) {
+          Node left = n.field(v_.left);
+          Node right = n.field(v_.right);
+          if (!left.null() && !right.null() && unicode::trim(right.text(text_)) == *bound &&
+              (v_.of(left) != K::identifier || globals.contains(left.text(text_)))) {
+            escapes = true;
+          }
+        }
+        return escapes ? Step::stop : Step::enter;
+      });
+      if (!complete || escapes) return;
+    }
+    add(fmt::format("`{}()` créé à chaque appel de `{}` : les connexions ne sont jamais réutilisées",
+                    shown(*name), shown(fname)),
+        HTTPCLIENT_PER_CALL, call, true);
+  }
+
+  void io_in_loop(Node call, std::span<const Node> ancestors, const std::optional<std::string>& name) {
+    std::optional<std::string> label = io_call(call, text_, name);
+    if (!label) return;
+    for (size_t i = ancestors.size(); i-- > 0;) {
+      if (!budget_.take()) return;
+      Node a = ancestors[i];
+      switch (v_.of(a)) {
+        case K::lambda:
+        case K::function_definition:
+        case K::class_definition:
+        case K::while_statement:
+          return;
+        case K::for_statement: {
+          Node body = a.field(v_.body);
+          if (body.null() || !within(call, body)) return;
+          add(fmt::format("`{}` appelé dans une boucle `for` (ligne {}) : un aller-retour par itération",
+                          *label, line_of(a)),
+              IO_IN_LOOP, call, true);
+          return;
+        }
+        case K::comprehension: {
+          Node body = a.field(v_.body);
+          if (body.null() || !within(call, body)) return;
+          add(fmt::format("`{}` appelé pour chaque élément d'une compréhension (ligne {}) : un "
+                          "aller-retour par élément",
+                          *label, line_of(a)),
+              IO_IN_LOOP, call, true);
+          return;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  const Vocab& v_;
+  std::string_view text_;
+  const Aliases& aliases_;
+  std::vector<Smell>& out_;
+  Budget budget_;
+};
+
+}  // namespace
+
+Aliases imports(Node root, std::string_view text) {
+  const Vocab& v = vocab();
+  Aliases out;
+  antipatterns::walk(root, [&](Node node, std::span<const Node>) {
+    K k = v.of(node);
+    if (k == K::import_statement) {
+      for (Node child : code::syntax::children_by_field(node, v.name)) {
+        if (v.of(child) == K::aliased_import) {
+          Node name = child.field(v.name);
+          Node alias = child.field(v.alias);
+          if (!name.null() && !alias.null()) {
+            out.insert_or_assign(std::string(alias.text(text)), std::string(name.text(text)));
+          }
+        } else {
+          std::string_view t = child.text(text);
+          std::string first(t.substr(0, t.find('.')));
+          out.insert_or_assign(first, first);
+        }
+      }
+    } else if (k == K::import_from_statement) {
+      Node module = node.field(v.module_name);
+      if (module.null()) return;
+      std::string_view m = module.text(text);
+      if (!m.empty() && m.front() == '.') return;
+      for (Node child : code::syntax::children_by_field(node, v.name)) {
+        if (v.of(child) == K::aliased_import) {
+          Node name = child.field(v.name);
+          Node alias = child.field(v.alias);
+          if (!name.null() && !alias.null()) {
+            out.insert_or_assign(std::string(alias.text(text)), fmt::format("{}.{}", m, name.text(text)));
+          }
+        } else {
+          out.insert_or_assign(std::string(child.text(text)), fmt::format("{}.{}", m, child.text(text)));
+        }
+      }
+    }
+  });
+  return out;
+}
+
+std::optional<std::string> qualified(Node call, std::string_view text, const Aliases& aliases) {
+  const Vocab& v = vocab();
+  Node current = call.field(v.function);
+  if (current.null()) return std::nullopt;
+  std::vector<std::string_view> parts;  // outermost first
+  for (;;) {
+    K k = v.of(current);
+    if (k == K::identifier) {
+      parts.push_back(current.text(text));
+      break;
+    }
+    if (k != K::attribute) return std::nullopt;
+    Node attribute = current.field(v.attribute);
+    Node object = current.field(v.object);
+    if (attribute.null() || object.null()) return std::nullopt;
+    parts.push_back(attribute.text(text));
+    current = object;
+  }
+  std::string out;
+  auto root = aliases.find(parts.back());
+  if (root != aliases.end()) {
+    out = root->second;
+  } else if (parts.size() == 1 && parts.back() == "open") {
+    out = "open";
+  } else {
+    return std::nullopt;
+  }
+  for (size_t i = parts.size() - 1; i-- > 0;) {
+    out += '.';
+    out += parts[i];
+  }
+  return out;
+}
+
+std::optional<std::string_view> blocking_reason(std::string_view qualified) {
+  std::vector<std::string_view> s = segments(qualified);
+  constexpr std::string_view FILE = "fichier ouvert de façon bloquante";
+  constexpr std::string_view WAIT = "attente bloquante";
+  constexpr std::string_view HTTP = "requête HTTP bloquante";
+  constexpr std::string_view PROCESS = "processus lancé ou attendu de façon bloquante";
+  constexpr std::string_view STARTED = "processus lancé de façon bloquante";
+  if (s.size() == 1) {
+    if (s[0] == "open") return FILE;
+    return std::nullopt;
+  }
+  if (s.size() == 3) {
+    if (s[0] == "urllib" && s[1] == "request" && s[2] == "urlopen") return HTTP;
+    return std::nullopt;
+  }
+  if (s.size() != 2) return std::nullopt;
+  std::string_view m = s[0];
+  std::string_view f = s[1];
+  if ((m == "io" && (f == "open" || f == "open_code")) || (m == "codecs" && f == "open")) return FILE;
+  if (m == "time" && f == "sleep") return WAIT;
+  if ((m == "requests" || m == "httpx") &&
+      one_of(f, {"get", "put", "post", "head", "patch", "trace", "delete", "connect", "options", "request"})) {
+    return HTTP;
+  }
+  if (m == "urllib3" && f == "request") return HTTP;
+  if (m == "subprocess" &&
+      one_of(f, {"run", "call", "Popen", "getoutput", "check_call", "check_output", "getstatusoutput"})) {
+    return PROCESS;
+  }
+  if (m == "os") {
+    if (one_of(f, {"system", "popen", "wait", "wait3", "wait4", "waitid", "waitpid", "posix_spawn",
+                   "posix_spawnp"})) {
+      return PROCESS;
+    }
+    if (f.starts_with("spawn") || f.starts_with("exec")) return STARTED;
+  }
+  return std::nullopt;
+}
+
+bool is_fstring(Node node, std::string_view text) {
+  const Vocab& v = vocab();
+  return v.of(node) == K::string && prefix_holds(prefix(v, node, text), 'f');
+}
+
+bool is_bytes(Node node, std::string_view text) { return prefix_holds(prefix(vocab(), node, text), 'b'); }
+
+bool plain_literal(Node node, std::string_view text) {
+  const Vocab& v = vocab();
+  K k = v.of(node);
+  if (k == K::string) return !is_fstring(node, text) && !is_bytes(node, text);
+  if (k != K::concatenated_string) return false;
+  for (Node child : code::syntax::named_children(node)) {
+    if (v.of(child) == K::string && !plain_literal(child, text)) return false;
+  }
+  return true;
+}
+
+std::string literal_value(Node node, std::string_view text) {
+  const Vocab& v = vocab();
+  std::string out;
+  antipatterns::walk(node, [&](Node n, std::span<const Node>) {
+    if (v.of(n) == K::string_content) escape_line_feeds(n.text(text), out);
+  });
+  return out;
+}
+
+std::string fstring_content(Node node, std::string_view text) {
+  const Vocab& v = vocab();
+  std::string out;
+  // An interpolation is taken whole, so a nested f-string inside it is not entered.
+  code::syntax::walk(node, [&](Node n, std::span<const Node>) {
+    K k = v.of(n);
+    if (k == K::interpolation || k == K::string_content) {
+      out += n.text(text);
+      return false;
+    }
+    return true;
+  });
+  return out;
+}
+
+Joined concatenation(Node node, std::string_view text, Budget* budget) {
+  const Vocab& v = vocab();
+  // Post-order over the operands with an explicit stack: a sum can be as deep as the file is
+  // long. A frame is visited twice: first to push its operands, then to combine their answers.
+  struct Frame {
+    Node node;
+    bool expanded;
+  };
+  std::vector<Frame> stack{{node, false}};
+  std::vector<Joined> answers;
+  while (!stack.empty()) {
+    Frame f = stack.back();
+    stack.pop_back();
+    if (!f.expanded && budget && !budget->take()) return Joined::undecided;
+    if (f.node.null()) {
+      answers.push_back(Joined::undecided);
+      continue;
+    }
+    K k = v.of(f.node);
+    if (k == K::binary_operator) {
+      if (!f.expanded) {
+        stack.push_back({f.node, true});
+        stack.push_back({f.node.field(v.right), false});
+        stack.push_back({f.node.field(v.left), false});
+        continue;
+      }
+      Joined r = answers.back();
+      answers.pop_back();
+      Joined l = answers.back();
+      answers.pop_back();
+      Joined joined = l == Joined::no                ? Joined::no
+                      : l == Joined::yes             ? (r == Joined::no ? Joined::no : Joined::yes)
+                                                     : r;
+      answers.push_back(joined);
+      continue;
+    }
+    if (k == K::parenthesized_expression) {
+      // The inner answer stands for the parentheses.
+      stack.push_back({f.node.named_child(0), false});
+      continue;
+    }
+    switch (k) {
+      case K::string:
+        answers.push_back(is_bytes(f.node, text) ? Joined::no : Joined::yes);
+        break;
+      case K::concatenated_string:
+        answers.push_back(Joined::yes);
+        break;
+      case K::not_text:
+      case K::lambda:
+      case K::comprehension:
+        answers.push_back(Joined::no);
+        break;
+      default:
+        answers.push_back(Joined::undecided);
+        break;
+    }
+  }
+  return answers.empty() ? Joined::undecided : answers.back();
+}
+
+std::optional<std::string> io_call(Node call, std::string_view text,
+                                   const std::optional<std::string>& qualified) {
+  const Vocab& v = vocab();
+  if (qualified) {
+    std::vector<std::string_view> s = segments(*qualified);
+    if (s.size() == 3 && s[0] == "urllib" && s[1] == "request" && s[2] == "urlopen") return *qualified;
+    if (s.size() == 2 && (s[0] == "requests" || s[0] == "httpx") &&
+        one_of(s[1], {"get", "put", "post", "head", "patch", "delete", "request"})) {
+      return *qualified;
+    }
+  }
+  Node function = call.field(v.function);
+  if (v.of(function) != K::attribute) return std::nullopt;
+  Node method = function.field(v.attribute);
+  Node object = function.field(v.object);
+  if (method.null() || object.null()) return std::nullopt;
+  std::string_view m = method.text(text);
+  std::string_view o = object.text(text);
+  if (m == "execute") return short_(o) + ".execute";
+  auto label = [&] { return fmt::format("{}.{}", short_(o), shown(m)); };
+  if (v.of(object) == K::attribute && object.field(v.attribute).text(text) == "objects" &&
+      one_of(m, {"get", "last", "count", "first", "filter", "create", "exists", "exclude",
+                 "get_or_create", "update_or_create"})) {
+    return label();
+  }
+  size_t dot = o.rfind('.');
+  std::string_view last = dot == std::string_view::npos ? o : o.substr(dot + 1);
+  if (one_of(m, {"get", "query", "scalar", "scalars"}) &&
+      one_of(last, {"session", "_session", "db_session"})) {
+    return label();
+  }
+  return std::nullopt;
+}
+
+std::vector<Smell> from_tree(Node root, std::string_view text) {
+  std::vector<Smell> out;
+  Aliases aliases = imports(root, text);
+  Visitor visitor(text, aliases, out);
+  antipatterns::walk(root, [&](Node node, std::span<const Node> ancestors) { visitor.visit(node, ancestors); });
+  return out;
+}
+
+}  // namespace tiravelon::antipatterns::python
