@@ -11,30 +11,44 @@
 
 namespace tiravelon::antipatterns {
 
-std::vector<Smell> from_tree(Node root, std::string_view text, code::Lang lang) {
-  std::vector<Smell> out;
-  if (root.null()) return out;
+std::unique_ptr<code::SmellVisitor> rules(Node root, std::string_view text, code::Lang lang) {
   switch (lang) {
     case code::Lang::typescript:
     case code::Lang::tsx:
     case code::Lang::javascript:
-      js::from_tree(lang, root, text, out);
-      break;
+      return std::make_unique<js::Rules>(lang, text);
     case code::Lang::python:
-      out = python::from_tree(root, text);
-      break;
+      return python::rules(root, text);
     case code::Lang::go:
-      out = go::from_tree(root, text);
-      break;
+      return go::rules(root, text);
     case code::Lang::java:
-      java::from_tree(out, root, text);
-      break;
+      return java::rules(root, text);
     case code::Lang::csharp:
     case code::Lang::markup:
       break;
   }
-  code::sort_and_thin(out);
-  return out;
+  return nullptr;
+}
+
+void walk_named(Node root, code::SmellVisitor& visitor) {
+  // No anonymous node of the parsed grammars has children, so every rule's node and ancestors
+  // are among the named ones.
+  code::syntax::walk(
+      root,
+      [&](Node node, std::span<const Node> ancestors) {
+        visitor.visit(node, ancestors);
+        return true;
+      },
+      /*named_only=*/true);
+}
+
+std::vector<Smell> from_tree(Node root, std::string_view text, code::Lang lang) {
+  std::unique_ptr<code::SmellVisitor> visitor = rules(root, text, lang);
+  if (!visitor || root.null()) return {};
+  walk_named(root, *visitor);
+  std::vector<Smell> found = visitor->finish();
+  code::sort_and_thin(found);
+  return found;
 }
 
 std::string short_(std::string_view code) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 #include "core/regex.hpp"
 #include "discover/code/lang.hpp"
+#include "discover/code/specs.hpp"
 #include "discover/code/syntax.hpp"
 #include "discover/smells/smell.hpp"
 
@@ -28,6 +30,13 @@ using smells::Smell;
 /// (a smell whose line and rule equal those of the one kept before it is dropped). C# and markup
 /// files give none here.
 std::vector<Smell> from_tree(Node root, std::string_view text, code::Lang lang);
+
+/// The rules of `lang` for the tree `root` of `text`, to be fed every named node of one walk
+/// (which another reader may share) and then asked for the smells; null for C# and markup.
+std::unique_ptr<code::SmellVisitor> rules(Node root, std::string_view text, code::Lang lang);
+
+/// Feeds every named node of the subtree of `root` to `visitor`, in document pre-order.
+void walk_named(Node root, code::SmellVisitor& visitor);
 
 /// The node's slice of `text`.
 inline std::string_view src(Node node, std::string_view text) { return node.text(text); }
@@ -73,7 +82,7 @@ inline uint32_t col_of(Node node) { return node.column() + 1; }
 class Budget {
  public:
   /// A budget for a file of `text`.
-  explicit Budget(std::string_view text) : left_((size_t{1} << 20) + 16 * text.size()) {}
+  explicit Budget(std::string_view text) : left_((size_t{1} << 20) + 2 * text.size()) {}
   /// A budget of exactly `units`.
   static Budget of(size_t units) {
     Budget b{std::string_view()};

@@ -127,12 +127,13 @@ bool holds_token(std::string_view s, std::string_view name) {
   return false;
 }
 
-class Visitor {
+class Visitor final : public code::SmellVisitor {
  public:
-  Visitor(Node root, std::string_view text, std::vector<Smell>& out)
-      : v_(vocab()), root_(root), text_(text), out_(out), budget_(text) {}
+  Visitor(Node root, std::string_view text) : v_(vocab()), root_(root), text_(text), budget_(text) {}
 
-  void visit(Node node, std::span<const Node> ancestors) {
+  std::vector<Smell> finish() override { return std::move(out_); }
+
+  void visit(Node node, std::span<const Node> ancestors) override {
     switch (v_.of(node)) {
       case K::call_expression:
         sql(node, ancestors);
@@ -184,7 +185,8 @@ class Visitor {
     if (body.null()) return std::nullopt;
     std::optional<Node> candidate;
     bool complete = walk_metered(body, budget_, [&](Node n, std::span<const Node>) {
-      if (n.start() >= call.start()) return Step::skip;
+      // The walk meets nodes in the order of their first bytes: none after this one comes earlier.
+      if (n.start() >= call.start()) return Step::stop;
       if (n.end() > call.start()) return Step::enter;
       K k = v_.of(n);
       Node left;
@@ -262,6 +264,8 @@ class Visitor {
     } else if (receiver == "http" && (name == "Get" || name == "Post" || name == "Head" || name == "PostForm")) {
       label = fmt::format("http.{}", name);
     } else if (name == "Do") {
+      // A long call chain repeats its prefix in every receiver: the budget bounds the reading.
+      if (!budget_.take(receiver.size())) return;
       std::string lower(receiver);
       for (char& c : lower) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -367,7 +371,7 @@ class Visitor {
   const Vocab& v_;
   Node root_;
   std::string_view text_;
-  std::vector<Smell>& out_;
+  std::vector<Smell> out_;
   Budget budget_;
   std::optional<std::set<std::string, std::less<>>> constants_;
 };
@@ -473,6 +477,7 @@ std::optional<bool> kept(Node body, Node declaration, std::string_view name, std
     K k = v.of(n);
     if (k == K::return_statement) {
       for (Node child : code::syntax::named_children(n)) {
+        if (!budget.take(child.end() - child.start())) return Step::stop;
         if (holds_token(child.text(text), name)) keeps = true;
       }
     } else if (k == K::assignment_statement) {
@@ -488,15 +493,20 @@ std::optional<bool> kept(Node body, Node declaration, std::string_view name, std
     return keeps ? Step::stop : Step::enter;
   });
   if (keeps) return true;
-  if (!complete) return std::nullopt;
+  if (!complete || budget.spent()) return std::nullopt;
   return false;
 }
 
+std::unique_ptr<code::SmellVisitor> rules(Node root, std::string_view text) {
+  return std::make_unique<Visitor>(root, text);
+}
+
 std::vector<Smell> from_tree(Node root, std::string_view text) {
-  std::vector<Smell> out;
-  Visitor visitor(root, text, out);
-  antipatterns::walk(root, [&](Node node, std::span<const Node> ancestors) { visitor.visit(node, ancestors); });
-  return out;
+  Visitor visitor(root, text);
+  walk_named(root, visitor);
+  std::vector<Smell> found = visitor.finish();
+  code::sort_and_thin(found);
+  return found;
 }
 
 }  // namespace tiravelon::antipatterns::go

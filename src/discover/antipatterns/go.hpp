@@ -14,8 +14,11 @@
 
 namespace tiravelon::antipatterns::go {
 
-/// The Go smells of the whole tree, in the order the rules find them (unsorted).
+/// The Go smells of the whole tree, sorted and thinned.
 std::vector<Smell> from_tree(Node root, std::string_view text);
+
+/// The Go rules for the tree `root` of `text`, to be fed every named node of one walk.
+std::unique_ptr<code::SmellVisitor> rules(Node root, std::string_view text);
 
 /// For a call whose function is a selector, its receiver text and method name; else nothing.
 std::optional<std::pair<std::string_view, std::string_view>> method(Node call, std::string_view text);

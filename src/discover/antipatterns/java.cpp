@@ -111,12 +111,13 @@ std::string_view last_piece(std::string_view s) {
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
-class Visitor {
+class Visitor final : public code::SmellVisitor {
  public:
-  Visitor(Node root, std::string_view text, std::vector<Smell>& out)
-      : v_(vocab()), root_(root), text_(text), out_(out), budget_(text) {}
+  Visitor(Node root, std::string_view text) : v_(vocab()), root_(root), text_(text), budget_(text) {}
 
-  void visit(Node node, std::span<const Node> ancestors) {
+  std::vector<Smell> finish() override { return std::move(out_); }
+
+  void visit(Node node, std::span<const Node> ancestors) override {
     switch (v_.of(node)) {
       case K::catch_clause:
         empty_catch(node);
@@ -200,7 +201,8 @@ class Visitor {
     if (body.null()) return std::nullopt;
     std::optional<Node> found;
     bool complete = walk_metered(body, budget_, [&](Node n, std::span<const Node>) {
-      if (n.start() >= call.start()) return Step::skip;
+      // The walk meets nodes in the order of their first bytes: none after this one comes earlier.
+      if (n.start() >= call.start()) return Step::stop;
       if (n.end() > call.start()) return Step::enter;
       K k = v_.of(n);
       if (k == K::variable_declarator && n.field(v_.name).text(text_) == name) {
@@ -240,7 +242,9 @@ class Visitor {
         return;
       }
       Node receiver = call.field(v_.object);
-      if (receiver.null() || !is_jdbc_receiver(receiver.text(text_))) return;
+      // A long call chain repeats its prefix in every receiver: the budget bounds the reading.
+      if (receiver.null() || !budget_.take(receiver.end() - receiver.start())) return;
+      if (!is_jdbc_receiver(receiver.text(text_))) return;
     }
     Node judged;
     for (Node child : code::syntax::named_children(call.field(v_.arguments))) {
@@ -447,7 +451,7 @@ class Visitor {
   const Vocab& v_;
   Node root_;
   std::string_view text_;
-  std::vector<Smell>& out_;
+  std::vector<Smell> out_;
   Budget budget_;
   std::optional<std::set<std::string, std::less<>>> constants_;
 };
@@ -500,9 +504,16 @@ bool parts(Node node, std::string_view text, const std::set<std::string, std::le
 
 }  // namespace built_sql
 
+std::unique_ptr<code::SmellVisitor> rules(Node root, std::string_view text) {
+  return std::make_unique<Visitor>(root, text);
+}
+
 void from_tree(std::vector<Smell>& smells, Node root, std::string_view text) {
-  Visitor visitor(root, text, smells);
-  antipatterns::walk(root, [&](Node node, std::span<const Node> ancestors) { visitor.visit(node, ancestors); });
+  Visitor visitor(root, text);
+  walk_named(root, visitor);
+  std::vector<Smell> found = visitor.finish();
+  code::sort_and_thin(found);
+  smells.insert(smells.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 
 }  // namespace tiravelon::antipatterns::java

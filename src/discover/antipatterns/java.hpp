@@ -12,8 +12,11 @@
 
 namespace tiravelon::antipatterns::java {
 
-/// Appends the Java smells of the whole tree to `smells`, in the order the rules find them.
+/// Appends the Java smells of the whole tree to `smells`, sorted and thinned.
 void from_tree(std::vector<Smell>& smells, Node root, std::string_view text);
+
+/// The Java rules for the tree `root` of `text`, to be fed every named node of one walk.
+std::unique_ptr<code::SmellVisitor> rules(Node root, std::string_view text);
 
 /// Whether a receiver's text looks like a JDBC statement or template ("jdbc", "template", "stmt"
 /// or "statement" in it, ASCII case ignored).

@@ -137,32 +137,27 @@ bool Clues::list_builder(uint32_t from, uint32_t to) {
 }
 
 bool Clues::sql_word(uint32_t from, uint32_t to) {
-  if (!sql_) {
-    sql_.emplace();
-    static constexpr std::string_view WORDS[] = {"select", "delete", "insert", "replace", "update"};
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (size_t at = 0; at < text_.size(); ++at) {
-      char c = lower(text_[at]);
-      // U+017F (long s) folds to 's' under the pattern's Unicode caseless matching.
-      bool candidate = c == 's' || c == 'd' || c == 'i' || c == 'r' || c == 'u' ||
-                       (text_[at] == '\xC5' && at + 1 < text_.size() && text_[at + 1] == '\xBF');
-      if (!candidate) continue;
-      if (text_[at] == '\xC5') {
-        sql_->push_back(Hit{static_cast<uint32_t>(at), 1});
-        continue;
-      }
-      for (std::string_view word : WORDS) {
-        if (word[0] != c || at + word.size() > text_.size()) continue;
-        bool same = true;
-        for (size_t k = 1; k < word.size() && same; ++k) same = lower(text_[at + k]) == word[k];
-        if (same) {
-          sql_->push_back(Hit{static_cast<uint32_t>(at), 1});
-          break;
-        }
-      }
+  static constexpr std::string_view WORDS[] = {"select", "delete", "insert", "replace", "update"};
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  to = std::min<uint32_t>(to, static_cast<uint32_t>(text_.size()));
+  // The text before `from` is never asked about again: reading resumes at the later of the two.
+  for (uint32_t at = std::max(from, sql_read_); at < to; ++at) {
+    char first = text_[at];
+    // U+017F (long s) folds to 's' under the pattern's Unicode caseless matching.
+    if (first == '\xC5' && at + 1 < text_.size() && text_[at + 1] == '\xBF') {
+      sql_.push_back(Hit{at, 1});
+      continue;
     }
+    char c = lower(first);
+    std::string_view word = c == 's' ? WORDS[0] : c == 'd' ? WORDS[1] : c == 'i' ? WORDS[2]
+                          : c == 'r' ? WORDS[3] : c == 'u' ? WORDS[4] : std::string_view();
+    if (word.empty() || at + word.size() > text_.size()) continue;
+    bool same = true;
+    for (size_t k = 1; k < word.size() && same; ++k) same = lower(text_[at + k]) == word[k];
+    if (same) sql_.push_back(Hit{at, 1});
   }
-  return any(*sql_, from, to, false);
+  sql_read_ = std::max(sql_read_, to);
+  return any(sql_, from, to, false);
 }
 
 bool is_for_await(const Vocabulary& v, Node node) {
@@ -336,8 +331,10 @@ bool placeholders(const Vocabulary& v, Node node, std::string_view text, Clues* 
   return true;
 }
 
-Rules::Rules(code::Lang lang, std::string_view text, std::vector<Smell>& out)
-    : v_(code::syntax::vocabulary(lang)), text_(text), out_(out), clues_(text), budget_(text) {}
+Rules::Rules(code::Lang lang, std::string_view text)
+    : v_(code::syntax::vocabulary(lang)), text_(text), clues_(text), budget_(text) {}
+
+std::vector<Smell> Rules::finish() { return std::move(out_); }
 
 void Rules::visit(Node node, std::span<const Node> ancestors) {
   TSSymbol kind = node.symbol();
@@ -356,11 +353,10 @@ void Rules::visit(Node node, std::span<const Node> ancestors) {
 }
 
 void from_tree(code::Lang lang, Node root, std::string_view text, std::vector<Smell>& out) {
-  Rules rules(lang, text, out);
-  code::syntax::walk(root, [&](Node node, std::span<const Node> ancestors) {
-    rules.visit(node, ancestors);
-    return true;
-  });
+  std::unique_ptr<code::SmellVisitor> rules = antipatterns::rules(root, text, lang);
+  walk_named(root, *rules);
+  std::vector<Smell> found = rules->finish();
+  out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 
 }  // namespace tiravelon::antipatterns::js

@@ -11,6 +11,7 @@
 
 #include "discover/code/syntax.hpp"
 #include "discover/antipatterns/antipatterns.hpp"
+#include "discover/code/specs.hpp"
 
 namespace tiravelon::antipatterns::js {
 
@@ -25,6 +26,8 @@ class Clues {
   bool list_builder(uint32_t from, uint32_t to);
   /// Whether something that can start an SQL statement (select, delete, insert, replace or update
   /// in any case, or a character that folds to one of their letters) starts inside [from, to).
+  /// Queries come with non-decreasing `from` (the order of a walk): only the text they cover is
+  /// ever read, once.
   bool sql_word(uint32_t from, uint32_t to);
 
  private:
@@ -34,10 +37,12 @@ class Clues {
   };
   static bool any(const std::vector<Hit>& hits, uint32_t from, uint32_t to, bool whole);
   std::string_view text_;
-  std::optional<std::vector<Hit>> lists_, sql_;
+  std::optional<std::vector<Hit>> lists_;
+  std::vector<Hit> sql_;     // starts of SQL words in the text read so far
+  uint32_t sql_read_ = 0;    // end of that text
 };
 
-/// Appends the smells of the whole tree in the order the walk finds them (unsorted).
+/// Appends the smells of the whole tree in the order the rules make them (unsorted).
 void from_tree(code::Lang lang, Node root, std::string_view text, std::vector<Smell>& out);
 
 /// Whether `node` is a `for await` loop.
@@ -84,17 +89,18 @@ bool literals(const Vocabulary& v, Node node, std::string_view text, std::vector
               Budget* budget = nullptr);
 
 /// The three rules applied node by node, so that another reader can share the walk of the tree.
-class Rules {
+class Rules final : public code::SmellVisitor {
  public:
-  Rules(code::Lang lang, std::string_view text, std::vector<Smell>& out);
+  Rules(code::Lang lang, std::string_view text);
   /// Applies the rule of `node`'s kind; `ancestors` runs from the root to its parent. Nodes are to
-  /// be visited once each, named and anonymous, in document pre-order.
-  void visit(Node node, std::span<const Node> ancestors);
+  /// be visited once each, in document pre-order (the rules look at named nodes only).
+  void visit(Node node, std::span<const Node> ancestors) override;
+  std::vector<Smell> finish() override;
 
  private:
   const Vocabulary& v_;
   std::string_view text_;
-  std::vector<Smell>& out_;
+  std::vector<Smell> out_;
   AwaitMemo memo_;
   Clues clues_;
   Budget budget_;

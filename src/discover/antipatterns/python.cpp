@@ -29,6 +29,7 @@ enum class K : uint8_t {
   expression_statement, lambda, class_definition, while_statement, for_statement,
   comprehension,  // list, set and dictionary comprehensions and generator expressions
   not_text,       // values that are never text: numbers, booleans, containers, tests
+  compound,       // the other nodes that hold statements: module, conditionals, clauses, …
 };
 
 struct Vocab {
@@ -96,6 +97,15 @@ struct Vocab {
                   {"not_operator", K::not_text},
                   {"boolean_operator", K::not_text},
                   {"comparison_operator", K::not_text},
+                  {"module", K::compound},
+                  {"if_statement", K::compound},
+                  {"elif_clause", K::compound},
+                  {"else_clause", K::compound},
+                  {"try_statement", K::compound},
+                  {"except_group_clause", K::compound},
+                  {"finally_clause", K::compound},
+                  {"match_statement", K::compound},
+                  {"case_clause", K::compound},
               }) {
     const TSLanguage* lang = code::syntax::grammar(code::Lang::python);
     function = field_id(lang, "function");
@@ -136,10 +146,34 @@ bool one_of(std::string_view s, std::initializer_list<std::string_view> list) {
 
 // The text of the string prefix (letters and opening quote), or empty without one.
 std::string_view prefix(const Vocab& v, Node node, std::string_view text) {
+  // Strings are everywhere: the usual shape, a string_start first, is read without a list.
+  Node first = node.child(0);
+  if (v.of(first) == K::string_start) return first.text(text);
+  if (first.null()) return {};
   for (Node child : code::syntax::named_children(node)) {
     if (v.of(child) == K::string_start) return child.text(text);
   }
   return {};
+}
+
+// Whether an import statement may sit among the children of a node of kind `k`: statements live
+// only in the module, blocks and compound statements and their clauses (and in the error nodes
+// of a damaged file), never inside an expression.
+bool holds_statements(K k) {
+  switch (k) {
+    case K::compound:
+    case K::block:
+    case K::except_clause:
+    case K::for_statement:
+    case K::while_statement:
+    case K::with_statement:
+    case K::function_definition:
+    case K::class_definition:
+    case K::decorated_definition:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool prefix_holds(std::string_view prefix, char lower) {
@@ -158,12 +192,14 @@ void escape_line_feeds(std::string_view piece, std::string& out) {
 }
 
 // The rules' view of one file.
-class Visitor {
+class Visitor final : public code::SmellVisitor {
  public:
-  Visitor(std::string_view text, const Aliases& aliases, std::vector<Smell>& out)
-      : v_(vocab()), text_(text), aliases_(aliases), out_(out), budget_(text) {}
+  Visitor(std::string_view text, Aliases aliases)
+      : v_(vocab()), text_(text), aliases_(std::move(aliases)), budget_(text) {}
 
-  void visit(Node node, std::span<const Node> ancestors) {
+  std::vector<Smell> finish() override { return std::move(out_); }
+
+  void visit(Node node, std::span<const Node> ancestors) override {
     switch (v_.of(node)) {
       case K::except_clause:
         empty_except(node);
@@ -457,8 +493,8 @@ class Visitor {
 
   const Vocab& v_;
   std::string_view text_;
-  const Aliases& aliases_;
-  std::vector<Smell>& out_;
+  Aliases aliases_;
+  std::vector<Smell> out_;
   Budget budget_;
 };
 
@@ -467,8 +503,21 @@ class Visitor {
 Aliases imports(Node root, std::string_view text) {
   const Vocab& v = vocab();
   Aliases out;
-  antipatterns::walk(root, [&](Node node, std::span<const Node>) {
+  // Every import statement holds the word "import": a node holding statements is entered only
+  // when that word stands somewhere inside it, so the function bodies without one (most of them)
+  // cost nothing.
+  std::vector<uint32_t> words;
+  for (size_t at = text.find("import"); at != std::string_view::npos; at = text.find("import", at + 1)) {
+    words.push_back(static_cast<uint32_t>(at));
+  }
+  if (words.empty()) return out;
+  auto holds_word = [&](Node node) {
+    auto it = std::lower_bound(words.begin(), words.end(), node.start());
+    return it != words.end() && *it < node.end();
+  };
+  code::syntax::walk(root, [&](Node node, std::span<const Node>) {
     K k = v.of(node);
+    if (holds_statements(k) || ts_node_is_error(node.raw())) return holds_word(node);
     if (k == K::import_statement) {
       for (Node child : code::syntax::children_by_field(node, v.name)) {
         if (v.of(child) == K::aliased_import) {
@@ -485,9 +534,9 @@ Aliases imports(Node root, std::string_view text) {
       }
     } else if (k == K::import_from_statement) {
       Node module = node.field(v.module_name);
-      if (module.null()) return;
+      if (module.null()) return false;
       std::string_view m = module.text(text);
-      if (!m.empty() && m.front() == '.') return;
+      if (!m.empty() && m.front() == '.') return false;
       for (Node child : code::syntax::children_by_field(node, v.name)) {
         if (v.of(child) == K::aliased_import) {
           Node name = child.field(v.name);
@@ -500,6 +549,7 @@ Aliases imports(Node root, std::string_view text) {
         }
       }
     }
+    return false;
   });
   return out;
 }
@@ -714,12 +764,16 @@ std::optional<std::string> io_call(Node call, std::string_view text,
   return std::nullopt;
 }
 
+std::unique_ptr<code::SmellVisitor> rules(Node root, std::string_view text) {
+  return std::make_unique<Visitor>(text, imports(root, text));
+}
+
 std::vector<Smell> from_tree(Node root, std::string_view text) {
-  std::vector<Smell> out;
-  Aliases aliases = imports(root, text);
-  Visitor visitor(text, aliases, out);
-  antipatterns::walk(root, [&](Node node, std::span<const Node> ancestors) { visitor.visit(node, ancestors); });
-  return out;
+  Visitor visitor(text, imports(root, text));
+  walk_named(root, visitor);
+  std::vector<Smell> found = visitor.finish();
+  code::sort_and_thin(found);
+  return found;
 }
 
 }  // namespace tiravelon::antipatterns::python

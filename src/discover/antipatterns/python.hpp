@@ -27,8 +27,12 @@ Aliases imports(Node root, std::string_view text);
 /// `open` is "open". Nothing when the callee is not a chain of names rooted in an import.
 std::optional<std::string> qualified(Node call, std::string_view text, const Aliases& aliases);
 
-/// The Python smells of the whole tree, in the order the rules find them (unsorted).
+/// The Python smells of the whole tree, sorted and thinned.
 std::vector<Smell> from_tree(Node root, std::string_view text);
+
+/// The Python rules for the tree `root` of `text` (its alias table read first), to be fed every
+/// named node of one walk.
+std::unique_ptr<code::SmellVisitor> rules(Node root, std::string_view text);
 
 /// Why a call of the qualified name blocks the thread (a French reason phrase), or nothing.
 std::optional<std::string_view> blocking_reason(std::string_view qualified);

@@ -11,7 +11,7 @@ const Analysers& default_analysers() {
       .flows = nullptr,
       .csharp = csharp_summary,
       .smells = [](Lang lang, syntax::Node root, std::string_view text) {
-        return antipatterns::from_tree(root, text, lang);
+        return antipatterns::rules(root, text, lang);
       },
   };
   return ANALYSERS;

@@ -52,7 +52,7 @@ std::vector<std::string_view> java_top_names(Node node, std::string_view text) {
   return names;
 }
 
-JavaNames java_names(Node root, std::string_view text) {
+JavaNames java_names(Node root, std::string_view text, SmellVisitor* also) {
   const Vocabulary& v = syntax::vocabulary(Lang::java);
   JavaNames names;
   std::unordered_set<std::string_view> seen;
@@ -66,6 +66,7 @@ JavaNames java_names(Node root, std::string_view text) {
       root,
       [&](Node node, std::span<const Node> ancestors) {
         if (v.is(node, K::import_declaration) || v.is(node, K::package_declaration)) return false;
+        if (also) also->visit(node, ancestors);
         if (is_type_declaration(v, node)) {
           Node name = v.field(node, F::name);
           if (!name.null()) names.local.emplace(name.text(text));
@@ -102,7 +103,7 @@ JavaNames java_names(Node root, std::string_view text) {
   return names;
 }
 
-void read_java(Node root, std::string_view text, std::vector<Spec>& out) {
+void read_java(Node root, std::string_view text, std::vector<Spec>& out, SmellVisitor* also) {
   const Vocabulary& v = syntax::vocabulary(Lang::java);
   for (Node child : syntax::named_children(root)) {
     if (v.is(child, K::package_declaration)) {
@@ -122,7 +123,7 @@ void read_java(Node root, std::string_view text, std::vector<Spec>& out) {
       }
     }
   }
-  out.emplace_back(java_names(root, text));
+  out.emplace_back(java_names(root, text, also));
 }
 
 }  // namespace tiravelon::code

@@ -6,7 +6,6 @@
 
 #include "discover/code/imports.hpp"
 #include "discover/code/java.hpp"
-#include "discover/antipatterns/js.hpp"
 
 namespace tiravelon::code {
 
@@ -69,32 +68,15 @@ std::vector<Spec> specs_of(ParserPool& pool, std::string_view text, Lang lang,
     return out;
   }
 
-  std::vector<smells::Smell> found;
-  switch (lang) {
-    case Lang::typescript:
-    case Lang::tsx:
-    case Lang::javascript: {
-      // One walk feeds both the smell rules (every node) and the import reader (named nodes).
-      // No anonymous node of these grammars has children, so the named nodes met here are those
-      // of a walk over named children.
-      antipatterns::js::Rules rules(lang, text, found);
-      const syntax::Vocabulary& v = syntax::vocabulary(lang);
-      syntax::walk(root, [&](syntax::Node node, std::span<const syntax::Node> ancestors) {
-        rules.visit(node, ancestors);
-        if (node.named()) read_import(lang, v, node, text, out);
-        return true;
-      });
-      break;
-    }
-    case Lang::java:
-      if (analysers.smells) found = analysers.smells(lang, root, text);
-      read_java(root, text, out);
-      break;
-    default:
-      if (analysers.smells) found = analysers.smells(lang, root, text);
-      read_imports(lang, root, text, out);
-      break;
+  // The smell rules ride on the walk of the import readers.
+  std::unique_ptr<SmellVisitor> rules = analysers.smells ? analysers.smells(lang, root, text) : nullptr;
+  if (lang == Lang::java) {
+    read_java(root, text, out, rules.get());
+  } else {
+    read_imports(lang, root, text, out, rules.get());
   }
+  std::vector<smells::Smell> found;
+  if (rules) found = rules->finish();
   sort_and_thin(found);
   if (lang != Lang::java) {
     std::stable_sort(out.begin(), out.end(), [](const Spec& a, const Spec& b) {

@@ -82,6 +82,8 @@ void io_in_loop(Pass& p, Node node, std::span<const Node> ancestors) {
   if (!listed(IO_CALLS, called)) return;
   if (called == "Find" || called == "FindAsync") {
     std::string_view receiver = p.of(function.field(p.v.expression));
+    // A long call chain repeats its prefix in every receiver: the budget bounds the reading.
+    if (!p.budget.take(receiver.size())) return;
     if (receiver.find("Context") == std::string_view::npos && receiver.find("Db") == std::string_view::npos &&
         receiver.find("Set<") == std::string_view::npos) {
       return;

@@ -42,6 +42,11 @@ TEST(PythonImports, AliasTable) {
   // The later binding of one name wins; imports nested in functions count.
   EXPECT_EQ(aliases_of("import os as p\ndef f():\n    import sys as p\n    import requests\n"),
             (V{"p=sys", "requests=requests"}));
+  // Imports under conditionals, `try`, `with`, classes and decorated functions count too.
+  EXPECT_EQ(aliases_of("if x:\n    import a\nelse:\n    import b\ntry:\n    import c\nexcept E:\n    import d\n"
+                       "finally:\n    import e\nwith f:\n    import g\nclass K:\n    import h\n@dec\ndef m():\n"
+                       "    while x:\n        for y in z:\n            import i\n"),
+            (V{"a=a", "b=b", "c=c", "d=d", "e=e", "g=g", "h=h", "i=i"}));
   // An aliased import whose alias is missing binds nothing.
   EXPECT_EQ(aliases_of("import a as\n"), V{});
 }
