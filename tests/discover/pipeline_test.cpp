@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/i18n.hpp"
 #include "discover/normalize.hpp"
 #include "discover/scan.hpp"
 
@@ -43,6 +44,17 @@ void expect_scan_matches(const std::string& fixture) {
 TEST(Pipeline, PolyglotUnitsPackagesAndDependencies) { expect_scan_matches("polyglot"); }
 
 TEST(Pipeline, JavaScriptSmellsBecomeFindings) { expect_scan_matches("jssmells"); }
+
+// A unit of each language with its antipatterns, scanned in English: every smell becomes a
+// finding on its file, with its rule, position and translated message.
+TEST(Pipeline, SmellsOfEveryLanguageBecomeEnglishFindings) {
+  struct Guard {
+    Lang saved = lang();
+    ~Guard() { set_lang(saved); }
+  } guard;
+  set_lang(Lang::en);
+  expect_scan_matches("smells");
+}
 
 TEST(Normalize, JoinsAndResolvesDots) {
   const std::tuple<const char*, const char*, std::optional<std::string>> cases[] = {
