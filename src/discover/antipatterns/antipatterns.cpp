@@ -31,8 +31,8 @@ std::unique_ptr<code::SmellVisitor> rules(Node root, std::string_view text, code
 }
 
 void walk_named(Node root, code::SmellVisitor& visitor) {
-  // No anonymous node of the parsed grammars has children, so every rule's node and ancestors
-  // are among the named ones.
+  // No anonymous node of the parsed grammars holds a named one (Python's "is not" and "not in"
+  // hold only their two keywords), so every rule's node and ancestors are among the named ones.
   code::syntax::walk(
       root,
       [&](Node node, std::span<const Node> ancestors) {

@@ -105,6 +105,24 @@ class Budget {
   size_t left_;
 };
 
+/// What the visitor of every rule family keeps for one file: its text, the smells found so far
+/// and the budget of its searches.
+class FileVisitor : public code::SmellVisitor {
+ public:
+  explicit FileVisitor(std::string_view text) : text_(text), budget_(text) {}
+  std::vector<Smell> finish() override { return std::move(out_); }
+
+ protected:
+  /// Appends a smell anchored at `anchor`'s first byte.
+  void add(std::string message, std::string_view rule, Node anchor, bool weak) {
+    out_.push_back(Smell{std::move(message), rule, line_of(anchor), col_of(anchor), weak});
+  }
+
+  std::string_view text_;
+  std::vector<Smell> out_;
+  Budget budget_;
+};
+
 /// What a metered walk does after visiting a node.
 enum class Step : uint8_t {
   enter,  ///< go on into the node's children
@@ -137,6 +155,49 @@ bool walk_metered(Node root, Budget& budget, Visit&& visit) {
       path.pop_back();
     }
   }
+}
+
+/// How a reader of a concatenation takes one of its nodes.
+enum class Part : uint8_t {
+  sum,    ///< a '+' of two operands: its left and right fields are read next, in that order
+  group,  ///< parentheses: its named children are read next, in order
+  first,  ///< parentheses of which only the first named child counts: it is read next
+  taken,  ///< an operand the reader has taken
+  stop,   ///< the reading ends here, unfinished
+};
+
+/// Reads the operands of a concatenation left to right with an explicit stack, since a chain of
+/// '+' can be as deep as the file is long: `part(node)` says how each node is taken, `left` and
+/// `right` are the grammar's fields of a sum, absent nodes are passed over, and each node read
+/// takes one unit of `budget` when one is given. False when the budget ran out or `part` stopped.
+template <class Classify>
+bool read_sum(Node node, TSFieldId left, TSFieldId right, Budget* budget, Classify&& part) {
+  std::vector<Node> stack{node};
+  while (!stack.empty()) {
+    Node n = stack.back();
+    stack.pop_back();
+    if (n.null()) continue;
+    if (budget && !budget->take()) return false;
+    switch (part(n)) {
+      case Part::sum:
+        stack.push_back(n.field(right));
+        stack.push_back(n.field(left));
+        break;
+      case Part::group: {
+        std::vector<Node> inner = code::syntax::named_children(n);
+        for (size_t i = inner.size(); i-- > 0;) stack.push_back(inner[i]);
+        break;
+      }
+      case Part::first:
+        stack.push_back(n.named_child(0));
+        break;
+      case Part::taken:
+        break;
+      case Part::stop:
+        return false;
+    }
+  }
+  return true;
 }
 
 /// Node kinds of one grammar mapped to a rule family's own small enumeration `E` (whose value 0

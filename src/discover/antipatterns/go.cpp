@@ -127,11 +127,9 @@ bool holds_token(std::string_view s, std::string_view name) {
   return false;
 }
 
-class Visitor final : public code::SmellVisitor {
+class Visitor final : public FileVisitor {
  public:
-  Visitor(Node root, std::string_view text) : v_(vocab()), root_(root), text_(text), budget_(text) {}
-
-  std::vector<Smell> finish() override { return std::move(out_); }
+  Visitor(Node root, std::string_view text) : FileVisitor(text), v_(vocab()), root_(root) {}
 
   void visit(Node node, std::span<const Node> ancestors) override {
     switch (v_.of(node)) {
@@ -161,10 +159,6 @@ class Visitor final : public code::SmellVisitor {
       });
     }
     return *constants_;
-  }
-
-  void add(std::string message, std::string_view rule, Node anchor, bool weak) {
-    out_.push_back(Smell{std::move(message), rule, line_of(anchor), col_of(anchor), weak});
   }
 
   // The index of the nearest enclosing function in `ancestors`, or nothing (none, or the budget
@@ -370,9 +364,6 @@ class Visitor final : public code::SmellVisitor {
 
   const Vocab& v_;
   Node root_;
-  std::string_view text_;
-  std::vector<Smell> out_;
-  Budget budget_;
   std::optional<std::set<std::string, std::less<>>> constants_;
 };
 
@@ -440,29 +431,17 @@ namespace sql_concat {
 bool parts(Node node, std::string_view text, std::vector<std::string_view>& parts, bool& dynamic,
            const std::set<std::string, std::less<>>& constants, Budget* budget) {
   const Vocab& v = vocab();
-  // A chain of '+' can be as deep as the file is long: an explicit stack, left operands first.
-  std::vector<Node> stack{node};
-  while (!stack.empty()) {
-    Node n = stack.back();
-    stack.pop_back();
-    if (n.null()) continue;
-    if (budget && !budget->take()) return false;
+  return read_sum(node, v.left, v.right, budget, [&](Node n) {
     K k = v.of(n);
-    if (k == K::parenthesized_expression) {
-      std::vector<Node> inner = code::syntax::named_children(n);
-      for (size_t i = inner.size(); i-- > 0;) stack.push_back(inner[i]);
-    } else if (k == K::binary_expression && n.field(v.operator_).text(text) == "+") {
-      stack.push_back(n.field(v.right));
-      stack.push_back(n.field(v.left));
-    } else if (is_literal(n)) {
+    if (k == K::parenthesized_expression) return Part::group;
+    if (k == K::binary_expression && n.field(v.operator_).text(text) == "+") return Part::sum;
+    if (is_literal(n)) {
       parts.push_back(n.text(text));
-    } else if (k == K::identifier && constants.contains(n.text(text))) {
-      // a declared constant: fixed text
-    } else {
-      dynamic = true;
+    } else if (k != K::identifier || !constants.contains(n.text(text))) {
+      dynamic = true;  // a declared constant is fixed text; anything else is a run-time value
     }
-  }
-  return true;
+    return Part::taken;
+  });
 }
 
 }  // namespace sql_concat

@@ -111,11 +111,9 @@ std::string_view last_piece(std::string_view s) {
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
-class Visitor final : public code::SmellVisitor {
+class Visitor final : public FileVisitor {
  public:
-  Visitor(Node root, std::string_view text) : v_(vocab()), root_(root), text_(text), budget_(text) {}
-
-  std::vector<Smell> finish() override { return std::move(out_); }
+  Visitor(Node root, std::string_view text) : FileVisitor(text), v_(vocab()), root_(root) {}
 
   void visit(Node node, std::span<const Node> ancestors) override {
     switch (v_.of(node)) {
@@ -160,10 +158,6 @@ class Visitor final : public code::SmellVisitor {
       });
     }
     return *constants_;
-  }
-
-  void add(std::string message, std::string_view rule, Node anchor, bool weak) {
-    out_.push_back(Smell{std::move(message), rule, line_of(anchor), col_of(anchor), weak});
   }
 
   void empty_catch(Node clause) {
@@ -450,9 +444,6 @@ class Visitor final : public code::SmellVisitor {
 
   const Vocab& v_;
   Node root_;
-  std::string_view text_;
-  std::vector<Smell> out_;
-  Budget budget_;
   std::optional<std::set<std::string, std::less<>>> constants_;
 };
 
@@ -474,23 +465,13 @@ namespace built_sql {
 bool parts(Node node, std::string_view text, const std::set<std::string, std::less<>>& constants,
            std::string& buffer, bool& dynamic, Budget* budget) {
   const Vocab& v = vocab();
-  // A chain of '+' can be as deep as the file is long: an explicit stack, left operands first.
-  std::vector<Node> stack{node};
-  while (!stack.empty()) {
-    Node n = stack.back();
-    stack.pop_back();
-    if (n.null()) continue;
-    if (budget && !budget->take()) return false;
+  return read_sum(node, v.left, v.right, budget, [&](Node n) {
     K k = v.of(n);
-    if (k == K::parenthesized_expression) {
-      std::vector<Node> inner = code::syntax::named_children(n);
-      for (size_t i = inner.size(); i-- > 0;) stack.push_back(inner[i]);
-    } else if (k == K::binary_expression && n.field(v.operator_).text(text) == "+") {
-      stack.push_back(n.field(v.right));
-      stack.push_back(n.field(v.left));
-    } else if (k == K::string_literal || k == K::text_block) {
+    if (k == K::parenthesized_expression) return Part::group;
+    if (k == K::binary_expression && n.field(v.operator_).text(text) == "+") return Part::sum;
+    if (k == K::string_literal || k == K::text_block) {
       std::string_view literal = trim_chars(n.text(text), "\"");
-      if (budget && !budget->take(literal.size())) return false;
+      if (budget && !budget->take(literal.size())) return Part::stop;
       buffer.append(literal);
     } else if (k == K::identifier && constants.contains(n.text(text))) {
       buffer.append(" x ");
@@ -498,8 +479,8 @@ bool parts(Node node, std::string_view text, const std::set<std::string, std::le
       dynamic = true;
       buffer.append(" ? ");
     }
-  }
-  return true;
+    return Part::taken;
+  });
 }
 
 }  // namespace built_sql

@@ -210,43 +210,36 @@ void await_in_loop(const Vocabulary& v, Node node, std::span<const Node> ancesto
 
 bool concat_parts(const Vocabulary& v, Node node, std::string_view text, std::string& buffer,
                   bool& dynamic, bool& literal, Clues* clues, Budget* budget) {
-  // A chain of '+' can be as deep as the file is long: an explicit stack, left parts first.
-  auto take = [&](size_t n) { return !budget || budget->take(n); };
-  std::vector<Node> stack{node};
-  while (!stack.empty()) {
-    Node part = stack.back();
-    stack.pop_back();
-    if (part.null()) continue;
-    if (!take(1)) return false;
+  auto take = [&](std::string_view piece) { return !budget || budget->take(piece.size()); };
+  bool read = read_sum(node, v.id(F::left), v.id(F::right), budget, [&](Node part) {
     if (v.is(part, K::string)) {
       literal = true;
       std::string_view piece = trim_chars(part.text(text), "'\"");
-      if (!take(piece.size())) return false;
+      if (!take(piece)) return Part::stop;
       buffer.append(piece);
     } else if (v.is(part, K::template_string)) {
       literal = true;
       if (has_non_placeholder_substitution(v, part, text, clues, budget)) dynamic = true;
       std::string_view piece = trim_chars(part.text(text), "`");
-      if (!take(piece.size())) return false;
+      if (!take(piece)) return Part::stop;
       buffer.append(piece);
     } else if (is_plus(v, part, text)) {
-      stack.push_back(v.field(part, F::right));
-      stack.push_back(v.field(part, F::left));
+      return Part::sum;
     } else if (v.is(part, K::parenthesized_expression)) {
-      std::vector<Node> inner = code::syntax::named_children(part);
-      for (size_t i = inner.size(); i-- > 0;) stack.push_back(inner[i]);
+      return Part::group;
     } else if (placeholders(v, part, text, clues, budget)) {
       buffer.append(" ? ");
     } else {
       dynamic = true;
       std::string_view piece = part.text(text);
-      if (!take(piece.size())) return false;
+      if (!take(piece)) return Part::stop;
       buffer.push_back(' ');
       buffer.append(piece);
       buffer.push_back(' ');
     }
-  }
-  return !budget || !budget->spent();
+    return Part::taken;
+  });
+  return read && (!budget || !budget->spent());
 }
 
 bool literals(const Vocabulary& v, Node node, std::string_view text, std::vector<std::string>& out,
@@ -332,9 +325,7 @@ bool placeholders(const Vocabulary& v, Node node, std::string_view text, Clues* 
 }
 
 Rules::Rules(code::Lang lang, std::string_view text)
-    : v_(code::syntax::vocabulary(lang)), text_(text), clues_(text), budget_(text) {}
-
-std::vector<Smell> Rules::finish() { return std::move(out_); }
+    : FileVisitor(text), v_(code::syntax::vocabulary(lang)), clues_(text) {}
 
 void Rules::visit(Node node, std::span<const Node> ancestors) {
   TSSymbol kind = node.symbol();

@@ -89,21 +89,17 @@ bool literals(const Vocabulary& v, Node node, std::string_view text, std::vector
               Budget* budget = nullptr);
 
 /// The three rules applied node by node, so that another reader can share the walk of the tree.
-class Rules final : public code::SmellVisitor {
+class Rules final : public FileVisitor {
  public:
   Rules(code::Lang lang, std::string_view text);
   /// Applies the rule of `node`'s kind; `ancestors` runs from the root to its parent. Nodes are to
   /// be visited once each, in document pre-order (the rules look at named nodes only).
   void visit(Node node, std::span<const Node> ancestors) override;
-  std::vector<Smell> finish() override;
 
  private:
   const Vocabulary& v_;
-  std::string_view text_;
-  std::vector<Smell> out_;
   AwaitMemo memo_;
   Clues clues_;
-  Budget budget_;
 };
 
 }  // namespace tiravelon::antipatterns::js

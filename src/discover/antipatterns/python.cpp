@@ -192,12 +192,10 @@ void escape_line_feeds(std::string_view piece, std::string& out) {
 }
 
 // The rules' view of one file.
-class Visitor final : public code::SmellVisitor {
+class Visitor final : public FileVisitor {
  public:
   Visitor(std::string_view text, Aliases aliases)
-      : v_(vocab()), text_(text), aliases_(std::move(aliases)), budget_(text) {}
-
-  std::vector<Smell> finish() override { return std::move(out_); }
+      : FileVisitor(text), v_(vocab()), aliases_(std::move(aliases)) {}
 
   void visit(Node node, std::span<const Node> ancestors) override {
     switch (v_.of(node)) {
@@ -223,10 +221,6 @@ class Visitor final : public code::SmellVisitor {
   }
 
  private:
-  void add(std::string message, std::string_view rule, Node anchor, bool weak) {
-    out_.push_back(Smell{std::move(message), rule, line_of(anchor), col_of(anchor), weak});
-  }
-
   void empty_except(Node clause) {
     Node block;
     for (Node child : code::syntax::named_children(clause)) {
@@ -492,10 +486,7 @@ class Visitor final : public code::SmellVisitor {
   }
 
   const Vocab& v_;
-  std::string_view text_;
   Aliases aliases_;
-  std::vector<Smell> out_;
-  Budget budget_;
 };
 
 }  // namespace

@@ -174,18 +174,7 @@ const Vocabulary& vocabulary() {
 std::string_view text_of(Node n, std::string_view text) { return n.text(text); }
 
 // The node's text without any Unicode white space: `System . Linq` gives `System.Linq`.
-std::string dotted(Node n, std::string_view text) {
-  std::string_view t = text_of(n, text);
-  std::string out;
-  out.reserve(t.size());
-  size_t pos = 0;
-  while (pos < t.size()) {
-    size_t begin = pos;
-    char32_t c = unicode::decode(t, pos);
-    if (!unicode::is_white_space(c)) out.append(t.substr(begin, pos - begin));
-  }
-  return out;
-}
+std::string dotted(Node n, std::string_view text) { return unicode::without_white_space(text_of(n, text)); }
 
 std::string_view strip_global(std::string_view t) {
   while (t.starts_with("global::")) t.remove_prefix(8);

@@ -78,17 +78,6 @@ void Pass::add(std::string message, std::string_view rule, Node anchor, bool wea
   out.push_back(Smell{std::move(message), rule, antipatterns::line_of(anchor), antipatterns::col_of(anchor), weak});
 }
 
-std::string squeezed(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t begin = pos;
-    if (!unicode::is_white_space(unicode::decode(text, pos))) out.append(text.substr(begin, pos - begin));
-  }
-  return out;
-}
-
 namespace {
 
 constexpr std::string_view EMPTY_CATCH = "csharp.empty-catch@1";

@@ -87,6 +87,7 @@ void gather_tasks(Pass& p, Node node) {
         uint32_t count = d.named_child_count();
         Node name = d.field(p.v.name);
         if (name.null()) name = d.named_child(0);
+        if (name.null()) continue;
         Node value = count == 0 ? Node() : d.named_child(count - 1);
         bool plain = count == 0 || p.v.of(value) == K::identifier;
         if (typed || (!plain && starts_task(value, p.text, &p.budget))) p.tasks.emplace(p.of(name));
@@ -155,7 +156,7 @@ bool is_awaiter_getter(Pass& p, Node node) {
     return p.of(node.field(p.v.name)) == "GetAwaiter";
   }
   return k == K::conditional_access_expression && p.budget.take(node.end() - node.start()) &&
-         squeezed(p.of(node)).ends_with(".GetAwaiter");
+         unicode::without_white_space(p.of(node)).ends_with(".GetAwaiter");
 }
 
 }  // namespace
@@ -217,7 +218,7 @@ void sync_wait_conditional(Pass& p, Node node) {
   Node function = node.field(p.v.function);
   if (p.v.of(function) != K::member_binding_expression && !p.of(function).starts_with(".")) return;
   if (!p.budget.take(node.end() - node.start())) return;
-  std::string s = squeezed(p.of(node));
+  std::string s = unicode::without_white_space(p.of(node));
   if (!s.ends_with(".GetAwaiter().GetResult()") || s.find("?.GetResult") != std::string::npos) return;
   p.add(fmt::format("`{}` attend la tâche de façon synchrone", short_(p.of(node))), SYNC_OVER_ASYNC, node, false);
 }

@@ -54,9 +54,6 @@ struct Pass {
   void add(std::string message, std::string_view rule, Node anchor, bool weak);
 };
 
-/// `node`'s text without any white space.
-std::string squeezed(std::string_view text);
-
 /// The first walk's work at one node: the task-holding names it declares.
 void gather_tasks(Pass& p, Node node);
 

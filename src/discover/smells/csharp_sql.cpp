@@ -41,36 +41,22 @@ bool without_holes(const csharp::Vocab& v, Node interpolated) {
 
 bool is_constant(Node node, std::string_view text, Budget* budget) {
   const csharp::Vocab& v = csharp::vocab();
-  // Every operand must be constant: a conjunction, read with a stack since a sum can be as deep
-  // as the file is long.
-  std::vector<Node> stack{node};
-  while (!stack.empty()) {
-    Node n = stack.back();
-    stack.pop_back();
-    if (budget && !budget->take()) return false;
+  // Every operand must be constant: a reading that stops at the first one that is not.
+  return antipatterns::read_sum(node, v.left, v.right, budget, [&](Node n) {
     K k = v.of(n);
-    if (is_literal(k)) continue;
+    if (is_literal(k)) return antipatterns::Part::taken;
     if (k == K::interpolated_string_expression) {
-      if (!without_holes(v, n)) return false;
-      continue;
+      return without_holes(v, n) ? antipatterns::Part::taken : antipatterns::Part::stop;
     }
     if (k == K::parenthesized_expression) {
-      Node inner = n.named_child(0);
-      if (inner.null()) return false;
-      stack.push_back(inner);
-      continue;
+      return n.named_child_count() == 0 ? antipatterns::Part::stop : antipatterns::Part::first;
     }
-    if (k == K::binary_expression && n.field(v.operator_).text(text) == "+") {
-      Node left = n.field(v.left);
-      Node right = n.field(v.right);
-      if (left.null() || right.null()) return false;
-      stack.push_back(right);
-      stack.push_back(left);
-      continue;
+    if (k == K::binary_expression && n.field(v.operator_).text(text) == "+" && !n.field(v.left).null() &&
+        !n.field(v.right).null()) {
+      return antipatterns::Part::sum;
     }
-    return false;
-  }
-  return true;
+    return antipatterns::Part::stop;
+  });
 }
 
 bool built_sql(Node node, std::string_view text, Budget* budget) {
