@@ -1,5 +1,5 @@
 // The analysers that run on each file's single parse. A reader of another subsystem (flows, the
-// C# summary, the Python, Go and Java smell rules) joins the scan by filling its slot here.
+// C# summary, the smell rules of the other languages) joins the scan by filling its slot here.
 #include "discover/antipatterns/antipatterns.hpp"
 #include "discover/code/csharp_summary.hpp"
 #include "discover/code/specs.hpp"

@@ -140,13 +140,20 @@ void dispatch(Pass& p, Node node, std::span<const Node> ancestors) {
 std::vector<Smell> from_tree(Node root, std::string_view text) {
   csharp::Pass p(text);
   if (root.null()) return {};
-  // The task-holding names are complete before any wait is judged, so a use may come before its
-  // declaration. Both walks go in document order: every rule anchors inside the node it runs on,
-  // so two smells at one position come from nested nodes, which any pre-order meets outer first.
-  antipatterns::walk(root, [&](Node node, std::span<const Node>) { csharp::gather_tasks(p, node); });
-  antipatterns::walk(root, [&](Node node, std::span<const Node> ancestors) {
-    csharp::dispatch(p, node, ancestors);
-  });
+  // One walk in document order gathers the task-holding names and runs the rules; the waits on a
+  // name are judged after it, once every name is known, so a use may come before its declaration.
+  // Any pre-order serves: every rule anchors inside the node it runs on, so two smells at one
+  // position come from nested nodes, which a pre-order meets outer first. (No anonymous node of
+  // the grammar holds a named one.)
+  code::syntax::walk(
+      root,
+      [&](Node node, std::span<const Node> ancestors) {
+        csharp::gather_tasks(p, node);
+        csharp::dispatch(p, node, ancestors);
+        return true;
+      },
+      /*named_only=*/true);
+  csharp::judge_waits(p);
   code::sort_and_thin(p.out);
   return std::move(p.out);
 }

@@ -193,13 +193,13 @@ void sync_wait(Pass& p, Node node, std::span<const Node> ancestors) {
   std::string_view n = p.of(name);
   std::string message;
   if (n == "Wait") {
-    if (!called || !is_task_expr(receiver, p.text, p.tasks, &p.budget)) return;
-    message = fmt::format("`{}()` attend la tâche de façon synchrone", short_(p.of(node)));
+    if (called) p.waits.push_back(Pass::Wait{node, name});
+    return;
   } else if (n == "Result") {
     if (called) return;
     if (p.v.of(parent) == K::assignment_expression && parent.field(p.v.left) == node) return;
-    if (!is_task_expr(receiver, p.text, p.tasks, &p.budget)) return;
-    message = fmt::format("`{}` attend la tâche de façon synchrone", short_(p.of(node)));
+    p.waits.push_back(Pass::Wait{node, name});
+    return;
   } else if (n == "WaitAll" || n == "WaitAny") {
     if (!called || p.of(receiver) != "Task") return;
     message = fmt::format("`Task.{}(…)` bloque le fil en attendant des tâches", n);
@@ -212,6 +212,16 @@ void sync_wait(Pass& p, Node node, std::span<const Node> ancestors) {
   }
   if (p.budget.spent()) return;
   p.add(std::move(message), SYNC_OVER_ASYNC, name, false);
+}
+
+void judge_waits(Pass& p) {
+  for (const Pass::Wait& w : p.waits) {
+    if (!is_task_expr(w.member.field(p.v.expression), p.text, p.tasks, &p.budget) || p.budget.spent()) continue;
+    std::string excerpt = short_(p.of(w.member));
+    p.add(p.of(w.name) == "Wait" ? fmt::format("`{}()` attend la tâche de façon synchrone", excerpt)
+                                 : fmt::format("`{}` attend la tâche de façon synchrone", excerpt),
+          SYNC_OVER_ASYNC, w.name, false);
+  }
 }
 
 void sync_wait_conditional(Pass& p, Node node) {

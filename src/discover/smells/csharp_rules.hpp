@@ -48,6 +48,12 @@ struct Pass {
   Budget budget;
   /// Per enclosing type (by first byte), the names its code hands on as event handlers.
   std::map<uint32_t, std::set<std::string_view>> handlers;
+  /// A `.Wait()` or `.Result` whose receiver is judged once every task-holding name is known.
+  struct Wait {
+    Node member;  ///< the member access
+    Node name;    ///< its `Wait` or `Result`
+  };
+  std::vector<Wait> waits;
 
   Pass(std::string_view t) : v(vocab()), text(t), budget(t) {}
   std::string_view of(Node n) const { return n.text(text); }
@@ -63,6 +69,8 @@ void command_creation(Pass& p, Node node);
 void command_text(Pass& p, Node node, std::span<const Node> ancestors);
 void async_void(Pass& p, Node node, std::span<const Node> ancestors);
 void sync_wait(Pass& p, Node node, std::span<const Node> ancestors);
+/// The waits of `p.waits` on a task, once the walk has gathered every task-holding name.
+void judge_waits(Pass& p);
 void sync_wait_conditional(Pass& p, Node node);
 void io_in_loop(Pass& p, Node node, std::span<const Node> ancestors);
 void client_per_call(Pass& p, Node node, std::span<const Node> ancestors);
