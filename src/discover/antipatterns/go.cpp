@@ -134,8 +134,11 @@ class Visitor final : public FileVisitor {
   void visit(Node node, std::span<const Node> ancestors) override {
     switch (v_.of(node)) {
       case K::call_expression:
-        sql(node, ancestors);
-        io_in_loop(node, ancestors);
+        // Both rules want a method call; calls are everywhere, so the callee is read once.
+        if (auto m = method(node, text_)) {
+          sql(node, *m, ancestors);
+          io_in_loop(node, *m, ancestors);
+        }
         return;
       case K::composite_literal:
         transport(node, ancestors);
@@ -206,12 +209,12 @@ class Visitor final : public FileVisitor {
     return candidate;
   }
 
-  void sql(Node call, std::span<const Node> ancestors) {
-    auto m = method(call, text_);
-    if (!m) return;
+  using Method = std::pair<std::string_view, std::string_view>;
+
+  void sql(Node call, const Method& m, std::span<const Node> ancestors) {
     const DbMethod* db = nullptr;
     for (const DbMethod& d : DB_METHODS) {
-      if (d.name == m->second) db = &d;
+      if (d.name == m.second) db = &d;
     }
     if (!db) return;
     std::vector<Node> a = args(call);
@@ -243,14 +246,12 @@ class Visitor final : public FileVisitor {
     }
     add(fmt::format("Texte SQL {} puis passé à `{}` (`{}`) : risque d'injection SQL ; passer les "
                     "valeurs en paramètres (`$1`, `?`)",
-                    manner, shown(m->second), short_(value.text(text_))),
+                    manner, shown(m.second), short_(value.text(text_))),
         SQL_CONCATENATION, value, false);
   }
 
-  void io_in_loop(Node call, std::span<const Node> ancestors) {
-    auto m = method(call, text_);
-    if (!m) return;
-    auto [receiver, name] = *m;
+  void io_in_loop(Node call, const Method& m, std::span<const Node> ancestors) {
+    auto [receiver, name] = m;
     std::string label;
     if (name == "Query" || name == "QueryRow" || name == "Exec" || name == "QueryContext" ||
         name == "QueryRowContext" || name == "ExecContext") {

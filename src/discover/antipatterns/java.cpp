@@ -96,12 +96,28 @@ bool starts_with_any(std::string_view s, std::initializer_list<std::string_view>
   return false;
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `s` equals the lower-case `word` with ASCII case ignored.
+bool same_lowered(std::string_view s, std::string_view word) {
+  if (s.size() != word.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (ascii_lower(s[i]) != word[i]) return false;
   }
-  return out;
+  return true;
+}
+
+// Whether `s` holds the lower-case `word` with ASCII case ignored; every method call asks, so no
+// lowered copy is made.
+bool holds_lowered(std::string_view s, std::string_view word) {
+  for (size_t at = 0; at + word.size() <= s.size(); ++at) {
+    if (same_lowered(s.substr(at, word.size()), word)) return true;
+  }
+  return false;
+}
+
+bool ends_lowered(std::string_view s, std::string_view word) {
+  return s.size() >= word.size() && same_lowered(s.substr(s.size() - word.size()), word);
 }
 
 std::string_view last_piece(std::string_view s) {
@@ -270,6 +286,7 @@ class Visitor final : public FileVisitor {
         SQL_CONCATENATION, judged, true);
   }
 
+  // `receiver` is the last piece of the receiver's text, compared with ASCII case ignored.
   static bool round_trip(std::string_view name, std::string_view receiver) {
     if (one_of(name, {"executeQuery", "executeUpdate", "executeLargeUpdate", "createQuery",
                       "createNativeQuery", "createSQLQuery", "nativeQuery"})) {
@@ -280,19 +297,19 @@ class Visitor final : public FileVisitor {
         is_jdbc_receiver(receiver)) {
       return true;
     }
-    if ((receiver.ends_with("repository") || receiver.ends_with("repo")) &&
+    if ((ends_lowered(receiver, "repository") || ends_lowered(receiver, "repo")) &&
         starts_with_any(name, {"find", "save", "get", "delete", "exists", "count"})) {
       return true;
     }
-    if ((receiver == "em" || contains(receiver, "entitymanager")) &&
+    if ((same_lowered(receiver, "em") || holds_lowered(receiver, "entitymanager")) &&
         one_of(name, {"find", "merge", "remove", "persist", "getReference"})) {
       return true;
     }
-    if (contains(receiver, "resttemplate") &&
+    if (holds_lowered(receiver, "resttemplate") &&
         starts_with_any(name, {"get", "post", "put", "delete", "patch", "head", "options", "exchange"})) {
       return true;
     }
-    return contains(receiver, "httpclient") && (name == "send" || name == "execute");
+    return holds_lowered(receiver, "httpclient") && (name == "send" || name == "execute");
   }
 
   void io_in_loop(Node call, std::span<const Node> ancestors) {
@@ -300,7 +317,7 @@ class Visitor final : public FileVisitor {
     if (receiver.null()) return;
     std::string_view name = call.field(v_.name).text(text_);
     std::string_view written = receiver.text(text_);
-    if (!round_trip(name, ascii_lower(last_piece(written)))) return;
+    if (!round_trip(name, last_piece(written))) return;
     for (size_t i = ancestors.size(); i-- > 0;) {
       if (!budget_.take()) return;
       Node a = ancestors[i];
@@ -450,9 +467,8 @@ class Visitor final : public FileVisitor {
 }  // namespace
 
 bool is_jdbc_receiver(std::string_view text) {
-  std::string lower = ascii_lower(text);
-  return contains(lower, "jdbc") || contains(lower, "template") || contains(lower, "stmt") ||
-         contains(lower, "statement");
+  return holds_lowered(text, "jdbc") || holds_lowered(text, "template") || holds_lowered(text, "stmt") ||
+         holds_lowered(text, "statement");
 }
 
 bool is_text(Node node) {

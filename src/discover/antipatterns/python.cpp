@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "core/unicode.hpp"
@@ -549,32 +550,46 @@ std::optional<std::string> qualified(Node call, std::string_view text, const Ali
   const Vocab& v = vocab();
   Node current = call.field(v.function);
   if (current.null()) return std::nullopt;
-  std::vector<std::string_view> parts;  // outermost first
+  // Every call asks: the parts of a usual callee fit in place, a longer chain goes to the heap.
+  std::array<std::string_view, 8> few;
+  std::vector<std::string_view> more;
+  size_t count = 0;
+  auto add = [&](std::string_view part) {
+    if (count < few.size()) {
+      few[count] = part;
+    } else {
+      if (more.empty()) more.assign(few.begin(), few.end());
+      more.push_back(part);
+    }
+    ++count;
+  };
   for (;;) {
     K k = v.of(current);
     if (k == K::identifier) {
-      parts.push_back(current.text(text));
+      add(current.text(text));
       break;
     }
     if (k != K::attribute) return std::nullopt;
     Node attribute = current.field(v.attribute);
     Node object = current.field(v.object);
     if (attribute.null() || object.null()) return std::nullopt;
-    parts.push_back(attribute.text(text));
+    add(attribute.text(text));
     current = object;
   }
+  auto part = [&](size_t i) { return count <= few.size() ? few[i] : more[i]; };  // outermost first
+  std::string_view root = part(count - 1);
   std::string out;
-  auto root = aliases.find(parts.back());
-  if (root != aliases.end()) {
-    out = root->second;
-  } else if (parts.size() == 1 && parts.back() == "open") {
+  auto found = aliases.find(root);
+  if (found != aliases.end()) {
+    out = found->second;
+  } else if (count == 1 && root == "open") {
     out = "open";
   } else {
     return std::nullopt;
   }
-  for (size_t i = parts.size() - 1; i-- > 0;) {
+  for (size_t i = count - 1; i-- > 0;) {
     out += '.';
-    out += parts[i];
+    out += part(i);
   }
   return out;
 }

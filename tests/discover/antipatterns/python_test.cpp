@@ -59,6 +59,7 @@ TEST(PythonImports, QualifiedNames) {
       {"np.linalg.norm(v)", "numpy.linalg.norm"},
       {"os.path.join(a, b)", "os.path.join"},
       {"a.b.c.d()", "a.b.c.d"},
+      {"a.b.c.d.e.f.g.h.i.j()", "a.b.c.d.e.f.g.h.i.j"},
       {"c.d()", "a.b.d"},
       {"Session()", "requests.Session"},
       {"HttpClient()", "httpx.Client"},
