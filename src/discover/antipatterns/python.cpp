@@ -10,6 +10,10 @@
 
 namespace tiravelon::antipatterns::python {
 
+// `qualified` and `io_call` of a call whose callee (its "function" field) is already at hand.
+std::optional<std::string> callee_name(Node function, std::string_view text, const Aliases& aliases);
+std::optional<std::string> io_label(Node function, std::string_view text, const std::optional<std::string>& qualified);
+
 namespace {
 
 constexpr std::string_view EMPTY_EXCEPT = "python.empty-except@1";
@@ -129,13 +133,24 @@ const Vocab& vocab() {
   return V;
 }
 
-// The segments of a dotted name.
-std::vector<std::string_view> segments(std::string_view dotted) {
-  std::vector<std::string_view> out;
+// The first segments of a dotted name and how many it has in all: the rules that read them look
+// at names of at most three segments, and every call with a qualified name asks.
+struct Segments {
+  std::array<std::string_view, 3> first;
+  size_t count = 0;
+  std::string_view operator[](size_t i) const { return first[i]; }
+  size_t size() const { return count; }
+};
+
+Segments segments(std::string_view dotted) {
+  Segments out;
   size_t start = 0;
   for (;;) {
     size_t dot = dotted.find('.', start);
-    out.push_back(dotted.substr(start, dot == std::string_view::npos ? dotted.npos : dot - start));
+    if (out.count < out.first.size()) {
+      out.first[out.count] = dotted.substr(start, dot == std::string_view::npos ? dotted.npos : dot - start);
+    }
+    ++out.count;
     if (dot == std::string_view::npos) return out;
     start = dot + 1;
   }
@@ -204,11 +219,13 @@ class Visitor final : public FileVisitor {
         empty_except(node);
         return;
       case K::call: {
-        sql(node, ancestors);
-        std::optional<std::string> name = qualified(node, text_, aliases_);
+        // Calls are everywhere: their callee is looked up once for all the rules.
+        Node function = node.field(v_.function);
+        sql(node, ancestors, function);
+        std::optional<std::string> name = callee_name(function, text_, aliases_);
         blocking(node, ancestors, name);
         client_per_call(node, ancestors, name);
-        io_in_loop(node, ancestors, name);
+        io_in_loop(node, ancestors, io_label(function, text_, name));
         return;
       }
       case K::string:
@@ -283,11 +300,10 @@ class Visitor final : public FileVisitor {
   }
 
   // SQL text built at run time: the candidate's test text, or nothing when it is no candidate.
-  std::optional<std::string> sql_test(Node node, std::span<const Node> ancestors) {
+  std::optional<std::string> sql_test(Node node, std::span<const Node> ancestors, Node function) {
     Node parent = ancestors.empty() ? Node() : ancestors.back();
     switch (v_.of(node)) {
       case K::call: {
-        Node function = node.field(v_.function);
         if (v_.of(function) != K::attribute) return std::nullopt;
         Node method = function.field(v_.attribute);
         Node object = function.field(v_.object);
@@ -322,10 +338,11 @@ class Visitor final : public FileVisitor {
     }
   }
 
-  void sql(Node node, std::span<const Node> ancestors) {
+  // `function` is the callee of a call, unused for other nodes.
+  void sql(Node node, std::span<const Node> ancestors, Node function = Node()) {
     // Nested candidates each read their whole text: the budget bounds what that costs in all.
     if (budget_.spent()) return;
-    std::optional<std::string> test = sql_test(node, ancestors);
+    std::optional<std::string> test = sql_test(node, ancestors, function);
     if (!test || !budget_.take(test->size()) || !sql_pattern().is_match(*test)) return;
     add(fmt::format("Texte SQL construit à l'exécution (`{}`) : risque d'injection SQL",
                     short_(node.text(text_))),
@@ -451,8 +468,7 @@ class Visitor final : public FileVisitor {
         HTTPCLIENT_PER_CALL, call, true);
   }
 
-  void io_in_loop(Node call, std::span<const Node> ancestors, const std::optional<std::string>& name) {
-    std::optional<std::string> label = io_call(call, text_, name);
+  void io_in_loop(Node call, std::span<const Node> ancestors, const std::optional<std::string>& label) {
     if (!label) return;
     for (size_t i = ancestors.size(); i-- > 0;) {
       if (!budget_.take()) return;
@@ -547,8 +563,12 @@ Aliases imports(Node root, std::string_view text) {
 }
 
 std::optional<std::string> qualified(Node call, std::string_view text, const Aliases& aliases) {
+  return callee_name(call.field(vocab().function), text, aliases);
+}
+
+std::optional<std::string> callee_name(Node function, std::string_view text, const Aliases& aliases) {
   const Vocab& v = vocab();
-  Node current = call.field(v.function);
+  Node current = function;
   if (current.null()) return std::nullopt;
   // Every call asks: the parts of a usual callee fit in place, a longer chain goes to the heap.
   std::array<std::string_view, 8> few;
@@ -595,7 +615,7 @@ std::optional<std::string> qualified(Node call, std::string_view text, const Ali
 }
 
 std::optional<std::string_view> blocking_reason(std::string_view qualified) {
-  std::vector<std::string_view> s = segments(qualified);
+  Segments s = segments(qualified);
   constexpr std::string_view FILE = "fichier ouvert de façon bloquante";
   constexpr std::string_view WAIT = "attente bloquante";
   constexpr std::string_view HTTP = "requête HTTP bloquante";
@@ -738,16 +758,20 @@ Joined concatenation(Node node, std::string_view text, Budget* budget) {
 
 std::optional<std::string> io_call(Node call, std::string_view text,
                                    const std::optional<std::string>& qualified) {
+  return io_label(call.field(vocab().function), text, qualified);
+}
+
+std::optional<std::string> io_label(Node function, std::string_view text,
+                                    const std::optional<std::string>& qualified) {
   const Vocab& v = vocab();
   if (qualified) {
-    std::vector<std::string_view> s = segments(*qualified);
+    Segments s = segments(*qualified);
     if (s.size() == 3 && s[0] == "urllib" && s[1] == "request" && s[2] == "urlopen") return *qualified;
     if (s.size() == 2 && (s[0] == "requests" || s[0] == "httpx") &&
         one_of(s[1], {"get", "put", "post", "head", "patch", "delete", "request"})) {
       return *qualified;
     }
   }
-  Node function = call.field(v.function);
   if (v.of(function) != K::attribute) return std::nullopt;
   Node method = function.field(v.attribute);
   Node object = function.field(v.object);
