@@ -9,6 +9,8 @@
 // /usr/lib/python3.11 and the repository's examples and fixtures.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,22 +67,34 @@ const Corpus& corpus() {
 
 unsigned processors() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-void report(benchmark::State& state) {
+// CPU time of every thread of the process so far, in seconds.
+double process_cpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// `cpu_ms` is the CPU time of all threads per iteration: on a machine that other work shares, it
+// moves far less than the wall time, which waits for the slowest thread to get a core.
+void report(benchmark::State& state, double cpu_seconds) {
   const Corpus& c = corpus();
   state.counters["files"] = static_cast<double>(c.inputs.size());
   state.counters["MB"] = static_cast<double>(c.bytes) / 1e6;
+  state.counters["cpu_ms"] = benchmark::Counter(cpu_seconds * 1e3, benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
 }
 
 // Each iteration starts from an empty cache, so every file is parsed and analysed.
 void BM_ParsePhaseCold(benchmark::State& state) {
   const Corpus& c = corpus();
+  double cpu = process_cpu();
   for (auto _ : state) {
     ParseCache cache;
     Parsed parsed = parse_phase(c.inputs, {}, ParseOptions{processors(), &cache, nullptr});
     benchmark::DoNotOptimize(parsed.facts.data());
   }
-  report(state);
+  report(state, process_cpu() - cpu);
 }
 
 // The cold phase without the flow detectors: the share of the parse phase they cost.
@@ -88,18 +102,21 @@ void BM_ParsePhaseColdWithoutFlows(benchmark::State& state) {
   const Corpus& c = corpus();
   Analysers analysers = default_analysers();
   analysers.flows = nullptr;
+  analysers.js_flows = false;
+  double cpu = process_cpu();
   for (auto _ : state) {
     ParseCache cache;
     Parsed parsed = parse_phase(c.inputs, {}, ParseOptions{processors(), &cache, &analysers});
     benchmark::DoNotOptimize(parsed.facts.data());
   }
-  report(state);
+  report(state, process_cpu() - cpu);
 }
 
 // The same files, languages, chunks and threads; only parsing, nothing kept.
 void BM_BareParseLoop(benchmark::State& state) {
   const Corpus& c = corpus();
   auto langs = select_languages(c.inputs);
+  double cpu = process_cpu();
   for (auto _ : state) {
     std::vector<size_t> sizes = chunk_sizes(langs.size(), worker_count(processors()));
     std::vector<std::jthread> threads;
@@ -125,13 +142,14 @@ void BM_BareParseLoop(benchmark::State& state) {
       start += count;
     }
   }
-  report(state);
+  report(state, process_cpu() - cpu);
 }
 
 // The bare loop again, each file parsed under its work budget as the parse phase does it (a new
 // parser per file, reads of at most 4 KiB, counted allocations and progress checks).
 void BM_BudgetedParseLoop(benchmark::State& state) {
   const Corpus& c = corpus();
+  double cpu = process_cpu();
   auto langs = select_languages(c.inputs);
   for (auto _ : state) {
     std::vector<size_t> sizes = chunk_sizes(langs.size(), worker_count(processors()));
@@ -158,7 +176,7 @@ void BM_BudgetedParseLoop(benchmark::State& state) {
       start += count;
     }
   }
-  report(state);
+  report(state, process_cpu() - cpu);
 }
 
 // A second scan of unchanged files: every file is found in the cache.
@@ -166,11 +184,12 @@ void BM_ParsePhaseCached(benchmark::State& state) {
   const Corpus& c = corpus();
   ParseCache cache;
   parse_phase(c.inputs, {}, ParseOptions{processors(), &cache, nullptr});
+  double cpu = process_cpu();
   for (auto _ : state) {
     Parsed parsed = parse_phase(c.inputs, {}, ParseOptions{processors(), &cache, nullptr});
     benchmark::DoNotOptimize(parsed.facts.data());
   }
-  report(state);
+  report(state, process_cpu() - cpu);
 }
 
 BENCHMARK(BM_BareParseLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);

@@ -116,4 +116,15 @@ std::string_view trim_end(std::string_view text) {
 
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
+std::string without_white_space(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t begin = pos;
+    if (!is_white_space(decode(text, pos))) out.append(text.substr(begin, pos - begin));
+  }
+  return out;
+}
+
 }  // namespace tiravelon::unicode

@@ -33,6 +33,9 @@ std::string lossy(std::string_view bytes);
 /// Whether the bytes are valid UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
+/// The text without any White_Space character (`System . Linq` gives `System.Linq`).
+std::string without_white_space(std::string_view text);
+
 /// The text without leading and trailing White_Space characters.
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/i18n.hpp"
 #include "discover/normalize.hpp"
 #include "discover/scan.hpp"
 
@@ -99,6 +100,17 @@ TEST(Pipeline, FlowsBecomeResourcesTopicsAndAsyncCalls) {
                            "\"flow.unit-database@1\"", "\"flow-destination\"", "\"resource:*:api:api.stripe.com\""}) {
     EXPECT_NE(map.find(part), std::string::npos) << part;
   }
+}
+
+// A unit of each language with its antipatterns, scanned in English: every smell becomes a
+// finding on its file, with its rule, position and translated message.
+TEST(Pipeline, SmellsOfEveryLanguageBecomeEnglishFindings) {
+  struct Guard {
+    Lang saved = lang();
+    ~Guard() { set_lang(saved); }
+  } guard;
+  set_lang(Lang::en);
+  expect_scan_matches("smells");
 }
 
 TEST(Normalize, JoinsAndResolvesDots) {

@@ -6,4 +6,14 @@ namespace Shop.Billing;
 public class Payments(IEventBus bus)
 {
     public Task Settle(string orderId, decimal amount) => bus.Publish(new OrderPaid(orderId, amount));
+
+    /// Settles a batch of orders, one at a time.
+    public void SettleAll(IEnumerable<(string Id, decimal Amount)> orders)
+    {
+        foreach (var (id, amount) in orders)
+        {
+            Task settled = Settle(id, amount);
+            settled.Wait();
+        }
+    }
 }

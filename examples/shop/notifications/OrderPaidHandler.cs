@@ -10,4 +10,11 @@ public class OrderPaidHandler(ILogger<OrderPaidHandler> logger) : IIntegrationEv
         logger.LogInformation("Receipt for order {OrderId}: {Amount}", e.OrderId, e.Amount);
         return Task.CompletedTask;
     }
+
+    /// Reminds the customer an hour later.
+    public async void Remind(OrderPaid e)
+    {
+        await Task.Delay(TimeSpan.FromHours(1));
+        logger.LogInformation("Reminder for order {OrderId}", e.OrderId);
+    }
 }

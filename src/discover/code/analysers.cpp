@@ -1,5 +1,6 @@
 // The analysers that run on each file's single parse. A reader of another subsystem (flows, the
-// C# summary, the Python, Go and Java smell rules) joins the scan by filling its slot here.
+// C# summary, the smell rules of the other languages) joins the scan by filling its slot here.
+#include "discover/antipatterns/antipatterns.hpp"
 #include "discover/code/csharp_summary.hpp"
 #include "discover/code/specs.hpp"
 #include "discover/flows/flows.hpp"
@@ -11,7 +12,9 @@ const Analysers& default_analysers() {
       .flows = flows::found_of,
       .js_flows = true,
       .csharp = csharp_summary,
-      .smells = nullptr,
+      .smells = [](Lang lang, syntax::Node root, std::string_view text) {
+        return antipatterns::rules(root, text, lang);
+      },
   };
   return ANALYSERS;
 }

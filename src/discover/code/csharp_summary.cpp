@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/unicode.hpp"
+#include "discover/smells/csharp.hpp"
 
 namespace tiravelon::csharp {
 
@@ -173,18 +174,7 @@ const Vocabulary& vocabulary() {
 std::string_view text_of(Node n, std::string_view text) { return n.text(text); }
 
 // The node's text without any Unicode white space: `System . Linq` gives `System.Linq`.
-std::string dotted(Node n, std::string_view text) {
-  std::string_view t = text_of(n, text);
-  std::string out;
-  out.reserve(t.size());
-  size_t pos = 0;
-  while (pos < t.size()) {
-    size_t begin = pos;
-    char32_t c = unicode::decode(t, pos);
-    if (!unicode::is_white_space(c)) out.append(t.substr(begin, pos - begin));
-  }
-  return out;
-}
+std::string dotted(Node n, std::string_view text) { return unicode::without_white_space(text_of(n, text)); }
 
 std::string_view strip_global(std::string_view t) {
   while (t.starts_with("global::")) t.remove_prefix(8);
@@ -648,7 +638,7 @@ std::string join(std::string_view folder, std::string_view relative) {
 namespace tiravelon::code {
 
 CSharpSummary csharp_summary(syntax::Node root, std::string_view text) {
-  auto summary = std::make_shared<const csharp::Summary>(csharp::summarize(root, text));
+  auto summary = std::make_shared<const csharp::Summary>(csharp::summarize(root, text, smells::from_tree));
   return CSharpSummary{summary, summary->smells};
 }
 

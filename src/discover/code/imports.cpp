@@ -105,12 +105,14 @@ void read_import(Lang lang, const Vocabulary& v, Node node, std::string_view tex
   }
 }
 
-void read_imports(Lang lang, Node root, std::string_view text, std::vector<Spec>& out) {
+void read_imports(Lang lang, Node root, std::string_view text, std::vector<Spec>& out,
+                  SmellVisitor* also) {
   const Vocabulary& v = syntax::vocabulary(lang);
   auto reader = lang == Lang::python ? read_python : lang == Lang::go ? read_go : read_js;
   syntax::walk(
       root,
-      [&](Node node, std::span<const Node>) {
+      [&](Node node, std::span<const Node> ancestors) {
+        if (also) also->visit(node, ancestors);
         reader(v, node, text, out);
         return true;
       },

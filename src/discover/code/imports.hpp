@@ -21,8 +21,10 @@ std::optional<Module> js_string(const syntax::Vocabulary& v, syntax::Node node,
 void read_import(Lang lang, const syntax::Vocabulary& v, syntax::Node node, std::string_view text,
                  std::vector<Spec>& out);
 
-/// Appends, in walk order, the import facts of a TypeScript, TSX, JavaScript, Python or Go tree.
-void read_imports(Lang lang, syntax::Node root, std::string_view text, std::vector<Spec>& out);
+/// Appends, in walk order, the import facts of a TypeScript, TSX, JavaScript, Python or Go tree;
+/// `also`, when given, is fed every named node of the same walk.
+void read_imports(Lang lang, syntax::Node root, std::string_view text, std::vector<Spec>& out,
+                  SmellVisitor* also = nullptr);
 
 /// The texts of the children of a Python import statement under `field` (or, with no field, of
 /// its children that hang under none): an aliased import gives its module name, not its alias,

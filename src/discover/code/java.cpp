@@ -14,23 +14,13 @@ using syntax::Vocabulary;
 
 namespace {
 
-bool is_type_declaration(const Vocabulary& v, Node node) {
-  return v.is(node, K::class_declaration) || v.is(node, K::interface_declaration) ||
-         v.is(node, K::enum_declaration) || v.is(node, K::record_declaration) ||
-         v.is(node, K::annotation_type_declaration);
+bool is_type_declaration(const Vocabulary& v, TSSymbol kind) {
+  return v.is(kind, K::class_declaration) || v.is(kind, K::interface_declaration) ||
+         v.is(kind, K::enum_declaration) || v.is(kind, K::record_declaration) ||
+         v.is(kind, K::annotation_type_declaration);
 }
 
-std::string without_white_space(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  size_t pos = 0;
-  while (pos < s.size()) {
-    size_t at = pos;
-    char32_t c = unicode::decode(s, pos);
-    if (!unicode::is_white_space(c)) out.append(s.substr(at, pos - at));
-  }
-  return out;
-}
+bool is_type_declaration(const Vocabulary& v, Node node) { return is_type_declaration(v, node.symbol()); }
 
 Node first_name(const Vocabulary& v, Node node) {
   for (Node child : syntax::named_children(node)) {
@@ -52,7 +42,7 @@ std::vector<std::string_view> java_top_names(Node node, std::string_view text) {
   return names;
 }
 
-JavaNames java_names(Node root, std::string_view text) {
+JavaNames java_names(Node root, std::string_view text, SmellVisitor* also) {
   const Vocabulary& v = syntax::vocabulary(Lang::java);
   JavaNames names;
   std::unordered_set<std::string_view> seen;
@@ -65,18 +55,21 @@ JavaNames java_names(Node root, std::string_view text) {
   syntax::walk(
       root,
       [&](Node node, std::span<const Node> ancestors) {
-        if (v.is(node, K::import_declaration) || v.is(node, K::package_declaration)) return false;
-        if (is_type_declaration(v, node)) {
+        // The kind is asked once: each test of a node's kind looks up its symbol again.
+        TSSymbol kind = node.symbol();
+        if (v.is(kind, K::import_declaration) || v.is(kind, K::package_declaration)) return false;
+        if (also) also->visit(node, ancestors);
+        if (is_type_declaration(v, kind)) {
           Node name = v.field(node, F::name);
           if (!name.null()) names.local.emplace(name.text(text));
-        } else if (v.is(node, K::type_parameter)) {
+        } else if (v.is(kind, K::type_parameter)) {
           for (Node child : syntax::named_children(node)) {
             if (v.is(child, K::type_identifier)) {
               names.local.emplace(child.text(text));
               break;
             }
           }
-        } else if (v.is(node, K::type_identifier)) {
+        } else if (v.is(kind, K::type_identifier)) {
           Node parent = ancestors.empty() ? Node() : ancestors.back();
           if (v.is(parent, K::scoped_type_identifier)) {
             if (parent.named_child(0) == node) record(node);
@@ -85,13 +78,13 @@ JavaNames java_names(Node root, std::string_view text) {
           } else {
             record(node);
           }
-        } else if (v.is(node, K::annotation) || v.is(node, K::marker_annotation)) {
+        } else if (v.is(kind, K::annotation) || v.is(kind, K::marker_annotation)) {
           Node name = v.field(node, F::name);
           if (v.is(name, K::identifier)) record(name);
-        } else if (v.is(node, K::method_invocation) || v.is(node, K::field_access)) {
+        } else if (v.is(kind, K::method_invocation) || v.is(kind, K::field_access)) {
           Node object = v.field(node, F::object);
           if (v.is(object, K::identifier)) record(object);
-        } else if (v.is(node, K::method_reference)) {
+        } else if (v.is(kind, K::method_reference)) {
           Node first = node.named_child(0);
           if (v.is(first, K::identifier)) record(first);
         }
@@ -102,7 +95,7 @@ JavaNames java_names(Node root, std::string_view text) {
   return names;
 }
 
-void read_java(Node root, std::string_view text, std::vector<Spec>& out) {
+void read_java(Node root, std::string_view text, std::vector<Spec>& out, SmellVisitor* also) {
   const Vocabulary& v = syntax::vocabulary(Lang::java);
   for (Node child : syntax::named_children(root)) {
     if (v.is(child, K::package_declaration)) {
@@ -116,13 +109,13 @@ void read_java(Node root, std::string_view text, std::vector<Spec>& out) {
       }
       Node name = first_name(v, child);
       if (on_demand) {
-        if (!is_static && name) out.emplace_back(JavaWildcard{without_white_space(name.text(text))});
+        if (!is_static && name) out.emplace_back(JavaWildcard{unicode::without_white_space(name.text(text))});
       } else if (name) {
-        out.emplace_back(JavaImport{without_white_space(name.text(text)), name.start()});
+        out.emplace_back(JavaImport{unicode::without_white_space(name.text(text)), name.start()});
       }
     }
   }
-  out.emplace_back(java_names(root, text));
+  out.emplace_back(java_names(root, text, also));
 }
 
 }  // namespace tiravelon::code

@@ -8,7 +8,6 @@
 #include "discover/code/imports.hpp"
 #include "discover/code/java.hpp"
 #include "discover/flows/js.hpp"
-#include "discover/smells/javascript.hpp"
 
 namespace tiravelon::code {
 
@@ -53,6 +52,21 @@ void sort_and_thin(std::vector<smells::Smell>& smells) {
 
 namespace {
 
+// Feeds each named node of the import readers' walk to the smell rules and the flow detector.
+class FlowRider final : public SmellVisitor {
+ public:
+  FlowRider(SmellVisitor* rules, flows::js::Detector* detector) : rules_(rules), detector_(detector) {}
+  void visit(syntax::Node node, std::span<const syntax::Node> ancestors) override {
+    if (rules_) rules_->visit(node, ancestors);
+    if (detector_) detector_->visit(node);
+  }
+  std::vector<smells::Smell> finish() override { return {}; }
+
+ private:
+  SmellVisitor* rules_;
+  flows::js::Detector* detector_;
+};
+
 // Every analyser over a parsed tree.
 std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text, Lang lang,
                                 const Analysers& analysers) {
@@ -71,43 +85,26 @@ std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text,
     return out;
   }
 
-  std::vector<smells::Smell> found;
-  switch (lang) {
-    case Lang::typescript:
-    case Lang::tsx:
-    case Lang::javascript: {
-      // One walk feeds the smell rules (every node), the import reader and the flow detector
-      // (named nodes). No anonymous node of these grammars has children, so the named nodes met
-      // here are those of a walk over named children.
-      smells::js::Rules rules(lang, text, found);
-      const syntax::Vocabulary& v = syntax::vocabulary(lang);
-      std::optional<flows::js::Detector> detector;
-      if (analysers.js_flows) detector.emplace(root, text);
-      syntax::walk(root, [&](syntax::Node node, std::span<const syntax::Node> ancestors) {
-        rules.visit(node, ancestors);
-        if (node.named()) {
-          read_import(lang, v, node, text, out);
-          if (detector) detector->visit(node);
-        }
-        return true;
-      });
-      if (detector) {
-        flows::Found result;
-        detector->finish(result);
-        flows::order(result);
-        if (auto shared = flows::kept(std::move(result))) flows = Flows{std::move(shared)};
-      }
-      break;
-    }
-    case Lang::java:
-      if (analysers.smells) found = analysers.smells(lang, root, text);
-      read_java(root, text, out);
-      break;
-    default:
-      if (analysers.smells) found = analysers.smells(lang, root, text);
-      read_imports(lang, root, text, out);
-      break;
+  // The smell rules and, in script files, the flow detector ride on the walk of the import
+  // readers.
+  std::unique_ptr<SmellVisitor> rules = analysers.smells ? analysers.smells(lang, root, text) : nullptr;
+  std::optional<flows::js::Detector> detector;
+  if (js_family && analysers.js_flows) detector.emplace(root, text);
+  FlowRider rider(rules.get(), detector ? &*detector : nullptr);
+  SmellVisitor* visitor = detector ? &rider : rules.get();
+  if (lang == Lang::java) {
+    read_java(root, text, out, visitor);
+  } else {
+    read_imports(lang, root, text, out, visitor);
   }
+  if (detector) {
+    flows::Found result;
+    detector->finish(result);
+    flows::order(result);
+    if (auto shared = flows::kept(std::move(result))) flows = Flows{std::move(shared)};
+  }
+  std::vector<smells::Smell> found;
+  if (rules) found = rules->finish();
   sort_and_thin(found);
   if (lang != Lang::java) {
     std::stable_sort(out.begin(), out.end(), [](const Spec& a, const Spec& b) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,6 +102,18 @@ using Spec = std::variant<Module, PyImport, CSharpSummary, JavaPackage, JavaImpo
 /// The offset of `Module`, `JavaImport` and `PyImport`; 0 for every other fact.
 uint32_t position_key(const Spec& spec);
 
+/// A reader that shares the walk of a file's import readers: fed every named node of the tree in
+/// document pre-order, then asked once for the smells it found. (One walk costs a fifth of the
+/// parse: the rules ride on the walk that the import facts need anyway.)
+class SmellVisitor {
+ public:
+  virtual ~SmellVisitor() = default;
+  /// One named node; `ancestors` runs from the root to the node's parent.
+  virtual void visit(syntax::Node node, std::span<const syntax::Node> ancestors) = 0;
+  /// The smells found, in the order the rules made them, once every node was visited.
+  virtual std::vector<smells::Smell> finish() = 0;
+};
+
 /// The analysers that share the single parse besides the import readers. An empty slot adds
 /// nothing; the readers of each language plug their entry point in here (analysers.cpp).
 struct Analysers {
@@ -113,9 +126,9 @@ struct Analysers {
   bool js_flows = false;
   /// The C# file summary and its smells.
   CSharpSummary (*csharp)(syntax::Node root, std::string_view text) = nullptr;
-  /// The smell rules of Python, Go and Java files (the JavaScript rules are built in).
-  std::vector<smells::Smell> (*smells)(Lang lang, syntax::Node root,
-                                       std::string_view text) = nullptr;
+  /// The smell rules of a file of any parsed language but C#: the visitor that the walk of its
+  /// import readers feeds; null for a language without rules.
+  std::unique_ptr<SmellVisitor> (*smells)(Lang lang, syntax::Node root, std::string_view text) = nullptr;
 };
 
 /// The analysers of a scan.

@@ -103,6 +103,7 @@ TEST(ExtractWith, SmellsAndFlowsByFile) {
     if (text.find("catch") != std::string_view::npos) s.smells.push_back({"m", "csharp.empty-catch@1", 1, 1, false});
     return s;
   };
+  analysers.smells = default_analysers().smells;
   Files files;
   files.add("a.js", "try { f() } catch (e) {}\n")
       .add("b.js", "f()\n")

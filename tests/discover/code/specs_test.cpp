@@ -60,8 +60,16 @@ TEST(SpecsOf, AnalysersShareTheTree) {
   analysers.csharp = [](syntax::Node, std::string_view) {
     return CSharpSummary{nullptr, {smells::Smell{"m", "csharp.empty-catch@1", 1, 1, false}}};
   };
-  analysers.smells = [](Lang, syntax::Node, std::string_view) {
-    return std::vector<smells::Smell>{{"b", "r@1", 2, 1, false}, {"a", "r@1", 1, 9, false}, {"c", "r@1", 1, 3, false}};
+  // Go rules that find three smells whatever the nodes they are fed.
+  struct Fixed final : SmellVisitor {
+    void visit(syntax::Node, std::span<const syntax::Node>) override {}
+    std::vector<smells::Smell> finish() override {
+      return {{"b", "r@1", 2, 1, false}, {"a", "r@1", 1, 9, false}, {"c", "r@1", 1, 3, false}};
+    }
+  };
+  analysers.smells = [](Lang lang, syntax::Node, std::string_view) -> std::unique_ptr<SmellVisitor> {
+    if (lang != Lang::go) return nullptr;
+    return std::make_unique<Fixed>();
   };
   ParserPool pool;
   std::string go = "package main\nimport \"fmt\"\n";

@@ -26,3 +26,9 @@ export async function loadOrders(ids: string[]): Promise<Order[]> {
   }
   return orders;
 }
+
+export async function totalsOf(ids: string[], total: (id: string) => Promise<number>): Promise<number[]> {
+  const out: number[] = [];
+  for (const id of ids) out.push(await total(id));
+  return out;
+}

@@ -59,3 +59,16 @@ func (s *Store) Get(w http.ResponseWriter, r *http.Request) {
 func (s *Store) Create(w http.ResponseWriter, r *http.Request) {
 	w.WriteHeader(http.StatusCreated)
 }
+
+// Totals writes the total of each order named in the query string.
+func (s *Store) Totals(w http.ResponseWriter, r *http.Request) {
+	out := map[string]int{}
+	for _, id := range r.URL.Query()["id"] {
+		var total int
+		err := s.pool.QueryRow(r.Context(), "SELECT total FROM orders WHERE id = $1", id).Scan(&total)
+		if err != nil {
+		}
+		out[id] = total
+	}
+	json.NewEncoder(w).Encode(out)
+}

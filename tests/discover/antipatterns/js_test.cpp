@@ -5,10 +5,10 @@
 #include <fmt/format.h>
 
 #include "discover/code/specs.hpp"
-#include "discover/smells/excerpt.hpp"
-#include "discover/smells/javascript.hpp"
+#include "discover/antipatterns/antipatterns.hpp"
+#include "discover/antipatterns/js.hpp"
 
-namespace tiravelon::smells {
+namespace tiravelon::antipatterns {
 namespace {
 
 using V = std::vector<std::string>;
@@ -187,4 +187,4 @@ TEST(Excerpt, SqlPattern) {
 }
 
 }  // namespace
-}  // namespace tiravelon::smells
+}  // namespace tiravelon::antipatterns

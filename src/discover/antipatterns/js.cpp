@@ -1,13 +1,12 @@
-#include "discover/smells/javascript.hpp"
+#include "discover/antipatterns/js.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
 #include "core/unicode.hpp"
-#include "discover/smells/excerpt.hpp"
 
-namespace tiravelon::smells::js {
+namespace tiravelon::antipatterns::js {
 
 using code::syntax::F;
 using code::syntax::K;
@@ -31,16 +30,6 @@ bool is_function_boundary(const Vocabulary& v, Node node) {
   return false;
 }
 
-uint32_t line_of(Node node) { return node.row() + 1; }
-uint32_t col_of(Node node) { return node.column() + 1; }
-
-std::string_view trim_chars(std::string_view s, std::string_view chars) {
-  size_t from = s.find_first_not_of(chars);
-  if (from == std::string_view::npos) return {};
-  size_t to = s.find_last_not_of(chars);
-  return s.substr(from, to - from + 1);
-}
-
 bool is_plus(const Vocabulary& v, Node node, std::string_view text) {
   if (!v.is(node, K::binary_expression)) return false;
   Node op = v.field(node, F::operator_);
@@ -48,19 +37,16 @@ bool is_plus(const Vocabulary& v, Node node, std::string_view text) {
 }
 
 bool has_non_placeholder_substitution(const Vocabulary& v, Node tmpl, std::string_view text,
-                                      Clues* clues) {
+                                      Clues* clues, Budget* budget) {
   for (Node child : code::syntax::named_children(tmpl)) {
-    if (v.is(child, K::template_substitution) && !placeholders(v, child, text, clues)) return true;
+    if (v.is(child, K::template_substitution) && !placeholders(v, child, text, clues, budget)) {
+      return true;
+    }
   }
   return false;
 }
 
-bool is_sql(std::string text) {
-  for (char& c : text) {
-    if (c == '\n') c = ' ';
-  }
-  return sql_pattern().is_match(text);
-}
+bool is_sql(std::string_view text) { return sql_pattern().is_match(without_line_feeds(text)); }
 
 void empty_catch(const Vocabulary& v, Node clause, std::string_view text, std::vector<Smell>& out) {
   Node body = v.field(clause, F::body);
@@ -84,24 +70,26 @@ void sql_smell(Node node, std::string_view text, std::vector<Smell>& out) {
 }
 
 void sql_concatenation(const Vocabulary& v, Node node, Node parent, std::string_view text,
-                       Clues& clues, std::vector<Smell>& out) {
+                       Clues& clues, Budget& budget, std::vector<Smell>& out) {
   if (!is_plus(v, node, text)) return;
   if (v.is(parent, K::binary_expression) || v.is(parent, K::parenthesized_expression)) return;
   if (v.is(parent, K::template_substitution)) return;
   std::string buffer;
   bool dynamic = false;
   bool literal = false;
-  concat_parts(v, node, text, buffer, dynamic, literal, &clues);
-  if (!dynamic || !literal || !is_sql(std::move(buffer))) return;
+  if (!concat_parts(v, node, text, buffer, dynamic, literal, &clues, &budget)) return;
+  if (!dynamic || !literal || !is_sql(buffer)) return;
   sql_smell(node, text, out);
 }
 
 void sql_template(const Vocabulary& v, Node node, Node parent, std::string_view text,
-                  Clues& clues, std::vector<Smell>& out) {
+                  Clues& clues, Budget& budget, std::vector<Smell>& out) {
   if (v.is(parent, K::call_expression) || v.is(parent, K::binary_expression)) return;
   if (!clues.sql_word(node.start(), node.end())) return;
-  if (!has_non_placeholder_substitution(v, node, text, &clues)) return;
-  if (!is_sql(std::string(trim_chars(node.text(text), "`")))) return;
+  // Nested templates each test their whole text: the budget bounds what that costs in all.
+  if (!budget.take(node.end() - node.start())) return;
+  if (!has_non_placeholder_substitution(v, node, text, &clues, &budget) || budget.spent()) return;
+  if (!is_sql(trim_chars(node.text(text), "`"))) return;
   sql_smell(node, text, out);
 }
 
@@ -149,32 +137,27 @@ bool Clues::list_builder(uint32_t from, uint32_t to) {
 }
 
 bool Clues::sql_word(uint32_t from, uint32_t to) {
-  if (!sql_) {
-    sql_.emplace();
-    static constexpr std::string_view WORDS[] = {"select", "delete", "insert", "replace", "update"};
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (size_t at = 0; at < text_.size(); ++at) {
-      char c = lower(text_[at]);
-      // U+017F (long s) folds to 's' under the pattern's Unicode caseless matching.
-      bool candidate = c == 's' || c == 'd' || c == 'i' || c == 'r' || c == 'u' ||
-                       (text_[at] == '\xC5' && at + 1 < text_.size() && text_[at + 1] == '\xBF');
-      if (!candidate) continue;
-      if (text_[at] == '\xC5') {
-        sql_->push_back(Hit{static_cast<uint32_t>(at), 1});
-        continue;
-      }
-      for (std::string_view word : WORDS) {
-        if (word[0] != c || at + word.size() > text_.size()) continue;
-        bool same = true;
-        for (size_t k = 1; k < word.size() && same; ++k) same = lower(text_[at + k]) == word[k];
-        if (same) {
-          sql_->push_back(Hit{static_cast<uint32_t>(at), 1});
-          break;
-        }
-      }
+  static constexpr std::string_view WORDS[] = {"select", "delete", "insert", "replace", "update"};
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  to = std::min<uint32_t>(to, static_cast<uint32_t>(text_.size()));
+  // The text before `from` is never asked about again: reading resumes at the later of the two.
+  for (uint32_t at = std::max(from, sql_read_); at < to; ++at) {
+    char first = text_[at];
+    // U+017F (long s) folds to 's' under the pattern's Unicode caseless matching.
+    if (first == '\xC5' && at + 1 < text_.size() && text_[at + 1] == '\xBF') {
+      sql_.push_back(Hit{at, 1});
+      continue;
     }
+    char c = lower(first);
+    std::string_view word = c == 's' ? WORDS[0] : c == 'd' ? WORDS[1] : c == 'i' ? WORDS[2]
+                          : c == 'r' ? WORDS[3] : c == 'u' ? WORDS[4] : std::string_view();
+    if (word.empty() || at + word.size() > text_.size()) continue;
+    bool same = true;
+    for (size_t k = 1; k < word.size() && same; ++k) same = lower(text_[at + k]) == word[k];
+    if (same) sql_.push_back(Hit{at, 1});
   }
-  return any(*sql_, from, to, false);
+  sql_read_ = std::max(sql_read_, to);
+  return any(sql_, from, to, false);
 }
 
 bool is_for_await(const Vocabulary& v, Node node) {
@@ -225,43 +208,48 @@ void await_in_loop(const Vocabulary& v, Node node, std::span<const Node> ancesto
       AWAIT_IN_LOOP, line_of(node), col_of(node), true});
 }
 
-void concat_parts(const Vocabulary& v, Node node, std::string_view text, std::string& buffer,
-                  bool& dynamic, bool& literal, Clues* clues) {
-  // A chain of '+' can be as deep as the file is long: an explicit stack, left parts first.
-  std::vector<Node> stack{node};
-  while (!stack.empty()) {
-    Node part = stack.back();
-    stack.pop_back();
-    if (part.null()) continue;
+bool concat_parts(const Vocabulary& v, Node node, std::string_view text, std::string& buffer,
+                  bool& dynamic, bool& literal, Clues* clues, Budget* budget) {
+  auto take = [&](std::string_view piece) { return !budget || budget->take(piece.size()); };
+  bool read = read_sum(node, v.id(F::left), v.id(F::right), budget, [&](Node part) {
     if (v.is(part, K::string)) {
       literal = true;
-      buffer.append(trim_chars(part.text(text), "'\""));
+      std::string_view piece = trim_chars(part.text(text), "'\"");
+      if (!take(piece)) return Part::stop;
+      buffer.append(piece);
     } else if (v.is(part, K::template_string)) {
       literal = true;
-      if (has_non_placeholder_substitution(v, part, text, clues)) dynamic = true;
-      buffer.append(trim_chars(part.text(text), "`"));
+      if (has_non_placeholder_substitution(v, part, text, clues, budget)) dynamic = true;
+      std::string_view piece = trim_chars(part.text(text), "`");
+      if (!take(piece)) return Part::stop;
+      buffer.append(piece);
     } else if (is_plus(v, part, text)) {
-      stack.push_back(v.field(part, F::right));
-      stack.push_back(v.field(part, F::left));
+      return Part::sum;
     } else if (v.is(part, K::parenthesized_expression)) {
-      std::vector<Node> inner = code::syntax::named_children(part);
-      for (size_t i = inner.size(); i-- > 0;) stack.push_back(inner[i]);
-    } else if (placeholders(v, part, text, clues)) {
+      return Part::group;
+    } else if (placeholders(v, part, text, clues, budget)) {
       buffer.append(" ? ");
     } else {
       dynamic = true;
+      std::string_view piece = part.text(text);
+      if (!take(piece)) return Part::stop;
       buffer.push_back(' ');
-      buffer.append(part.text(text));
+      buffer.append(piece);
       buffer.push_back(' ');
     }
-  }
+    return Part::taken;
+  });
+  return read && (!budget || !budget->spent());
 }
 
-void literals(const Vocabulary& v, Node node, std::string_view text, std::vector<std::string>& out) {
+bool literals(const Vocabulary& v, Node node, std::string_view text, std::vector<std::string>& out,
+              Budget* budget) {
   std::vector<Node> stack{node};
   while (!stack.empty()) {
     Node part = stack.back();
     stack.pop_back();
+    bool literal = v.is(part, K::string) || v.is(part, K::template_string);
+    if (budget && !budget->take(literal ? 1 + part.end() - part.start() : 1)) return false;
     if (v.is(part, K::string)) {
       out.emplace_back(trim_chars(part.text(text), "'\""));
     } else if (v.is(part, K::template_string)) {
@@ -281,9 +269,11 @@ void literals(const Vocabulary& v, Node node, std::string_view text, std::vector
       for (size_t i = inner.size(); i-- > 0;) stack.push_back(inner[i]);
     }
   }
+  return true;
 }
 
-bool placeholders(const Vocabulary& v, Node node, std::string_view text, Clues* clues) {
+bool placeholders(const Vocabulary& v, Node node, std::string_view text, Clues* clues,
+                  Budget* budget) {
   if (clues) {
     if (!clues->list_builder(node.start(), node.end())) return false;
   } else {
@@ -294,7 +284,7 @@ bool placeholders(const Vocabulary& v, Node node, std::string_view text, Clues* 
     }
   }
   std::vector<std::string> found;
-  literals(v, node, text, found);
+  if (!literals(v, node, text, found, budget)) return false;
   bool marker = false;
   for (const std::string& l : found) {
     if (l.find_first_of("$:?@") != std::string::npos) marker = true;
@@ -334,8 +324,8 @@ bool placeholders(const Vocabulary& v, Node node, std::string_view text, Clues* 
   return true;
 }
 
-Rules::Rules(code::Lang lang, std::string_view text, std::vector<Smell>& out)
-    : v_(code::syntax::vocabulary(lang)), text_(text), out_(out), clues_(text) {}
+Rules::Rules(code::Lang lang, std::string_view text)
+    : FileVisitor(text), v_(code::syntax::vocabulary(lang)), clues_(text) {}
 
 void Rules::visit(Node node, std::span<const Node> ancestors) {
   TSSymbol kind = node.symbol();
@@ -343,9 +333,9 @@ void Rules::visit(Node node, std::span<const Node> ancestors) {
   if (v_.is(kind, K::catch_clause)) {
     empty_catch(v_, node, text_, out_);
   } else if (v_.is(kind, K::binary_expression)) {
-    sql_concatenation(v_, node, parent, text_, clues_, out_);
+    sql_concatenation(v_, node, parent, text_, clues_, budget_, out_);
   } else if (v_.is(kind, K::template_string)) {
-    sql_template(v_, node, parent, text_, clues_, out_);
+    sql_template(v_, node, parent, text_, clues_, budget_, out_);
   } else if (v_.is(kind, K::await_expression)) {
     await_in_loop(v_, node, ancestors, out_, memo_);
   } else if (v_.is(kind, K::for_in_statement) && is_for_await(v_, node)) {
@@ -354,11 +344,10 @@ void Rules::visit(Node node, std::span<const Node> ancestors) {
 }
 
 void from_tree(code::Lang lang, Node root, std::string_view text, std::vector<Smell>& out) {
-  Rules rules(lang, text, out);
-  code::syntax::walk(root, [&](Node node, std::span<const Node> ancestors) {
-    rules.visit(node, ancestors);
-    return true;
-  });
+  std::unique_ptr<code::SmellVisitor> rules = antipatterns::rules(root, text, lang);
+  walk_named(root, *rules);
+  std::vector<Smell> found = rules->finish();
+  out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 
-}  // namespace tiravelon::smells::js
+}  // namespace tiravelon::antipatterns::js
