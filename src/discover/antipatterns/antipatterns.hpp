@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -155,6 +156,34 @@ bool walk_metered(Node root, Budget& budget, Visit&& visit) {
       path.pop_back();
     }
   }
+}
+
+/// Walks, in document order, the nodes of `body` that end at or before the first byte of `at`,
+/// calling `look(node)` on each (the nodes around `at` are entered, not looked at). False when the
+/// budget ran out first.
+template <class Look>
+bool walk_before(Node body, Node at, Budget& budget, Look&& look) {
+  return walk_metered(body, budget, [&](Node n, std::span<const Node>) {
+    // The walk meets nodes in the order of their first bytes: none after this one comes earlier.
+    if (n.start() >= at.start()) return Step::stop;
+    if (n.end() <= at.start()) look(n);
+    return Step::enter;
+  });
+}
+
+/// Whether `look(node)` holds for one of the nodes of `body` that start at or after the end of
+/// `after`, met in document order; nothing when the budget ran out before an answer.
+template <class Look>
+std::optional<bool> any_after(Node body, Node after, Budget& budget, Look&& look) {
+  bool found = false;
+  bool complete = walk_metered(body, budget, [&](Node n, std::span<const Node>) {
+    if (n.end() <= after.end()) return Step::skip;
+    if (n.start() >= after.end() && look(n)) found = true;
+    return found ? Step::stop : Step::enter;
+  });
+  if (found) return true;
+  if (!complete || budget.spent()) return std::nullopt;
+  return false;
 }
 
 /// How a reader of a concatenation takes one of its nodes.

@@ -181,10 +181,7 @@ class Visitor final : public FileVisitor {
     Node body = ancestors[*f].field(v_.body);
     if (body.null()) return std::nullopt;
     std::optional<Node> candidate;
-    bool complete = walk_metered(body, budget_, [&](Node n, std::span<const Node>) {
-      // The walk meets nodes in the order of their first bytes: none after this one comes earlier.
-      if (n.start() >= call.start()) return Step::stop;
-      if (n.end() > call.start()) return Step::enter;
+    bool complete = walk_before(body, call, budget_, [&](Node n) {
       K k = v_.of(n);
       Node left;
       Node right;
@@ -194,16 +191,13 @@ class Visitor final : public FileVisitor {
       } else if (k == K::var_spec) {
         left = n.field(v_.name);
         right = n.field(v_.value);
-      } else {
-        return Step::enter;
       }
-      if (left.null() || right.null()) return Step::enter;
+      if (left.null() || right.null()) return;
       std::vector<Node> lefts = side(v_, left);
       std::vector<Node> rights = side(v_, right);
       for (size_t k2 = 0; k2 < lefts.size() && k2 < rights.size(); ++k2) {
         if (lefts[k2].text(text_) == name) candidate = rights[k2];
       }
-      return Step::enter;
     });
     if (!complete) return std::nullopt;
     return candidate;
@@ -450,31 +444,23 @@ bool parts(Node node, std::string_view text, std::vector<std::string_view>& part
 std::optional<bool> kept(Node body, Node declaration, std::string_view name, std::string_view text,
                          Budget& budget) {
   const Vocab& v = vocab();
-  bool keeps = false;
-  bool complete = walk_metered(body, budget, [&](Node n, std::span<const Node>) {
-    if (n.end() <= declaration.end()) return Step::skip;
-    if (n.start() < declaration.end()) return Step::enter;
+  return any_after(body, declaration, budget, [&](Node n) {
     K k = v.of(n);
     if (k == K::return_statement) {
       for (Node child : code::syntax::named_children(n)) {
-        if (!budget.take(child.end() - child.start())) return Step::stop;
-        if (holds_token(child.text(text), name)) keeps = true;
+        if (!budget.take(child.end() - child.start())) return false;
+        if (holds_token(child.text(text), name)) return true;
       }
     } else if (k == K::assignment_statement) {
       std::string_view left = n.field(v.left).text(text);
-      if (unicode::trim(n.field(v.right).text(text)) == name &&
-          (left.find('.') != std::string_view::npos || left.find('[') != std::string_view::npos)) {
-        keeps = true;
-      }
+      return unicode::trim(n.field(v.right).text(text)) == name &&
+             (left.find('.') != std::string_view::npos || left.find('[') != std::string_view::npos);
     } else if (k == K::keyed_element) {
       std::vector<Node> children = code::syntax::named_children(n);
-      if (!children.empty() && unicode::trim(children.back().text(text)) == name) keeps = true;
+      return !children.empty() && unicode::trim(children.back().text(text)) == name;
     }
-    return keeps ? Step::stop : Step::enter;
+    return false;
   });
-  if (keeps) return true;
-  if (!complete || budget.spent()) return std::nullopt;
-  return false;
 }
 
 std::unique_ptr<code::SmellVisitor> rules(Node root, std::string_view text) {

@@ -210,10 +210,7 @@ class Visitor final : public FileVisitor {
     Node body = scope.field(v_.body);
     if (body.null()) return std::nullopt;
     std::optional<Node> found;
-    bool complete = walk_metered(body, budget_, [&](Node n, std::span<const Node>) {
-      // The walk meets nodes in the order of their first bytes: none after this one comes earlier.
-      if (n.start() >= call.start()) return Step::stop;
-      if (n.end() > call.start()) return Step::enter;
+    bool complete = walk_before(body, call, budget_, [&](Node n) {
       K k = v_.of(n);
       if (k == K::variable_declarator && n.field(v_.name).text(text_) == name) {
         if (Node value = n.field(v_.value)) found = value;
@@ -221,7 +218,6 @@ class Visitor final : public FileVisitor {
                  n.field(v_.left).text(text_) == name) {
         if (Node right = n.field(v_.right)) found = right;
       }
-      return Step::enter;
     });
     if (!complete) return std::nullopt;
     return found;
@@ -359,26 +355,17 @@ class Visitor final : public FileVisitor {
   // Whether the client in the local `name`, declared or assigned by `declaration`, is handed on
   // later in `body`: returned or stored into a field. Nothing when the budget ran out first.
   std::optional<bool> kept(Node body, Node declaration, std::string_view name) {
-    bool keeps = false;
-    bool complete = walk_metered(body, budget_, [&](Node n, std::span<const Node>) {
-      if (n.end() <= declaration.end()) return Step::skip;
-      if (n.start() < declaration.end()) return Step::enter;
+    return any_after(body, declaration, budget_, [&](Node n) {
       K k = v_.of(n);
       if (k == K::return_statement) {
         for (Node child : code::syntax::named_children(n)) {
-          if (unicode::trim(child.text(text_)) == name) keeps = true;
+          if (unicode::trim(child.text(text_)) == name) return true;
         }
       } else if (k == K::assignment_expression) {
-        if (unicode::trim(n.field(v_.right).text(text_)) == name &&
-            contains(n.field(v_.left).text(text_), ".")) {
-          keeps = true;
-        }
+        return unicode::trim(n.field(v_.right).text(text_)) == name && contains(n.field(v_.left).text(text_), ".");
       }
-      return keeps ? Step::stop : Step::enter;
+      return false;
     });
-    if (keeps) return true;
-    if (!complete) return std::nullopt;
-    return false;
   }
 
   // Whether `body` declares a local variable `name`.

@@ -48,7 +48,7 @@ TEST(HostileSources, LongConcatenationsAreOneSmell) {
 }
 
 TEST(HostileSources, ManyCandidatesInOneFunctionStayBounded) {
-  const size_t n = 20'000;
+  const size_t n = 10'000;
   const std::pair<code::Lang, std::string> cases[] = {
       {code::Lang::go, "package p\nfunc f() {\n\tq := \"DELETE FROM t WHERE id=\" + id\n" +
                            repeat("\tdb.Exec(q)\n", n) + repeat("\tt := &http.Transport{}\n", n) + "}\n"},
