@@ -8,26 +8,22 @@
 #include "core/text.hpp"
 #include "discover/clients/clients.hpp"
 #include "discover/devproxy/devproxy.hpp"
-#include "tree_files.hpp"
+#include "tree.hpp"
 
 namespace {
 
 using namespace tiravelon;
 
 struct Tree {
-  bench::TreeFiles files;
-  std::vector<endpoints::Input> inputs;
+  bench_support::Tree files;
   std::vector<services::Source> sources;
 };
 
 const Tree& tree() {
   static const Tree TREE = [] {
     Tree t;
-    t.files = bench::load_tree([](const std::string&) { return true; });
-    for (size_t i = 0; i < t.files.paths.size(); ++i) {
-      t.inputs.push_back({t.files.paths[i], t.files.texts[i]});
-      t.sources.push_back({"bench", t.files.paths[i], t.files.texts[i], 0});
-    }
+    t.files = bench_support::load_tree([](const std::string&) { return true; });
+    for (size_t i = 0; i < t.files.paths.size(); ++i) t.sources.push_back({"bench", t.files.paths[i], t.files.texts[i], 0});
     return t;
   }();
   return TREE;
@@ -35,7 +31,7 @@ const Tree& tree() {
 
 void counters(benchmark::State& state, size_t records) {
   const Tree& t = tree();
-  state.counters["files"] = static_cast<double>(t.inputs.size());
+  state.counters["files"] = static_cast<double>(t.files.inputs.size());
   state.counters["MB"] = static_cast<double>(t.files.bytes) / 1e6;
   state.counters["records"] = static_cast<double>(records);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.files.bytes));
@@ -45,7 +41,7 @@ void BM_ClientCalls(benchmark::State& state) {
   const Tree& t = tree();
   size_t records = 0;
   for (auto _ : state) {
-    std::vector<clients::Call> calls = clients::extract(t.inputs, {});
+    std::vector<clients::Call> calls = clients::extract(t.files.inputs, {});
     records = calls.size();
     benchmark::DoNotOptimize(calls.data());
   }

@@ -112,8 +112,10 @@ void BM_ParsePhaseColdWithoutFlows(benchmark::State& state) {
   report(state, process_cpu() - cpu);
 }
 
-// The same files, languages, chunks and threads; only parsing, nothing kept.
-void BM_BareParseLoop(benchmark::State& state) {
+// The same files, languages, chunks and threads as the parse phase; only parsing, nothing kept.
+// `budgeted`: each file parsed under its work budget as the parse phase does it (a new parser per
+// file, reads of at most 4 KiB, counted allocations and progress checks).
+void parse_loop(benchmark::State& state, bool budgeted) {
   const Corpus& c = corpus();
   auto langs = select_languages(c.inputs);
   double cpu = process_cpu();
@@ -135,8 +137,14 @@ void BM_BareParseLoop(benchmark::State& state) {
             parser = &parsers.back().second;
             parser->set_language(syntax::grammar(lang));
           }
-          auto tree = parser->parse(c.inputs[index].text);
-          benchmark::DoNotOptimize(tree);
+          std::string_view text = c.inputs[index].text;
+          if (budgeted) {
+            auto attempt = parser->parse(text, parse_budget(text.size()));
+            benchmark::DoNotOptimize(attempt);
+          } else {
+            auto tree = parser->parse(text);
+            benchmark::DoNotOptimize(tree);
+          }
         }
       });
       start += count;
@@ -145,39 +153,9 @@ void BM_BareParseLoop(benchmark::State& state) {
   report(state, process_cpu() - cpu);
 }
 
-// The bare loop again, each file parsed under its work budget as the parse phase does it (a new
-// parser per file, reads of at most 4 KiB, counted allocations and progress checks).
-void BM_BudgetedParseLoop(benchmark::State& state) {
-  const Corpus& c = corpus();
-  double cpu = process_cpu();
-  auto langs = select_languages(c.inputs);
-  for (auto _ : state) {
-    std::vector<size_t> sizes = chunk_sizes(langs.size(), worker_count(processors()));
-    std::vector<std::jthread> threads;
-    size_t start = 0;
-    for (size_t count : sizes) {
-      threads.emplace_back([&, start, count] {
-        std::vector<std::pair<Lang, syntax::Parser>> parsers;
-        for (size_t k = start; k < start + count; ++k) {
-          auto [index, lang] = langs[k];
-          syntax::Parser* parser = nullptr;
-          for (auto& [l, p] : parsers) {
-            if (l == lang) parser = &p;
-          }
-          if (!parser) {
-            parsers.emplace_back(lang, syntax::Parser());
-            parser = &parsers.back().second;
-            parser->set_language(syntax::grammar(lang));
-          }
-          auto attempt = parser->parse(c.inputs[index].text, parse_budget(c.inputs[index].text.size()));
-          benchmark::DoNotOptimize(attempt);
-        }
-      });
-      start += count;
-    }
-  }
-  report(state, process_cpu() - cpu);
-}
+void BM_BareParseLoop(benchmark::State& state) { parse_loop(state, false); }
+
+void BM_BudgetedParseLoop(benchmark::State& state) { parse_loop(state, true); }
 
 // A second scan of unchanged files: every file is found in the cache.
 void BM_ParsePhaseCached(benchmark::State& state) {
