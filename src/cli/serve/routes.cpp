@@ -196,6 +196,9 @@ Result<void> get_events(Call& c) {
       noted.graph_version = graph_version;
       out += fmt::format("event: graph\ndata: {}\n\n", graph_version);
     }
+    // A page that went away closed its side; without this test its slot would stay taken until
+    // a second write failed (the first one after the close still succeeds).
+    if (c.connection.peer_closed()) return {};
     if (out.empty()) continue;
     if (auto ok = c.connection.write(out); !ok) return ok;
   }

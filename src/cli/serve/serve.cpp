@@ -30,6 +30,20 @@ void too_many(platform::Connection& connection) {
   (void)respond(connection, "503 Service Unavailable", "text/plain", "trop de connexions");
 }
 
+/// Takes one of the connection slots. A client that reconnects as soon as it has read a whole
+/// answer may arrive a moment before the thread that wrote it has given its slot back, so a
+/// full count is looked at again for about a millisecond before the connection is refused.
+bool take_connection_slot() {
+  for (int attempt = 0;; ++attempt) {
+    size_t now = CONNECTIONS.load();
+    while (now < CONNECTION_LIMIT) {
+      if (CONNECTIONS.compare_exchange_weak(now, now + 1)) return true;
+    }
+    if (attempt == 5) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 }  // namespace
 
 Result<Server> start(const Options& options) {
@@ -77,11 +91,7 @@ void accept_loop(Server& server) {
       continue;
     }
     auto connection = std::make_shared<platform::Connection>(std::move(*accepted));
-    size_t now = CONNECTIONS.load();
-    bool taken = false;
-    while (now < CONNECTION_LIMIT && !(taken = CONNECTIONS.compare_exchange_weak(now, now + 1))) {
-    }
-    if (!taken) {
+    if (!take_connection_slot()) {
       too_many(*connection);
       continue;
     }

@@ -49,6 +49,8 @@ TEST(Events, ChangesArriveAsNamedEvents) {
   LiveServer s;
   std::string seen;
   auto c = open_stream(s, seen);
+  // Past its first ping the stream has noted where the state stood: nothing older is replayed.
+  read_until(c, seen, ": ping\n\n");
 
   emit(s.state(), "busy", "première");
   emit(s.state(), "done", "seconde");
@@ -85,6 +87,7 @@ TEST(Events, LanguageSwitchRaisesAGraphEvent) {
   LiveServer s(state);
   std::string seen;
   auto c = open_stream(s, seen);
+  read_until(c, seen, ": ping\n\n");
   Reply r = post(s, "/api/lang", "en");
   EXPECT_EQ(r.body, R"({"lang":"en"})");
   read_until(c, seen, "event: graph\ndata: 2\n\n");
