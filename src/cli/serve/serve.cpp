@@ -81,6 +81,8 @@ Result<Server> start(const Options& options) {
 void accept_loop(Server& server) {
   const uint16_t port = server.listener.port();
   auto tuning = std::make_shared<const Tuning>(server.tuning);
+  auto start_thread = server.start_thread;
+  if (!start_thread) start_thread = [](std::function<void()> body) { std::thread(std::move(body)).detach(); };
   while (true) {
     bool stopped = false;
     auto accepted = server.listener.accept(&stopped);
@@ -96,7 +98,7 @@ void accept_loop(Server& server) {
       continue;
     }
     try {
-      std::thread([connection, state = server.state, port, tuning]() mutable {
+      start_thread([connection, state = server.state, port, tuning]() mutable {
         try {
           (void)handle(*connection, state, port, *tuning);
         } catch (...) {
@@ -106,7 +108,7 @@ void accept_loop(Server& server) {
         // close finds the slot free.
         CONNECTIONS.fetch_sub(1);
         connection.reset();
-      }).detach();
+      });
     } catch (const std::system_error&) {
       CONNECTIONS.fetch_sub(1);
       too_many(*connection);

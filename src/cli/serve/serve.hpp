@@ -31,6 +31,9 @@ struct Server {
   platform::Listener listener;
   std::string address;  ///< the viewer's address, "http://127.0.0.1:{port}/"
   Tuning tuning;
+  /// Starts a connection's thread, detached; throws `std::system_error` when the system has no
+  /// thread to give. Empty: a `std::thread`. Tests replace it to see a refusal.
+  std::function<void(std::function<void()>)> start_thread = {};
 };
 
 /// Everything `run` does before accepting: the state created, the target scanned and installed,

@@ -33,8 +33,10 @@ inline void settle() {
 /// A server over `state` accepting on its own thread until the end of the test.
 class LiveServer {
  public:
-  explicit LiveServer(Handle state = make_state(), Tuning tuning = quick())
-      : server_{std::move(state), std::move(platform::Listener::bind_loopback(0).value()), "", tuning},
+  explicit LiveServer(Handle state = make_state(), Tuning tuning = quick(),
+                      std::function<void(std::function<void()>)> start_thread = {})
+      : server_{std::move(state), std::move(platform::Listener::bind_loopback(0).value()), "", tuning,
+                std::move(start_thread)},
         loop_([this] { accept_loop(server_); }) {}
   ~LiveServer() {
     server_.listener.stop();

@@ -122,5 +122,16 @@ TEST(Connections, SixtyFifthIsRefusedAtOnceAndTheSlotComesBack) {
   EXPECT_EQ(STREAMS.load(), 0u);
 }
 
+TEST(Connections, NoThreadToStartIsA503NotACrash) {
+  settle();
+  LiveServer s(make_state(), quick(), [](std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  Reply r = get(s, "/api/session");
+  EXPECT_EQ(r.status, 503);
+  EXPECT_EQ(r.body, "trop de connexions");
+  EXPECT_EQ(CONNECTIONS.load(), 0u);
+}
+
 }  // namespace
 }  // namespace tiravelon::serve
