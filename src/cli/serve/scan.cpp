@@ -2,24 +2,17 @@
 
 #include <fmt/format.h>
 
+#include "cli/insight/attrs.hpp"
 #include "cli/insight/insights.hpp"
 #include "cli/serve/session.hpp"
-#include "core/i18n.hpp"
 
 namespace tiravelon::serve {
 
-namespace {
-
-std::string counted(uint64_t n, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", n, tr(plural(n) ? many : one));
-}
-
-}  // namespace
-
 std::string summary(const discover::ScanStats& stats) {
-  return fmt::format("{}, {}, {}", counted(stats.units, "unité", "unités"),
-                     counted(stats.dependency_links, "lien de dépendance", "liens de dépendance"),
-                     counted(stats.runtime_links, "lien d'exécution", "liens d'exécution"));
+  using insight::labelled;
+  return fmt::format("{}, {}, {}", labelled(stats.units, "unité", "unités"),
+                     labelled(stats.dependency_links, "lien de dépendance", "liens de dépendance"),
+                     labelled(stats.runtime_links, "lien d'exécution", "liens d'exécution"));
 }
 
 Result<Rescanned> rescan_observed(const std::filesystem::path& folder, const discover::Observer& observer) {
