@@ -11,6 +11,7 @@
 #include "cli/insights_command.hpp"
 #include "cli/mcp/mcp.hpp"
 #include "cli/scan_command.hpp"
+#include "cli/serve/serve.hpp"
 #include "core/i18n.hpp"
 
 namespace tiravelon::cli {
@@ -69,6 +70,8 @@ Result<void> dispatch(const Cli& cli, const Streams& streams) {
           return report(command, streams);
         } else if constexpr (std::is_same_v<T, Mcp>) {
           return mcp::serve(command.path);
+        } else if constexpr (std::is_same_v<T, Serve>) {
+          return serve::serve(command.path, command.port, !command.no_open);
         } else {
           return not_yet(cli.subcommand);
         }
