@@ -66,6 +66,8 @@ Result<void> dispatch(const Cli& cli, const Streams& streams) {
           return impact(command, streams);
         } else if constexpr (std::is_same_v<T, Report>) {
           return report(command, streams);
+        } else if constexpr (std::is_same_v<T, Diff>) {
+          return diff(command, streams);
         } else {
           return not_yet(cli.subcommand);
         }
