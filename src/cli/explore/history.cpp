@@ -44,17 +44,24 @@ std::optional<RefLabel> label_of(std::string_view full_name) {
   return std::nullopt;
 }
 
-/// Calls `each(reference, label)` for every readable taken reference, in the reader's order.
+/// Calls `each(reference, label)` for every readable taken reference, by full name.
 template <class Each>
 Result<void> for_each_ref(git_repository* repo, Each each) {
   git_reference_iterator* raw = nullptr;
   if (int code = git_reference_iterator_new(&raw, repo); code < 0) return std::unexpected(git::last_error(code));
   git::ReferenceIterator it(raw);
+  // The reader lists loose refs before packed ones: sorted here, so that labels come in name
+  // order whatever was packed.
+  std::vector<std::pair<std::string, git::Reference>> refs;
   git_reference* ref = nullptr;
   // The reader skips refs it cannot read by itself; any other error ends the listing.
   while (git_reference_next(&ref, it.get()) == 0) {
     git::Reference owned(ref);
-    if (auto label = label_of(git_reference_name(owned.get()))) each(owned.get(), std::move(*label));
+    refs.emplace_back(git_reference_name(owned.get()), std::move(owned));
+  }
+  std::ranges::sort(refs, {}, &std::pair<std::string, git::Reference>::first);
+  for (auto& [name, owned] : refs) {
+    if (auto label = label_of(name)) each(owned.get(), std::move(*label));
   }
   return {};
 }
