@@ -208,7 +208,11 @@ TEST(AtRevision, ScansTheExtractedRepositoriesAndLeavesNoFolder) {
   EXPECT_EQ(past.skipped, (Skipped{{"docs", "docs : pas sous git"}}));
   EXPECT_EQ(past.graph.target, "t");
   std::set<std::string> ids;
-  for (const Node& n : past.graph.nodes) ids.insert(n.id);
+  for (const Node& n : past.graph.nodes) {
+    ids.insert(n.id);
+    // The empty Git folder of each copy makes it a repository under Git, as the live one is.
+    if (n.type == NodeType::repo) EXPECT_EQ(n.attrs.at("vcs"), "git") << n.id;
+  }
   EXPECT_TRUE(ids.contains("repo:t"));
   EXPECT_TRUE(ids.contains("repo:libs/b"));
   EXPECT_TRUE(ids.contains("file:libs/b:README.md"));
