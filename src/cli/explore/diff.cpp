@@ -139,25 +139,6 @@ std::string link_line(const LinkChange& c) {
 
 std::string finding_line(const Finding& f) { return fmt::format("- {} — {}\n", f.message, cite(f.evidence)); }
 
-// JSON -------------------------------------------------------------------------------------
-
-void text(JsonWriter& w, std::string_view key, std::string_view value) {
-  w.key(key);
-  w.string(value);
-}
-
-template <class T, class Write>
-void list(JsonWriter& w, std::string_view key, const std::vector<T>& items, Write write) {
-  w.key(key);
-  w.begin_array();
-  for (const T& item : items) {
-    w.begin_object();
-    write(item);
-    w.end_object();
-  }
-  w.end_array();
-}
-
 }  // namespace
 
 Packages packages(const Graph& graph) {
@@ -276,48 +257,6 @@ std::string diff_markdown(const Diff& diff) {
     out += trf("> Non comparés : {}", joined);
     out += "\n";
   }
-  return out;
-}
-
-std::string to_json(const Diff& diff, JsonLayout layout) {
-  std::string out;
-  JsonWriter w(out, layout);
-  const auto node = [&](const NodeChange& c) {
-    text(w, "id", c.id);
-    text(w, "name", c.name);
-    text(w, "kind", c.kind);
-  };
-  const auto link = [&](const LinkChange& c) {
-    text(w, "kind", c.kind);
-    text(w, "source", c.source);
-    text(w, "source_name", c.source_name);
-    text(w, "target", c.target);
-    text(w, "target_name", c.target_name);
-    write_evidence_list_member(w, c.evidence);
-  };
-  const auto package = [&](const PackageChange& p) {
-    text(w, "unit", p.unit);
-    text(w, "unit_name", p.unit_name);
-    text(w, "package", p.package);
-    if (p.from) text(w, "from", *p.from);
-    if (p.to) text(w, "to", *p.to);
-    write_evidence_list_member(w, p.evidence);
-  };
-  w.begin_object();
-  text(w, "base", diff.base);
-  text(w, "head", diff.head);
-  list(w, "added", diff.added, node);
-  list(w, "removed", diff.removed, node);
-  list(w, "links_added", diff.links_added, link);
-  list(w, "links_removed", diff.links_removed, link);
-  list(w, "packages", diff.packages, package);
-  write_findings_member(w, "findings_added", diff.findings_added);
-  write_findings_member(w, "findings_resolved", diff.findings_resolved);
-  w.key("skipped");
-  w.begin_array();
-  for (const std::string& s : diff.skipped) w.string(s);
-  w.end_array();
-  w.end_object();
   return out;
 }
 

@@ -189,56 +189,6 @@ Result<History> history(const std::filesystem::path& repo, uint64_t limit) {
   return out;
 }
 
-std::string to_json(const History& history, JsonLayout layout) {
-  std::string out;
-  JsonWriter w(out, layout);
-  auto optional_text = [&](std::string_view key, const std::optional<std::string>& v) {
-    w.key(key);
-    if (v) {
-      w.string(*v);
-    } else {
-      w.null();
-    }
-  };
-  w.begin_object();
-  optional_text("head", history.head);
-  optional_text("branch", history.branch);
-  w.key("commits");
-  w.begin_array();
-  for (const HistoryCommit& c : history.commits) {
-    w.begin_object();
-    w.key("id");
-    w.string(c.id);
-    w.key("parents");
-    w.begin_array();
-    for (const std::string& p : c.parents) w.string(p);
-    w.end_array();
-    w.key("summary");
-    w.string(c.summary);
-    w.key("author");
-    w.string(c.author);
-    w.key("time");
-    w.number(c.time);
-    w.key("refs");
-    w.begin_array();
-    for (const RefLabel& l : c.refs) {
-      w.begin_array();
-      w.string(l.first);
-      w.string(l.second);
-      w.end_array();
-    }
-    w.end_array();
-    w.end_object();
-  }
-  w.end_array();
-  w.key("more");
-  w.boolean(history.more);
-  w.key("shallow");
-  w.boolean(history.shallow);
-  w.end_object();
-  return out;
-}
-
 std::vector<std::string> common_refs(std::span<const std::filesystem::path> repos) {
   std::optional<std::set<std::string>> common;
   for (const std::filesystem::path& repo : repos) {

@@ -152,6 +152,8 @@ Result<Extraction> extract_before(git_repository* repo, int64_t cutoff, const st
 
 /// The commit that a revision text names as one object, or null.
 git::Commit resolve_commit(git_repository* repo, std::string_view rev) {
+  // The reader takes a C string: a text with a NUL in it would be read as its first part only.
+  if (rev.find('\0') != std::string_view::npos) return nullptr;
   const std::string text(rev);
   git_revspec spec{};
   if (git_revparse(&spec, repo, text.c_str()) < 0) return nullptr;

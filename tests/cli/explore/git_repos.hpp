@@ -226,6 +226,18 @@ class TestRepo {
   git_repository* repo_ = nullptr;
 };
 
+/// A repository in `dir`/full with two commits on main (times 100 and 200), and its depth-1
+/// clone in `dir`/shallow.
+struct ShallowPair {
+  explicit ShallowPair(const std::filesystem::path& dir) : full(dir / "full"), shallow(dir / "shallow") {
+    full.shallow_copy(shallow, two);
+  }
+  TestRepo full;
+  git_oid one = full.commit({{"f", "1"}}, "one", 100);
+  git_oid two = full.commit({{"f", "2"}}, "two", 200, {one});
+  TestRepo shallow;
+};
+
 /// The full hexadecimal id.
 inline std::string hex(const git_oid& id) {
   char buf[GIT_OID_HEXSZ + 1];

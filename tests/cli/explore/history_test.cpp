@@ -109,17 +109,13 @@ TEST(History, UnbornAndDetachedHeads) {
 
 TEST(History, ShallowCloneEndsAtItsBoundary) {
   ScratchDir scratch;
-  TestRepo full(scratch.path / "full");
-  const git_oid one = full.commit({{"a", "1"}}, "one", 100);
-  const git_oid two = full.commit({{"a", "2"}}, "two", 200, {one});
-  TestRepo shallow(scratch.path / "shallow");
-  full.shallow_copy(shallow, two);
-  const History h = must(history(shallow.dir(), 10));
+  const testing::ShallowPair pair(scratch.path);
+  const History h = must(history(pair.shallow.dir(), 10));
   EXPECT_TRUE(h.shallow);
-  EXPECT_EQ(ids(h), std::vector<std::string>{hex(two)});
+  EXPECT_EQ(ids(h), std::vector<std::string>{hex(pair.two)});
   EXPECT_FALSE(h.more);
   // The stored parent is still named, though it is not there.
-  EXPECT_EQ(h.commits[0].parents, std::vector<std::string>{hex(one)});
+  EXPECT_EQ(h.commits[0].parents, std::vector<std::string>{hex(pair.one)});
 }
 
 TEST(History, SummaryIsTheFirstLineTrimmed) {

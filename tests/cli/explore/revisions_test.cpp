@@ -152,15 +152,11 @@ TEST(Extract, DateFormTakesTheNewestFirstParentBeforeTheDay) {
 
 TEST(Extract, ShallowCloneBeforeItsOldestCommitIsIncomplete) {
   ScratchDir scratch;
-  TestRepo full(scratch.path / "full");
-  const git_oid one = full.commit({{"f", "1"}}, "one", 100);
-  const git_oid two = full.commit({{"f", "2"}}, "two", 200, {one});
-  TestRepo shallow(scratch.path / "shallow");
-  full.shallow_copy(shallow, two);
+  const testing::ShallowPair pair(scratch.path);
   const fs::path dest = scratch.path / "dest";
   fs::create_directories(dest);
-  EXPECT_EQ(must(extract(shallow.dir(), "depuis:1970-01-01", dest)), Extraction::incomplete);
-  EXPECT_EQ(must(extract(shallow.dir(), "main", dest)), Extraction::written);
+  EXPECT_EQ(must(extract(pair.shallow.dir(), "depuis:1970-01-01", dest)), Extraction::incomplete);
+  EXPECT_EQ(must(extract(pair.shallow.dir(), "main", dest)), Extraction::written);
 }
 
 TEST(Extract, RevisionsThatNameNoSingleCommitAreMissing) {
@@ -170,7 +166,8 @@ TEST(Extract, RevisionsThatNameNoSingleCommitAreMissing) {
   repo.commit({{"f", "2"}}, "two", 200, {one});
   const fs::path dest = scratch.path / "dest";
   fs::create_directories(dest);
-  for (std::string_view rev : {"nope", "main~1..main", "main~5", ""}) {
+  using namespace std::string_view_literals;
+  for (std::string_view rev : {"nope"sv, "main~1..main"sv, "main~5"sv, ""sv, "main\0junk"sv}) {
     EXPECT_EQ(must(extract(repo.dir(), rev, dest)), Extraction::missing) << rev;
   }
   EXPECT_TRUE(fs::is_empty(dest));
@@ -220,15 +217,22 @@ TEST(AtRevision, ScansTheExtractedRepositoriesAndLeavesNoFolder) {
   EXPECT_TRUE(temp.clean());
 }
 
+/// A folder of two repositories, a and b, with one commit each.
+struct TwoRepos {
+  ScratchDir scratch;
+  fs::path target = scratch.path / "t";
+  TestRepo a{target / "a"};
+  TestRepo b{target / "b"};
+  TwoRepos() {
+    a.commit({{"a.txt", "a"}}, "a", 100);
+    b.commit({{"b.txt", "b"}}, "b", 100);
+  }
+};
+
 TEST(AtRevision, SelectionByNameOrIdAndWhatIsNotSelected) {
   TempScope temp;
-  ScratchDir scratch;
-  const fs::path target = scratch.path / "t";
-  fs::create_directories(target);
-  TestRepo a(target / "a");
-  a.commit({{"a.txt", "a"}}, "a", 100);
-  TestRepo b(target / "b");
-  b.commit({{"b.txt", "b"}}, "b", 100);
+  TwoRepos t;
+  const fs::path& target = t.target;
   const std::vector<Node> nodes{repo_node("a", "a"), repo_node("b", "b"), repo_node("c", "c")};
   std::vector<std::string> log;
   DiffScope scope;
@@ -243,13 +247,8 @@ TEST(AtRevision, SelectionByNameOrIdAndWhatIsNotSelected) {
 
 TEST(AtRevision, NoRepositoryWithTheRevisionIsAnError) {
   TempScope temp;
-  ScratchDir scratch;
-  const fs::path target = scratch.path / "t";
-  fs::create_directories(target);
-  TestRepo a(target / "a");
-  a.commit({{"a.txt", "a"}}, "a", 100);
-  TestRepo b(target / "b");
-  b.commit({{"b.txt", "b"}}, "b", 100);
+  TwoRepos t;
+  const fs::path& target = t.target;
   const std::vector<Node> nodes{repo_node("a", "a"), repo_node("b", "b")};
   EXPECT_EQ(at_revision(target, nodes, "nope", {}).error().message(),
             "à nope : aucun repo de la cible n'a cette révision (a : révision à nope absente ; b : révision à nope "
