@@ -52,8 +52,15 @@ bool writable_step(std::string_view step) {
   return !step.empty() && step != "." && step != ".." && !ascii_iequal(step, ".git");
 }
 
+/// Longest path (with its final NUL) and path step the file system takes: a longer one could not be written, and a
+/// crafted tree nested without end would otherwise cost memory as the square of its depth.
+constexpr size_t MAX_PATH_BYTES = 4095;
+constexpr size_t MAX_STEP_BYTES = 255;
+
 bool writable_path(std::string_view path) {
-  return std::ranges::all_of(split(path, '/'), writable_step);
+  return std::ranges::all_of(split(path, '/'), [](std::string_view step) {
+    return writable_step(step) && step.size() <= MAX_STEP_BYTES;
+  });
 }
 
 Error io_error(const std::error_code& ec, const std::filesystem::path& path) {
@@ -73,8 +80,9 @@ struct TreeFile {
   git_oid blob;
 };
 
-/// Every regular file of `commit`'s tree with a writable path, breadth first.
-Result<std::vector<TreeFile>> tree_files(git_repository* repo, const git_commit* commit) {
+/// Every regular file of `commit`'s tree with a writable path of at most `max_path` bytes,
+/// breadth first.
+Result<std::vector<TreeFile>> tree_files(git_repository* repo, const git_commit* commit, size_t max_path) {
   git_tree* raw = nullptr;
   if (int code = git_commit_tree(&raw, commit); code < 0) {
     return std::unexpected(git::last_error(code).context(tr_text("arbre de la révision")));
@@ -90,6 +98,7 @@ Result<std::vector<TreeFile>> tree_files(git_repository* repo, const git_commit*
       // A crafted entry name may hold a '/' of its own: every step of the joined path counts.
       std::string name = unicode::lossy(git_tree_entry_name(e));
       if (!writable_path(name)) continue;
+      if (prefix.size() + name.size() > max_path) continue;
       std::string path = prefix + name;
       const auto mode = static_cast<uint32_t>(git_tree_entry_filemode_raw(e));
       if (git_tree_entry_type(e) == GIT_OBJECT_TREE) {
@@ -110,7 +119,9 @@ Result<std::vector<TreeFile>> tree_files(git_repository* repo, const git_commit*
 /// Writes the regular files of `commit` below `dest`, each created new and never through a
 /// link. Of two entries with one path (a crafted tree) the first is kept.
 Result<void> write_tree(git_repository* repo, const git_commit* commit, const std::filesystem::path& dest) {
-  auto files = tree_files(repo, commit);
+  // The whole path, the folder's part included, must stay within what the system takes.
+  const size_t used = dest.native().size() + 1;
+  auto files = tree_files(repo, commit, used < MAX_PATH_BYTES ? MAX_PATH_BYTES - used : 0);
   if (!files) return std::unexpected(std::move(files.error()));
   for (const TreeFile& f : *files) {
     const std::filesystem::path file = dest / f.path;

@@ -107,6 +107,7 @@ TEST(Extract, WritesRegularFilesOnlyAndNothingOutsideItsFolder) {
       {0120000, "link", text},
       {0160000, "module", text},
       {040000, "src", inner},
+      {FILE_MODE, std::string(256, 'n'), text},
   });
   repo.commit_tree(root, "crafted", 100);
   const fs::path dest = scratch.path / "out" / "dest";
@@ -114,6 +115,25 @@ TEST(Extract, WritesRegularFilesOnlyAndNothingOutsideItsFolder) {
   EXPECT_EQ(must(extract(repo.dir(), "HEAD", dest)), Extraction::written);
   EXPECT_EQ(files_below(dest), (std::vector<std::string>{"run.sh", "src/a.txt"}));
   EXPECT_EQ(files_below(scratch.path / "out"), (std::vector<std::string>{"dest/run.sh", "dest/src/a.txt"}));
+}
+
+TEST(Extract, PathsTooLongToWriteAreSkipped) {
+  ScratchDir scratch;
+  TestRepo repo(scratch.path / "r");
+  const git_oid text = repo.blob("x");
+  // 20 levels of 250-byte folders: deeper than any path the file system takes.
+  git_oid tree = repo.raw_tree({{FILE_MODE, "deep.txt", text}});
+  for (int i = 0; i < 20; ++i) tree = repo.raw_tree({{040000, std::string(250, 'd'), tree}, {FILE_MODE, "f", text}});
+  repo.commit_tree(tree, "deep", 100);
+  const fs::path dest = scratch.path / "dest";
+  fs::create_directories(dest);
+  EXPECT_EQ(must(extract(repo.dir(), "main", dest)), Extraction::written);
+  const std::vector<std::string> written = files_below(dest);
+  EXPECT_EQ(written.back(), "f");
+  for (const std::string& path : written) {
+    EXPECT_LT((dest / path).native().size(), 4096u);
+    EXPECT_FALSE(path.ends_with("deep.txt"));
+  }
 }
 
 TEST(Extract, ANameAlreadyWrittenIsNeitherReplacedNorFollowed) {
