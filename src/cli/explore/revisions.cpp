@@ -166,12 +166,12 @@ git::Commit resolve_commit(git_repository* repo, std::string_view rev) {
   // The reader takes a C string: a text with a NUL in it would be read as its first part only.
   if (rev.find('\0') != std::string_view::npos) return nullptr;
   const std::string text(rev);
-  git_revspec spec{};
-  if (git_revparse(&spec, repo, text.c_str()) < 0) return nullptr;
-  git::Object from(spec.from);
-  git::Object to(spec.to);
+  git_revspec parsed{};
+  if (git_revparse(&parsed, repo, text.c_str()) < 0) return nullptr;
+  git::Object from(parsed.from);
+  git::Object to(parsed.to);
   // A range names two objects, not one state.
-  if (spec.flags != GIT_REVSPEC_SINGLE || !from) return nullptr;
+  if (parsed.flags != GIT_REVSPEC_SINGLE || !from) return nullptr;
   git_object* peeled = nullptr;
   if (git_object_peel(&peeled, from.get(), GIT_OBJECT_COMMIT) < 0) return nullptr;
   return git::Commit(reinterpret_cast<git_commit*>(peeled));

@@ -32,7 +32,7 @@ Finding finding(std::string subject, std::string message) {
   return Finding{"js.await-in-loop@1", std::move(subject), std::move(message), Confidence::moyenne, {}, ev("a.js", 3)};
 }
 
-/// A unit `u`'s dependency on `package`, declared with `spec` (a JSON value) unless null.
+/// A dependency of `from` on `package`, its declared version `spec` (any JSON value) unless null.
 void depends(Map& m, const std::string& from, const std::string& package, nlohmann::json spec) {
   m.link(EdgeType::depends_on, from, "pkg:npm:" + package, {ev("package.json", 2)});
   if (!spec.is_null()) m.g.edges.back().attrs["spec"] = std::move(spec);
