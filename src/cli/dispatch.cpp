@@ -72,6 +72,8 @@ Result<void> dispatch(const Cli& cli, const Streams& streams) {
           return mcp::serve(command.path);
         } else if constexpr (std::is_same_v<T, Serve>) {
           return serve::serve(command.path, command.port, !command.no_open);
+        } else if constexpr (std::is_same_v<T, Diff>) {
+          return diff(command, streams);
         } else {
           return not_yet(cli.subcommand);
         }
