@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "cli/explore_commands.hpp"
+#include "cli/front_command.hpp"
 #include "cli/insights_command.hpp"
 #include "cli/scan_command.hpp"
 #include "core/i18n.hpp"
@@ -66,6 +67,8 @@ Result<void> dispatch(const Cli& cli, const Streams& streams) {
           return impact(command, streams);
         } else if constexpr (std::is_same_v<T, Report>) {
           return report(command, streams);
+        } else if constexpr (std::is_same_v<T, Front>) {
+          return front(command, streams);
         } else {
           return not_yet(cli.subcommand);
         }
