@@ -110,8 +110,6 @@ std::unordered_set<uint64_t> significant_lines(std::string_view text);
 /// Whether a path names an auxiliary file: tests, stories, mocks, end-to-end suites, type
 /// declarations, tool configuration.
 bool is_aux(std::string_view path);
-/// Number of lines of `text`: its line feeds, plus one for a last line without one.
-uint64_t line_count(std::string_view text);
 /// SipHash-1-3 of `bytes` under the all-zero key.
 uint64_t siphash13(std::string_view bytes);
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "cli/cost/cost.hpp"
+#include "cli/cost/lines.hpp"
 #include "core/unicode.hpp"
 #include "platform/process.hpp"
 
@@ -68,19 +69,14 @@ std::optional<int64_t> History::parse_commit_time(std::string_view output) {
 
 void History::record_log(std::string_view output) {
   uint32_t commit = 0;
-  size_t start = 0;
-  while (start < output.size()) {
-    size_t nl = output.find('\n', start);
-    std::string_view line = output.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    start = nl == std::string_view::npos ? output.size() : nl + 1;
-    if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    if (line.empty()) continue;
+  for_each_line(output, [&](std::string_view line) {
+    if (line.empty()) return;
     if (line == "@") {
       ++commit;
-      continue;
+      return;
     }
     changes[std::string(line)].insert(commit);
-  }
+  });
 }
 
 History History::read(std::string_view dir) {

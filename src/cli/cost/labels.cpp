@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/cost/cost.hpp"
+#include "cli/cost/lines.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 
@@ -86,34 +87,28 @@ Labels Labels::read(std::span<const front::SourceFile> resources) {
   };
   std::map<std::string, Entry> found;
   for (const front::SourceFile* bundle : bundles) {
-    std::string_view text = bundle->second;
-    size_t start = 0;
     uint64_t number = 0;
-    while (start < text.size()) {
-      size_t nl = text.find('\n', start);
-      std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-      start = nl == std::string_view::npos ? text.size() : nl + 1;
+    for_each_line(bundle->second, [&](std::string_view line) {
       ++number;
-      if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
       size_t eq = line.find('=');
-      if (eq == std::string_view::npos) continue;
+      if (eq == std::string_view::npos) return;
       std::string_view key = unicode::trim(line.substr(0, eq));
-      if (key.size() < 6 || !key.ends_with(".label")) continue;
+      if (key.size() < 6 || !key.ends_with(".label")) return;
       std::string_view name = key.substr(0, key.size() - 6);
       bool prefixed = false;
       if (name.size() >= 6 && name.starts_with("react.")) {
         name.remove_prefix(6);
         prefixed = true;
       }
-      if (name.find('.') != std::string_view::npos) continue;
+      if (name.find('.') != std::string_view::npos) return;
       std::string value = unescape(unicode::trim(line.substr(eq + 1)));
-      if (!usable(value)) continue;
+      if (!usable(value)) return;
       Entry entry{Label{std::move(value), bundle->first + ":" + std::to_string(number)}, prefixed};
       auto [it, inserted] = found.try_emplace(std::string(name), entry);
       if (!inserted && prefixed && !it->second.prefixed && it->second.label.place.starts_with(bundle->first)) {
         it->second = std::move(entry);
       }
-    }
+    });
   }
   Labels labels;
   for (auto& [name, entry] : found) labels.entries.emplace(name, std::move(entry.label));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/cost/cost.hpp"
+#include "cli/cost/lines.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 
@@ -153,11 +154,7 @@ uint64_t siphash13(std::string_view bytes) {
 std::unordered_set<uint64_t> significant_lines(std::string_view text) {
   std::unordered_set<uint64_t> out;
   std::string norm;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    start = nl == std::string_view::npos ? text.size() : nl + 1;
+  for_each_line(text, [&](std::string_view line) {
     // Pieces between runs of whitespace, joined by one space.
     norm.clear();
     size_t pos = 0;
@@ -173,11 +170,11 @@ std::unordered_set<uint64_t> significant_lines(std::string_view text) {
       gap = false;
       norm.append(line.substr(begin, pos - begin));
     }
-    if (norm.size() < 12) continue;
-    if (norm.starts_with("import ") || norm.starts_with("//") || norm.starts_with("*") || norm.starts_with("/*")) continue;
+    if (norm.size() < 12) return;
+    if (norm.starts_with("import ") || norm.starts_with("//") || norm.starts_with("*") || norm.starts_with("/*")) return;
     norm.push_back('\xff');
     out.insert(siphash13(norm));
-  }
+  });
   return out;
 }
 
@@ -189,13 +186,6 @@ bool is_aux(std::string_view path) {
          p.starts_with("test/") || p.starts_with("tests/") || has("/test/") || has("/tests/") || has("cypress/") ||
          has("e2e/") || p.ends_with(".d.ts") || name.find(".config.") != std::string_view::npos ||
          name.starts_with("setuptests") || name == "gulpfile.js" || name == "gruntfile.js";
-}
-
-uint64_t line_count(std::string_view text) {
-  uint64_t n = 0;
-  for (char c : text) n += c == '\n';
-  if (!text.empty() && text.back() != '\n') ++n;
-  return n;
 }
 
 }  // namespace tiravelon::cost

@@ -86,10 +86,5 @@ TEST(IsAux, TestsStoriesMocksTypesAndToolConfiguration) {
   }
 }
 
-TEST(LineCount, LastLineWithoutLineFeedCounts) {
-  const std::pair<std::string, uint64_t> cases[] = {{"", 0}, {"a", 1}, {"a\n", 1}, {"a\nb", 2}, {"\n\n", 2}};
-  for (const auto& [text, want] : cases) EXPECT_EQ(line_count(text), want) << text;
-}
-
 }  // namespace
 }  // namespace tiravelon::cost
