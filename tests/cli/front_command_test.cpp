@@ -115,6 +115,13 @@ TEST_F(FrontCommand, ViewOfWhatIsNoUnitOrHasNoFolder) {
   auto no_folder = front::front_view(g, front::RepoDirs{}, "unit:next-shop:.");
   ASSERT_FALSE(no_folder.has_value());
   EXPECT_EQ(no_folder.error().chain().front(), "dossier du repo introuvable : repo:next-shop");
+
+  // The local server's form: the same document, compact.
+  auto compact = front::front_json(g, dirs, "unit:next-shop:.", JsonLayout::compact);
+  ASSERT_TRUE(compact.has_value());
+  EXPECT_TRUE(compact->starts_with("{\"unit\":\"unit:next-shop:.\",\"name\":\"next-shop\",")) << *compact;
+  EXPECT_EQ(compact->find('\n'), std::string::npos);
+  EXPECT_FALSE(front::front_json(g, dirs, "unit:nothing", JsonLayout::compact).has_value());
 }
 
 TEST_F(FrontCommand, FilesOverTheSizeLimitOrNotUtf8AreLeftOut) {

@@ -19,12 +19,12 @@ constexpr int64_t YEAR_SECONDS = 365LL * 86400;
 
 /// Runs "git" in `dir` with `args`. Pathspecs are taken literally (a file named "*.ts" or
 /// ":(top)x" is that file), paths print unquoted, and the repository's own configuration cannot
-/// start a file-system monitor program. Nothing when the program cannot start or, with
+/// start a program of its choosing (a file-system monitor, a signature checker). Nothing when the program cannot start or, with
 /// `need_success`, when it fails or its output overflows.
 std::optional<std::string> git(std::string_view dir, std::initializer_list<std::string_view> args,
                                std::span<const std::string> paths = {}, bool need_success = true) {
-  std::vector<std::string> argv = {"git",          "--literal-pathspecs", "-c", "core.quotepath=off",
-                                   "-c",           "core.fsmonitor=false", "-C", std::string(dir)};
+  std::vector<std::string> argv = {"git", "--literal-pathspecs", "-c", "core.quotepath=off", "-c",
+                                   "core.fsmonitor=false", "-c", "log.showSignature=false", "-C", std::string(dir)};
   for (std::string_view a : args) argv.emplace_back(a);
   for (const std::string& p : paths) argv.push_back(p);
   auto run = platform::run_capture(argv);

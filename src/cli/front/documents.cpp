@@ -160,6 +160,12 @@ std::string to_json(const FrontView& v, JsonLayout layout) {
   return out;
 }
 
+Result<std::string> front_json(const Graph& graph, const RepoDirs& dirs, std::string_view unit, JsonLayout layout) {
+  auto view = front_view(graph, dirs, unit);
+  if (!view) return std::unexpected(std::move(view.error()));
+  return to_json(*view, layout);
+}
+
 std::string summary_markdown(const FrontView& v) {
   size_t common = 0;
   for (const SiteOut& s : v.sites) common += s.common;

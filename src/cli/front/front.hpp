@@ -63,6 +63,8 @@ Result<FrontView> front_view(const Graph& graph, const RepoDirs& dirs, std::stri
 
 /// The JSON document of a view: every key, in declaration order, null for an absent text.
 std::string to_json(const FrontView& view, JsonLayout layout);
+/// `front_view` written as its JSON document in `layout` (the local server sends it compact).
+Result<std::string> front_json(const Graph& graph, const RepoDirs& dirs, std::string_view unit, JsonLayout layout);
 /// The French Markdown summary of a view: screens by group, then the cost block.
 std::string summary_markdown(const FrontView& view);
 
