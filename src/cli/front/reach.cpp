@@ -2,6 +2,7 @@
 // exported and where it is used; logic modules that use it pass it on through their own
 // exported declarations, at most three levels deep.
 #include <algorithm>
+#include <tuple>
 
 #include "cli/front/front.hpp"
 #include "core/regex.hpp"
@@ -61,8 +62,26 @@ std::string_view text_of(const ImportIndex& ix, size_t f) { return ix.files[f].s
 
 void add_all(IndexSet& to, const IndexSet& from) { to.insert(from.begin(), from.end()); }
 
+/// One search with its nested calls. A nested call's result depends only on (file, name,
+/// depth), so each is computed once: declarations that all cite one another cost one search
+/// each instead of one per path through them.
+struct Search {
+  const ImportIndex& ix;
+  std::map<std::tuple<size_t, std::string, uint8_t>, IndexSet> memo;
+
+  IndexSet users(size_t file, std::string_view name, uint8_t depth) {
+    auto key = std::make_tuple(file, std::string(name), depth);
+    if (auto it = memo.find(key); it != memo.end()) return it->second;
+    IndexSet result = search(file, name, depth);
+    memo.emplace(std::move(key), result);
+    return result;
+  }
+  IndexSet search(size_t file, std::string_view n, uint8_t depth);
+  IndexSet default_member(size_t file, std::string_view member, uint8_t depth);
+};
+
 /// The users of the member `member` of the default export of `file`.
-IndexSet default_member(const ImportIndex& ix, size_t file, std::string_view member, uint8_t depth) {
+IndexSet Search::default_member(size_t file, std::string_view member, uint8_t depth) {
   if (!is_logic(path_of(ix, file))) return {file};
   IndexSet result;
   for (size_t j : ix.importers[file]) {
@@ -86,7 +105,7 @@ IndexSet default_member(const ImportIndex& ix, size_t file, std::string_view mem
       if (decls.empty()) {
         result.insert(j);
       } else {
-        for (const std::string& d : decls) add_all(result, users_of(ix, j, d, depth + 1));
+        for (const std::string& d : decls) add_all(result, users(j, d, depth + 1));
       }
     } else {
       result.insert(j);
@@ -106,8 +125,11 @@ std::optional<size_t> ImportIndex::resolve(size_t file, uint64_t line) const {
 
 IndexSet users_of(const ImportIndex& ix, size_t file, std::optional<std::string_view> name, uint8_t depth) {
   if (!name) return {file};
-  const std::string_view n = *name;
-  if (n.starts_with("default.")) return default_member(ix, file, n.substr(8), depth);
+  return Search{ix, {}}.users(file, *name, depth);
+}
+
+IndexSet Search::search(size_t file, std::string_view n, uint8_t depth) {
+  if (n.starts_with("default.")) return default_member(file, n.substr(8), depth);
   const std::string_view text = text_of(ix, file);
   const bool dotted = n.find('.') != std::string_view::npos;
   const std::string_view head = head_of(n);
@@ -122,7 +144,7 @@ IndexSet users_of(const ImportIndex& ix, size_t file, std::optional<std::string_
     const std::vector<std::string> decls = declarations_citing(text, n);
     if (decls.empty()) return {file};
     IndexSet result;
-    for (const std::string& d : decls) add_all(result, users_of(ix, file, d, depth + 1));
+    for (const std::string& d : decls) add_all(result, users(file, d, depth + 1));
     return result;
   }
 
@@ -170,14 +192,14 @@ IndexSet users_of(const ImportIndex& ix, size_t file, std::optional<std::string_
       if (!all_passed) {
         result.insert(j);
       } else {
-        for (const std::string& d : decls) add_all(result, users_of(ix, j, d, depth + 1));
+        for (const std::string& d : decls) add_all(result, users(j, d, depth + 1));
       }
     } else {
       result.insert(j);
     }
   }
   if (depth < MAX_DEPTH) {
-    for (const std::string& d : declarations_citing(text, n)) add_all(result, users_of(ix, file, d, depth + 1));
+    for (const std::string& d : declarations_citing(text, n)) add_all(result, users(file, d, depth + 1));
   }
   if (result.empty() && !is_logic(path_of(ix, file))) return {file};
   return result;

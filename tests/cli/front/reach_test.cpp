@@ -108,6 +108,18 @@ TEST(UsersOf, NestedCallsStopThreeLevelsBelowTheFirst) {
   EXPECT_EQ(m.users(1, "f1"), (IndexSet{5}));
 }
 
+TEST(UsersOf, DeclarationsThatAllCiteOneAnotherEndInAMoment) {
+  // 150 functions each calling every other one: every nested search is made once.
+  std::string text;
+  for (int k = 0; k < 150; ++k) {
+    text += "function f" + std::to_string(k) + "() {";
+    for (int j = 0; j < 150; ++j) text += " f" + std::to_string(j) + "();";
+    text += " }\n";
+  }
+  Modules m({{"src/api.ts", text}}, {});
+  EXPECT_EQ(m.users(0, "f0"), (IndexSet{0}));
+}
+
 TEST(IsLogic, ScriptsAndLowerCaseHooksButNotViews) {
   for (const char* p : {"src/api/client.ts", "lib/a.mjs", "src/hooks/useUser.tsx", "a.cjs", "x.js"}) {
     EXPECT_TRUE(is_logic(p)) << p;
