@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "cli/explore_commands.hpp"
+#include "cli/front_command.hpp"
 #include "cli/insights_command.hpp"
 #include "cli/mcp/mcp.hpp"
 #include "cli/scan_command.hpp"
@@ -74,6 +75,8 @@ Result<void> dispatch(const Cli& cli, const Streams& streams) {
           return serve::serve(command.path, command.port, !command.no_open);
         } else if constexpr (std::is_same_v<T, Diff>) {
           return diff(command, streams);
+        } else if constexpr (std::is_same_v<T, Front>) {
+          return front(command, streams);
         } else {
           return not_yet(cli.subcommand);
         }

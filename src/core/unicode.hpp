@@ -17,6 +17,8 @@ bool is_numeric(char32_t c);
 bool is_alphanumeric(char32_t c);
 /// The Unicode Uppercase property.
 bool is_uppercase(char32_t c);
+/// The Unicode Lowercase property.
+bool is_lowercase(char32_t c);
 
 /// Full Unicode lower-casing of a UTF-8 text (one character may become several).
 std::string to_lower(std::string_view text);
