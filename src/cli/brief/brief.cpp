@@ -161,9 +161,14 @@ std::vector<Journey> journeys(const Graph& graph, const insight::Insights& insig
     if (a.steps.size() != b.steps.size()) return a.steps.size() > b.steps.size();
     return a.trigger < b.trigger;
   });
+  // A journey that repeats the start and trigger of the one sorted before it adds nothing.
+  std::vector<bool> repeated(found.size(), false);
+  for (size_t i = 1; i < found.size(); ++i) {
+    repeated[i] = found[i].start == found[i - 1].start && found[i].trigger == found[i - 1].trigger;
+  }
   std::vector<Journey> kept;
   for (size_t i = 0; i < found.size() && kept.size() < MAX_JOURNEYS; ++i) {
-    if (i > 0 && found[i].start == found[i - 1].start && found[i].trigger == found[i - 1].trigger) continue;
+    if (repeated[i]) continue;
     kept.push_back(std::move(found[i]));
     kept.back().id = fmt::format("journey:{}", kept.size());
   }

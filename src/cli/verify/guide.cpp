@@ -247,6 +247,14 @@ class Reader : public nlohmann::json_sax<nlohmann::json> {
     if (what.starts_with("parse error")) {
       if (auto colon = what.find(": "); colon != std::string_view::npos) what.remove_prefix(colon + 2);
     }
+    // The position says where the reader stood; the text it had read adds nothing to it.
+    if (auto last = what.find("; last read: "); last != std::string_view::npos) {
+      const std::string_view tail = what.substr(what.find('\'', last + 13) + 1);
+      const size_t close = tail.rfind('\'');
+      error = fmt::format("{}{}{}", what.substr(0, last), close == std::string_view::npos ? "" : tail.substr(close + 1),
+                          where(position));
+      return false;
+    }
     error = fmt::format("{}{}", what, where(position));
     return false;
   }
