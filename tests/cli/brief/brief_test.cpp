@@ -15,18 +15,21 @@ using insight::testing::ev;
 using insight::testing::LangScope;
 using insight::testing::Map;
 
+/// Appends the card of the unit `key` of repository r, with its name and kind.
+void add_card(insight::Insights& g, const std::string& key, std::string name, std::string_view kind) {
+  insight::Card c;
+  c.unit = "unit:r:" + key;
+  c.name = std::move(name);
+  c.kind = kind;
+  g.cards.push_back(std::move(c));
+  g.units = g.cards.size();
+}
+
 /// A reading guide holding only cards of (unit key in repository r, name, kind).
 insight::Insights guide(std::initializer_list<std::tuple<std::string, std::string, std::string_view>> cards) {
   insight::Insights g;
   g.target = "t";
-  for (const auto& [key, name, kind] : cards) {
-    insight::Card c;
-    c.unit = "unit:r:" + key;
-    c.name = name;
-    c.kind = kind;
-    g.cards.push_back(std::move(c));
-  }
-  g.units = g.cards.size();
+  for (const auto& [key, name, kind] : cards) add_card(g, key, name, kind);
   return g;
 }
 
@@ -108,13 +111,7 @@ TEST(BriefVital, KeepsSevenRankedByCountsThenName) {
     m.link(EdgeType::calls, "unit:r:hub", "unit:r:" + u);
   }
   insight::Insights g = guide({{"hub", "hub", "service"}});
-  for (int i = 0; i < 8; ++i) {
-    insight::Card c;
-    c.unit = fmt::format("unit:r:u{}", 7 - i);
-    c.name = fmt::format("u{}", 7 - i);
-    c.kind = "service";
-    g.cards.push_back(c);
-  }
+  for (int i = 0; i < 8; ++i) add_card(g, fmt::format("u{}", 7 - i), fmt::format("u{}", 7 - i), "service");
   const Brief b = brief(m.g, g);
   std::vector<std::string> ids;
   for (const Vital& v : b.vital) ids.push_back(v.id);
@@ -195,11 +192,7 @@ TEST(BriefDomains, GroupByNameRootAndSharedDatabase) {
   insight::Insights g = guide({});
   for (const auto& [name, kind] : cards) {
     m.unit(name);
-    insight::Card c;
-    c.unit = "unit:r:" + name;
-    c.name = name;
-    c.kind = kind;
-    g.cards.push_back(c);
+    add_card(g, name, name, kind);
   }
   m.node(NodeType::resource, "resource:r:db", "db", "repo:r", {{"kind", "database"}})
       .node(NodeType::resource, "resource:r:mq", "mq", "repo:r", {{"kind", "broker"}})
