@@ -128,6 +128,8 @@ Result<Paths> flows(const Graph& graph, std::string_view from, std::string_view 
 std::string paths_markdown(const Paths& paths);
 /// The JSON form of a path or flow search, without a final line break.
 std::string to_json(const Paths& paths, JsonLayout layout);
+/// Writes one hop as the next value, every field present ("evidence" as a list).
+void write_hop(JsonWriter& w, const Hop& hop);
 
 // ---------------------------------------------------------------------------------------------
 // Change impact

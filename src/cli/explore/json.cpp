@@ -48,20 +48,6 @@ void objects(JsonWriter& w, std::string_view key, const std::vector<T>& items, W
   w.end_array();
 }
 
-void write_hop(JsonWriter& w, const Hop& h) {
-  w.begin_object();
-  text(w, "from", h.from);
-  text(w, "to", h.to);
-  text(w, "from_name", h.from_name);
-  text(w, "to_name", h.to_name);
-  text(w, "kind", h.kind);
-  text(w, "step", h.step);
-  flag(w, "precise", h.precise);
-  text(w, "what", h.what);
-  write_evidence_list_member(w, h.evidence);
-  w.end_object();
-}
-
 void write_measure(JsonWriter& w, const Measure& m) {
   w.begin_object();
   text(w, "what", m.what);
@@ -99,6 +85,20 @@ std::string array(std::span<const T> items, void (*write)(JsonWriter&, const T&)
 }
 
 }  // namespace
+
+void write_hop(JsonWriter& w, const Hop& h) {
+  w.begin_object();
+  text(w, "from", h.from);
+  text(w, "to", h.to);
+  text(w, "from_name", h.from_name);
+  text(w, "to_name", h.to_name);
+  text(w, "kind", h.kind);
+  text(w, "step", h.step);
+  flag(w, "precise", h.precise);
+  text(w, "what", h.what);
+  write_evidence_list_member(w, h.evidence);
+  w.end_object();
+}
 
 std::string to_json(const Paths& paths, JsonLayout layout) {
   std::string out;
