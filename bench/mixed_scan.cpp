@@ -1,0 +1,197 @@
+// The whole-scan yardsticks over one large tree, with the scan's own file list (same repository
+// search, walker, filters and size limit):
+//
+//   mixed_scan parse DIR [REPEATS]   bare tree-sitter parse of the files the scan parses, all
+//                                    languages together and then each alone, next to the parse
+//                                    phase (facts, smells, flows, cache fill) of the same files
+//   mixed_scan rescan DIR            two whole scans in one process, as the local server and the
+//                                    tool server run them: cold, then over the warm parse cache
+//
+// Threads and chunks are those of the parse phase (the processors the process may run on, at
+// most 16). Times are wall and CPU (every thread of the process) in milliseconds; with REPEATS,
+// bare loop and phase alternate and the medians are printed.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "discover/code/parse.hpp"
+#include "discover/code/syntax.hpp"
+#include "discover/repos.hpp"
+#include "discover/scan.hpp"
+#include "discover/walk.hpp"
+#include "platform/system.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tiravelon;
+using namespace tiravelon::code;
+
+double cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) +
+         (static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3);
+}
+
+struct Timing {
+  double wall = 0, cpu = 0;
+};
+
+template <class F>
+Timing timed(F&& f) {
+  double c0 = cpu_ms();
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  auto t1 = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu_ms() - c0};
+}
+
+Timing median(std::vector<Timing> runs) {
+  auto mid = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  std::vector<double> w, c;
+  for (const Timing& t : runs) {
+    w.push_back(t.wall);
+    c.push_back(t.cpu);
+  }
+  return {mid(w), mid(c)};
+}
+
+unsigned workers() { return worker_count(platform::processor_count()); }
+
+// The parse phase's chunks and threads; each file parsed whole with no budget, nothing kept.
+void bare_parse(const std::vector<Input>& inputs) {
+  auto langs = select_languages(inputs);
+  std::vector<size_t> sizes = chunk_sizes(langs.size(), workers());
+  std::vector<std::jthread> threads;
+  size_t start = 0;
+  for (size_t count : sizes) {
+    threads.emplace_back([&langs, &inputs, start, count] {
+      std::vector<std::pair<Lang, syntax::Parser>> parsers;
+      for (size_t k = start; k < start + count; ++k) {
+        auto [index, lang] = langs[k];
+        syntax::Parser* parser = nullptr;
+        for (auto& [l, p] : parsers) {
+          if (l == lang) parser = &p;
+        }
+        if (!parser) {
+          parsers.emplace_back(lang, syntax::Parser());
+          parser = &parsers.back().second;
+          parser->set_language(syntax::grammar(lang));
+        }
+        auto tree = parser->parse(inputs[index].text);
+        if (!tree) std::fprintf(stderr, "mixed_scan: no tree for %.*s\n", int(inputs[index].path.size()),
+                                inputs[index].path.data());
+      }
+    });
+    start += count;
+  }
+}
+
+void phase(const std::vector<Input>& inputs) {
+  ParseCache cache;
+  Parsed parsed = parse_phase(inputs, {}, ParseOptions{workers(), &cache, nullptr});
+  if (parsed.facts.size() > inputs.size()) std::abort();
+}
+
+std::string family(Lang lang) {
+  switch (lang) {
+    case Lang::typescript:
+    case Lang::tsx:
+    case Lang::javascript:
+      return "JavaScript/TypeScript";
+    default:
+      return std::string(lang_name(lang));
+  }
+}
+
+int parse_mode(const fs::path& root, int repeats) {
+  std::vector<discover::Repo> repos = discover::find_repos(root, root.filename().string(), {});
+  auto walked = discover::walk_files(root, repos, discover::WalkObserver{});
+  if (!walked) {
+    std::fprintf(stderr, "mixed_scan: %s\n", walked.error().message().c_str());
+    return 1;
+  }
+  // The parse phase's inputs as the scan builds them; markup files are read as text, never parsed.
+  std::map<std::string, std::vector<Input>> groups;
+  std::vector<Input> all;
+  for (const discover::FileRecord& f : walked->records) {
+    Input in{f.path, f.text ? std::string_view(*f.text) : std::string_view(), f.hash, f.repo};
+    auto lang = language_of(f.path);
+    if (!lang || *lang == Lang::markup) continue;
+    all.push_back(in);
+    groups[family(*lang)].push_back(in);
+  }
+  std::printf("tree %s: %zu files walked (%.1f MB), %zu parsed, %u workers\n", root.c_str(),
+              walked->records.size(), static_cast<double>(walked->bytes) / 1e6, all.size(), workers());
+  std::printf("%-24s %7s %8s %10s %10s %10s %10s %6s %6s\n", "files", "count", "MB", "bare_wall", "bare_cpu",
+              "phase_wall", "phase_cpu", "wall_x", "cpu_x");
+  auto row = [&](const std::string& name, const std::vector<Input>& inputs) {
+    size_t bytes = 0;
+    for (const Input& in : inputs) bytes += in.text.size();
+    std::vector<Timing> bare, ph;
+    for (int r = 0; r < repeats; ++r) {
+      bare.push_back(timed([&] { bare_parse(inputs); }));
+      ph.push_back(timed([&] { phase(inputs); }));
+    }
+    Timing b = median(bare), p = median(ph);
+    std::printf("%-24s %7zu %8.1f %10.0f %10.0f %10.0f %10.0f %6.2f %6.2f\n", name.c_str(), inputs.size(),
+                static_cast<double>(bytes) / 1e6, b.wall, b.cpu, p.wall, p.cpu, p.wall / b.wall, p.cpu / b.cpu);
+    std::fflush(stdout);
+  };
+  row("all", all);
+  for (const auto& [name, inputs] : groups) row(name, inputs);
+  return 0;
+}
+
+int rescan_mode(const fs::path& root) {
+  Timing cold, warm;
+  size_t nodes = 0;
+  bool same = false;
+  std::string first;
+  cold = timed([&] {
+    auto scan = discover::discover(root);
+    if (!scan) std::exit(1);
+    first = scan->graph.to_json();
+    nodes = scan->graph.nodes.size();
+  });
+  warm = timed([&] {
+    auto scan = discover::discover(root);
+    if (!scan) std::exit(1);
+    same = scan->graph.to_json() == first;
+  });
+  std::printf("cold scan %.0f ms (cpu %.0f), rescan %.0f ms (cpu %.0f): %.1f x faster; %zu nodes; maps %s\n",
+              cold.wall, cold.cpu, warm.wall, warm.cpu, cold.wall / warm.wall, nodes,
+              same ? "identical" : "DIFFERENT");
+  return same ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: mixed_scan parse|rescan DIR [REPEATS]\n");
+    return 2;
+  }
+  std::error_code ec;
+  fs::path root = fs::canonical(argv[2], ec);
+  if (ec) {
+    std::fprintf(stderr, "mixed_scan: %s: %s\n", argv[2], ec.message().c_str());
+    return 2;
+  }
+  std::string mode = argv[1];
+  if (mode == "parse") return parse_mode(root, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
+  if (mode == "rescan") return rescan_mode(root);
+  std::fprintf(stderr, "usage: mixed_scan parse|rescan DIR [REPEATS]\n");
+  return 2;
+}
