@@ -1,5 +1,7 @@
 #include "platform/system.hpp"
 
+#include <sched.h>
+
 #include <thread>
 
 #include "core/unicode.hpp"
@@ -19,6 +21,14 @@ class SteadyClock final : public Clock {
 }  // namespace
 
 unsigned processor_count() {
+  // The processors this process may run on (a CPU set from taskset or a container counts), not
+  // every processor of the machine.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    int allowed = CPU_COUNT(&set);
+    if (allowed > 0) return static_cast<unsigned>(allowed);
+  }
   unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n;
 }

@@ -13,7 +13,7 @@
 
 namespace tiravelon::platform {
 
-/// Number of logical processors of the machine; 1 when it cannot be learned.
+/// Number of logical processors this process may run on; 1 when it cannot be learned.
 unsigned processor_count();
 
 /// A native name or path as UTF-8 text, each invalid sequence replaced by one U+FFFD.

@@ -1,11 +1,29 @@
 #include "platform/system.hpp"
 
+#include <sched.h>
+
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace tiravelon::platform {
 namespace {
 
 TEST(System, ProcessorCountIsAtLeastOne) { EXPECT_GE(processor_count(), 1u); }
+
+// A process held to one processor (taskset, a container's CPU set) gets one worker, not one per
+// processor of the machine.
+TEST(System, ProcessorCountFollowsTheProcessorsAllowed) {
+  unsigned seen = 0;
+  std::thread([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    seen = processor_count();
+  }).join();
+  EXPECT_EQ(seen, 1u);
+}
 
 TEST(System, NamesBecomeUtf8WithOneReplacementPerInvalidSequence) {
   EXPECT_EQ(to_utf8(std::string_view("caf\xC3\xA9")), "caf\xC3\xA9");

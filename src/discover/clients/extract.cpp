@@ -1,5 +1,7 @@
 // Client call collection: which files are read, the fetch wrappers of the JavaScript code, the
 // finders of each file, and the one sorted list of calls.
+#include <atomic>
+#include <iterator>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -12,6 +14,7 @@
 #include "discover/code/mentions.hpp"
 #include "discover/code/paths.hpp"
 #include "discover/literals.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::clients {
 
@@ -155,36 +158,38 @@ std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoi
     }
   }
 
-  std::set<std::string> wrapper_set;
   // The pre-pass blanks the files that may call fetch; the pass over every file reads them again,
-  // as kept here up to a bound on the memory they take.
-  std::map<size_t, std::string> blanked_js;
-  size_t kept = 0;
-  std::vector<bool> fetches(inputs.size(), false);
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (families[i] != Family::javascript || !(fetches[i] = may_fetch(inputs[i].text))) continue;
+  // as kept here up to a bound on the memory they take. Both passes read each file on its own, in
+  // parallel, and join what the files give in file order.
+  std::vector<std::set<std::string>> wrappers_of(inputs.size());
+  std::vector<std::string> blanked_js(inputs.size());
+  std::vector<char> fetches(inputs.size(), 0);
+  std::atomic<size_t> kept{0};
+  platform::parallel_for(inputs.size(), [&](size_t i) {
+    if (families[i] != Family::javascript || !(fetches[i] = may_fetch(inputs[i].text))) return;
     std::string blanked = endpoints::blank_comments(inputs[i].text, Family::javascript);
-    add_wrappers(blanked, wrapper_set);
-    if (kept + blanked.size() <= MAX_KEPT_BLANKED) {
-      kept += blanked.size();
-      blanked_js.emplace(i, std::move(blanked));
+    add_wrappers(blanked, wrappers_of[i]);
+    if (kept.fetch_add(blanked.size(), std::memory_order_relaxed) + blanked.size() <= MAX_KEPT_BLANKED) {
+      blanked_js[i] = std::move(blanked);
     }
-  }
+  });
+  std::set<std::string> wrapper_set;
+  for (std::set<std::string>& w : wrappers_of) wrapper_set.merge(w);
   const std::vector<std::string> wrappers(wrapper_set.begin(), wrapper_set.end());
   // What else a JavaScript file must name to hold a call: axios or a wrapper.
   std::vector<std::string> js_words = {"axios"};
   js_words.insert(js_words.end(), wrappers.begin(), wrappers.end());
   const discover::Literals js_literals(std::move(js_words));
 
-  std::vector<Call> out;
-  for (size_t i = 0; i < inputs.size(); ++i) {
+  std::vector<std::vector<Call>> per_file(inputs.size());
+  platform::parallel_for(inputs.size(), [&](size_t i) {
     const std::optional<Family> family = families[i];
-    if (!family) continue;
+    if (!family) return;
     std::string_view text = inputs[i].text;
-    if (text.empty() || !may_call(text, *family, !protos.empty(), fetches[i], js_literals)) continue;
-    auto known = blanked_js.find(i);
+    if (text.empty() || !may_call(text, *family, !protos.empty(), fetches[i], js_literals)) return;
+    // A kept text is never empty: blanking keeps the length of a non-empty text.
     const std::string blanked =
-        known != blanked_js.end() ? std::move(known->second) : endpoints::blank_comments(text, *family);
+        !blanked_js[i].empty() ? std::move(blanked_js[i]) : endpoints::blank_comments(text, *family);
 
     std::vector<std::string> used;
     if (*family == Family::javascript && !wrappers.empty()) {
@@ -193,11 +198,14 @@ std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoi
         if (declared.contains(w)) used.push_back(w);
       }
     }
+    std::vector<Call>& out = per_file[i];
     for (HttpCall& c : http_calls(blanked, *family, used)) {
       out.push_back(Call{std::move(c.verb) + " " + c.path, "http", i, c.offset});
     }
     for (GrpcCall& c : grpc_calls(blanked, *family, protos)) out.push_back(Call{std::move(c.label), "grpc", i, c.offset});
-  }
+  });
+  std::vector<Call> out;
+  for (std::vector<Call>& calls : per_file) std::move(calls.begin(), calls.end(), std::back_inserter(out));
   for (Call& c : legacy_client_calls(inputs)) out.push_back(std::move(c));
 
   std::stable_sort(out.begin(), out.end(), [](const Call& a, const Call& b) {

@@ -10,6 +10,7 @@
 
 #include "core/hash.hpp"
 #include "platform/large_stack_thread.hpp"
+#include "platform/system.hpp"
 
 namespace tiravelon::code {
 
@@ -210,7 +211,7 @@ Parsed parse_phase(std::span<const Input> inputs, const Hooks& hooks, const Pars
   if (!fresh_entries.empty()) {
     uint64_t hit_count = total - fresh_entries.size();
     if (hooks.progress) hooks.progress(hit_count, total);
-    unsigned processors = options.processors ? options.processors : std::thread::hardware_concurrency();
+    unsigned processors = options.processors ? options.processors : platform::processor_count();
     fresh = parse_fresh(inputs, fresh_entries, hooks, worker_count(processors), hit_count, total,
                         analysers);
   }

@@ -3,6 +3,7 @@
 // prefixes, the Django configurations and the older .NET projects are read as a whole, and the
 // result is sorted with one record per (file, label).
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "discover/code/paths.hpp"
 #include "discover/endpoints/families.hpp"
 #include "discover/legacy/legacy.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::endpoints {
 
@@ -53,20 +55,26 @@ std::string http_label(std::string_view verb, std::string_view path) {
 std::vector<Found> extract_with(std::span<const Input> inputs, const MountContext& mounts) {
   const ProtoMap proto_map = protos(inputs);
   const legacy::Projects projects = legacy::projects(inputs);
-  std::vector<Found> out;
-  JsRouters routers;
-  for (size_t i = 0; i < inputs.size(); ++i) {
+  // Each file is read on its own, in parallel; what the files give is then joined in file order,
+  // as one pass over them would have given it.
+  struct PerFile {
+    std::vector<Found> out;
+    std::optional<JsRouters> routers;
+  };
+  std::vector<PerFile> per_file(inputs.size());
+  platform::parallel_for(inputs.size(), [&](size_t i) {
     const Input& in = inputs[i];
-    if (in.text.empty()) continue;
+    if (in.text.empty()) return;
     const std::string lower = ascii_lower(in.path);
     auto route = route_of(lower);
-    if (!route) continue;
+    if (!route) return;
+    std::vector<Found>& out = per_file[i].out;
     // Pages are read as written, wherever they are: their directive is no code to blank.
     if (route->kind == Kind::razor) {
       razor_routes(in.text, i, out);
-      continue;
+      return;
     }
-    if (code::is_test_like(lower) || code::is_served_or_generated(lower)) continue;
+    if (code::is_test_like(lower) || code::is_served_or_generated(lower)) return;
     const std::string blanked = blank_comments(in.text, route->family);
     switch (route->family) {
       case Family::csharp:
@@ -76,7 +84,7 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
         go_routes(blanked, i, proto_map, out);
         break;
       case Family::javascript:
-        routers.scan(blanked, i, proto_map, out);
+        per_file[i].routers.emplace().scan(blanked, i, proto_map, out);
         break;
       case Family::python:
         python_routes(blanked, i, proto_map, out);
@@ -85,6 +93,12 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
         java_routes(blanked, i, proto_map, out);
         break;
     }
+  });
+  std::vector<Found> out;
+  JsRouters routers;
+  for (PerFile& f : per_file) {
+    std::move(f.out.begin(), f.out.end(), std::back_inserter(out));
+    if (f.routers) routers.absorb(std::move(*f.routers));
   }
   routers.finish(inputs, mounts, out);
   django(inputs, out);

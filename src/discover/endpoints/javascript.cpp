@@ -1,6 +1,7 @@
 // JavaScript and TypeScript server routes: router calls of Node-style frameworks (held back until
 // every file is read, because the prefix a router is mounted at is often declared elsewhere),
 // fetch-style handlers comparing or matching the request's pathname, and gRPC registrations.
+#include <iterator>
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -146,6 +147,13 @@ struct JsRouters::State {
 
 JsRouters::JsRouters() : state_(std::make_unique<State>()) {}
 JsRouters::~JsRouters() = default;
+
+void JsRouters::absorb(JsRouters&& later) {
+  std::move(later.state_->routes.begin(), later.state_->routes.end(), std::back_inserter(state_->routes));
+  std::move(later.state_->candidates.begin(), later.state_->candidates.end(), std::back_inserter(state_->candidates));
+  later.state_->routes.clear();
+  later.state_->candidates.clear();
+}
 
 void JsRouters::scan(std::string_view blanked, size_t file, const ProtoMap& protos, std::vector<Found>& out) {
   // Outside a file that imports a server framework, `x.get('/path'` is only a route when a

@@ -3,6 +3,7 @@
 // found in passes (so wrappers of wrappers are found too) and every call of a wrapper becomes a
 // site of its own, with the caller's argument put into the wrapper's URL.
 #include <algorithm>
+#include <iterator>
 
 #include "core/regex.hpp"
 #include "core/text.hpp"
@@ -11,6 +12,7 @@
 #include "discover/endpoints/endpoints.hpp"
 #include "discover/front/calls.hpp"
 #include "discover/front/front.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::front {
 
@@ -45,9 +47,10 @@ struct Scan {
   std::vector<std::optional<std::set<std::string>>> client_names;
   Wrappers wrappers;
 
+  // The facts of each file depend on its own text only.
   void facts() {
-    infos.reserve(files.size());
-    for (const endpoints::Input& f : files) infos.push_back(file_info(f.path, f.text));
+    infos.resize(files.size());
+    platform::parallel_for(files.size(), [&](size_t i) { infos[i] = file_info(files[i].path, files[i].text); });
   }
 
   std::optional<size_t> resolved(size_t file, uint32_t line) const {
@@ -280,10 +283,13 @@ std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& 
   scan.clients();
   scan.wrapper_passes();
   scan.service_classes();
+  // Each file's sites read the finished scan only; they are joined in file order.
+  std::vector<std::vector<Site>> per_file(scan.infos.size());
+  platform::parallel_for(scan.infos.size(), [&](size_t i) {
+    if (scan.infos[i]) scan.call_sites(i, per_file[i]);
+  });
   std::vector<Site> out;
-  for (size_t i = 0; i < scan.infos.size(); ++i) {
-    if (scan.infos[i]) scan.call_sites(i, out);
-  }
+  for (std::vector<Site>& sites : per_file) std::move(sites.begin(), sites.end(), std::back_inserter(out));
   std::stable_sort(out.begin(), out.end(),
                    [](const Site& a, const Site& b) { return std::tie(a.file, a.line) < std::tie(b.file, b.line); });
   // Sites that repeat the last one kept; two calls that differ only in their verb are both kept.
