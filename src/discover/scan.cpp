@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <unordered_map>
 
 #include <fmt/format.h>
 
+#include "core/hash.hpp"
+#include "core/i18n.hpp"
 #include "core/unicode.hpp"
 #include "discover/state.hpp"
 
@@ -52,7 +55,58 @@ std::string target_name_of(const fs::path& root) {
   return unicode::lossy(name.native());
 }
 
+// The last map the process made, with a digest of everything it was made from. A rescan of an
+// unchanged target (the local server and the tool server rescan the folder they show) gets a copy
+// of it after the walk, which reads and hashes every file anyway, instead of redoing every stage.
+struct LastScan {
+  std::mutex mutex;
+  std::string key;
+  std::optional<Scan> scan;
+  std::vector<std::string> notes;  ///< the lines the stages printed on standard error
+};
+
+LastScan& last_scan() {
+  static LastScan LAST;
+  return LAST;
+}
+
+// What the map depends on once the walk is done: the target's name, the repositories, every file
+// record (path, owner, size, content hash, whether its text was loaded) and the language of the
+// map's messages.
+std::string scan_key(const ScanState& s) {
+  Blake3 h;
+  auto field = [&h](std::string_view text) {
+    uint64_t n = text.size();
+    h.update(std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
+    h.update(text);
+  };
+  auto number = [&field](uint64_t n) { field(std::string_view(reinterpret_cast<const char*>(&n), sizeof n)); };
+  field(s.target_name);
+  number(static_cast<uint64_t>(lang()));
+  number(s.repos.size());
+  for (const Repo& r : s.repos) {
+    field(r.path);
+    field(r.name);
+    field(r.commit ? "c" + *r.commit : "-");
+    number(r.git);
+  }
+  number(s.files.size());
+  for (const FileRecord& f : s.files) {
+    field(f.path);
+    field(f.hash);
+    number(f.repo);
+    number(f.size);
+    number(f.text.has_value());
+  }
+  return h.hex();
+}
+
 }  // namespace
+
+void ScanState::note(std::string line) {
+  print_line(line);
+  notes.push_back(std::move(line));
+}
 
 bool ScanState::cancelled() const {
   if (cancel_seen.load(std::memory_order_relaxed)) return true;
@@ -74,6 +128,7 @@ void ScanState::time(std::string_view label) const {
 Result<void> ScanState::stage_report(std::string_view label, uint64_t step) {
   time(label);
   if (cancelled()) return std::unexpected(Error::cancelled());
+  if (!reporting()) return {};
   Progress p = snapshot(graph, step, files.size(), bytes);
   if (observer.live) {
     Graph copy = Graph::make(graph.target);
@@ -87,6 +142,8 @@ Result<void> ScanState::stage_report(std::string_view label, uint64_t step) {
   observer.progress(p);
   return {};
 }
+
+bool ScanState::reporting() const { return &observer != &Observer::silent(); }
 
 std::string ScanState::repo_node_id(uint64_t repo) const { return "repo:" + repos[repo].name; }
 
@@ -114,6 +171,30 @@ std::vector<const std::string*> ScanState::unit_of_files() const {
     if (auto dir = owning_unit_dir(f.repo, f.path)) out[i] = &graph.nodes[units.at({f.repo, *dir}).node].id;
   }
   return out;
+}
+
+std::optional<Result<Scan>> reuse(ScanState& s, const std::string& key) {
+  std::optional<Scan> copy;
+  {
+    LastScan& last = last_scan();
+    std::lock_guard lock(last.mutex);
+    if (!last.scan || last.key != key) return std::nullopt;
+    copy = *last.scan;
+    s.notes = last.notes;
+  }
+  for (const std::string& line : s.notes) print_line(line);
+  s.graph = std::move(copy->graph);
+  // The stage reports a scan makes, in order, each on the finished map: observers see the steps
+  // and are asked about cancellation as often as in a scan that runs its stages.
+  static constexpr std::pair<std::string_view, uint64_t> STAGES[] = {
+      {"manifestes", 3},   {"liens d'exécution", 4},   {"imports", 5},         {"orphelins", 6},
+      {"paquets non importés", 7}, {"interfaces exposées", 8}, {"appels clients", 9}, {"anti-patterns", 10}};
+  for (const auto& [label, step] : STAGES) {
+    // A scan that runs its stages also asks once the parse is over.
+    if (step == 5 && s.cancelled()) return std::unexpected(Error::cancelled());
+    if (auto r = s.stage_report(label, step); !r) return std::unexpected(r.error());
+  }
+  return Scan{std::move(s.graph), copy->stats};
 }
 
 Result<Scan> discover(const fs::path& target) { return discover_observed(target, Observer::silent()); }
@@ -165,6 +246,10 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer)
   s.graph = Graph::make(s.target_name);
   if (s.timing) print_line(fmt::format("  lecture des fichiers: {} ms\n", s.elapsed_ms()));
 
+  const std::string key = scan_key(s);
+  if (std::optional<Result<Scan>> reused = reuse(s, key)) return std::move(*reused);
+
+  start_parse(s);
   stage_manifests(s);
   stage_units(s);
   stage_nodes(s);
@@ -197,7 +282,13 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer)
         break;
     }
   }
-  return Scan{std::move(s.graph), s.stats};
+  Scan done{std::move(s.graph), s.stats};
+  LastScan& last = last_scan();
+  std::lock_guard lock(last.mutex);
+  last.key = key;
+  last.scan = done;
+  last.notes = std::move(s.notes);
+  return done;
 }
 
 Progress snapshot(const Graph& graph, uint64_t step, uint64_t files, uint64_t bytes) {

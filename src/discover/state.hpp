@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <limits>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,6 +22,7 @@
 #include "discover/scan.hpp"
 #include "discover/walk.hpp"
 #include "discover/code/output.hpp"
+#include "discover/code/parse.hpp"
 #include "discover/manifests/manifest.hpp"
 #include "discover/services/services.hpp"
 
@@ -59,6 +62,15 @@ struct ExposedInterface {
   friend bool operator==(const ExposedInterface&, const ExposedInterface&) = default;
 };
 
+/// The parse of every source file, started as soon as the walk is done so that it runs while the
+/// stages before the imports stage do; the imports stage waits for it and reports its progress.
+struct EarlyParse {
+  std::vector<code::Input> inputs;  ///< one per file record, in record order
+  std::atomic<uint64_t> done{0};    ///< files parsed so far, as the parse last told
+  std::atomic<uint64_t> total{0};   ///< files to parse; 0 until the parse told
+  std::future<code::Parsed> result;
+};
+
 /// The state of one scan, lent to each stage in turn.
 struct ScanState {
   const Observer& observer;
@@ -93,11 +105,21 @@ struct ScanState {
   std::map<std::pair<size_t, uint32_t>, size_t> resolved_imports;
   /// The endpoint nodes made by the interfaces stage, in order of first appearance.
   std::vector<ExposedInterface> exposed;
+  /// The lines the stages printed on standard error, said again when the map is reused.
+  std::vector<std::string> notes;
+  /// The parse running beside the first stages; last, so that it is waited for before the rest
+  /// of the state goes.
+  std::unique_ptr<EarlyParse> early_parse;
 
   /// The observer's cancellation test, latched: once it said true, every later test is true, so
   /// no stage can carry on after another saw the scan cancelled. Thread-safe.
   bool cancelled() const;
 
+  /// Prints `line` on standard error and keeps it among the notes.
+  void note(std::string line);
+  /// Whether anyone reads the progress reports: false for the silent observer, whose views of
+  /// the map would be made for nothing.
+  bool reporting() const;
   /// Whole milliseconds since the scan started.
   uint64_t elapsed_ms() const;
   /// Prints a timing line on standard error when timing is on.
@@ -115,6 +137,14 @@ struct ScanState {
   /// no node is added.
   std::vector<const std::string*> unit_of_files() const;
 };
+
+/// The map of the last scan when it was made from exactly what `key` digests (see scan.cpp),
+/// reported to the observer as a finished scan (or the cancellation the observer asked for);
+/// nothing when the last scan was made from anything else.
+std::optional<Result<Scan>> reuse(ScanState& s, const std::string& key);
+
+/// Starts the parse of every file record on its own thread (read-only on the records).
+void start_parse(ScanState& s);
 
 // The stages, in the order the driver runs them.
 /// Repository nodes, manifests and the unit map.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "core/i18n.hpp"
 #include "core/ids.hpp"
 
 namespace tiravelon::discover {
@@ -66,6 +67,44 @@ TEST(Scan, ReportsEveryStepInOrder) {
   EXPECT_EQ(rec.seen[2].bytes, 6u);
   EXPECT_EQ(scan->stats.files, 1u);
   EXPECT_EQ(scan->stats.repos, 1u);
+}
+
+// A rescan of an unchanged folder reuses the last map (the servers rescan the folder they show);
+// any change to what the map is made from, a file or the language of its messages, is seen.
+TEST(Scan, RescanReusesAnUnchangedMapAndSeesEveryChange) {
+  TempDir dir("rescan");
+  dir.write("a.py", "import b\n");
+  dir.write("b.py", "x = 1\n");
+  auto first = discover(dir.path);
+  ASSERT_TRUE(first);
+  const std::string json = first->graph.to_json();
+  Recorder rec;
+  Observer obs = rec.observer(true);
+  auto again = discover_observed(dir.path, obs);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->graph.to_json(), json);
+  EXPECT_EQ(again->stats.files, first->stats.files);
+  EXPECT_EQ(rec.steps(), (std::vector<uint64_t>{0, 1, 1, 3, 4, 5, 6, 7, 8, 9, 10}));
+  for (const Progress& p : rec.seen) {
+    if (p.graph) EXPECT_TRUE(p.graph->unresolved.empty());  // live views as a full scan gives them
+  }
+
+  const Lang saved = lang();
+  set_lang(saved == Lang::en ? Lang::fr : Lang::en);
+  auto other_language = discover(dir.path);
+  set_lang(saved);
+  ASSERT_TRUE(other_language);
+  ASSERT_FALSE(first->graph.unresolved.empty());  // the files lie outside every unit
+  EXPECT_NE(other_language->graph.unresolved.front().detail, first->graph.unresolved.front().detail);
+
+  dir.write("b.py", "import a\n");
+  auto changed = discover(dir.path);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->stats.imports, first->stats.imports + 1);
+  dir.write("c.py", "");
+  auto added = discover(dir.path);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->stats.files, first->stats.files + 1);
 }
 
 TEST(Scan, CancellationAtEachPointEndsWithCancelled) {

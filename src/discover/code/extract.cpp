@@ -28,11 +28,15 @@ Output extract_with(std::span<const Input> inputs, std::span<const Workspace> wo
 
 Output extract_with(std::span<const Input> inputs, std::span<const Workspace> workspaces,
                     const Hooks& hooks, const Options& options) {
-  const Resolvers& resolve = options.resolvers ? *options.resolvers : default_resolvers();
-
   // 1. The single parse of every source file.
   Parsed parsed = parse_phase(inputs, hooks,
                               ParseOptions{options.processors, options.cache, options.analysers});
+  return resolve_parsed(inputs, workspaces, std::move(parsed), options);
+}
+
+Output resolve_parsed(std::span<const Input> inputs, std::span<const Workspace> workspaces, Parsed parsed,
+                      const Options& options) {
+  const Resolvers& resolve = options.resolvers ? *options.resolvers : default_resolvers();
 
   // 2. The path index, the Python roots and the languages.
   auto t1 = std::chrono::steady_clock::now();

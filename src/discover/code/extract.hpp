@@ -29,4 +29,10 @@ Output extract_with(std::span<const Input> inputs, std::span<const Workspace> wo
 Output extract_with(std::span<const Input> inputs, std::span<const Workspace> workspaces,
                     const Hooks& hooks, const Options& options);
 
+/// The steps of `extract_with` after the parse: resolves the imports of `parsed`, the parse of
+/// `inputs`, and gathers the per-file results. A caller that starts the parse early (while other
+/// work runs) hands it over here; only `options.resolvers` is read.
+Output resolve_parsed(std::span<const Input> inputs, std::span<const Workspace> workspaces, Parsed parsed,
+                      const Options& options);
+
 }  // namespace tiravelon::code

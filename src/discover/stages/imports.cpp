@@ -2,7 +2,10 @@
 // importing file to each file it imports, and the cross-service flows the statements of each
 // file reveal. The parse result stays in the scan state for the orphan, package and findings
 // stages.
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <future>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,12 +69,31 @@ void link_flows(ScanState& s) {
 
 }  // namespace
 
-Result<void> stage_imports(ScanState& s) {
-  std::vector<code::Input> inputs;
-  inputs.reserve(s.files.size());
+void start_parse(ScanState& s) {
+  auto early = std::make_unique<EarlyParse>();
+  early->inputs.reserve(s.files.size());
   for (const FileRecord& f : s.files) {
-    inputs.push_back(code::Input{f.path, f.text ? std::string_view(*f.text) : std::string_view(), f.hash, f.repo});
+    early->inputs.push_back(code::Input{f.path, f.text ? std::string_view(*f.text) : std::string_view(), f.hash, f.repo});
   }
+  EarlyParse* e = early.get();
+  // The workers only note how far they are; the imports stage reports it, so that parse reports
+  // still come after the reports of the stages before it.
+  e->result = std::async(std::launch::async, [e, &s] {
+    code::Hooks hooks{
+        [e](uint64_t done, uint64_t total) {
+          e->total.store(total, std::memory_order_relaxed);
+          e->done.store(done, std::memory_order_relaxed);
+        },
+        [&s] { return s.cancelled(); },
+    };
+    return code::parse_phase(e->inputs, hooks, code::ParseOptions{});
+  });
+  s.early_parse = std::move(early);
+}
+
+Result<void> stage_imports(ScanState& s) {
+  if (!s.early_parse) start_parse(s);
+  EarlyParse& early = *s.early_parse;
   std::vector<code::Workspace> workspaces;
   for (const auto& [key, unit] : s.units) {
     for (const auto& [ecosystem, name] : unit.packages) {
@@ -79,20 +101,22 @@ Result<void> stage_imports(ScanState& s) {
     }
   }
 
-  // Parse progress is reported as step 4, on a view of the map taken before the parse; the
-  // workers only read it.
-  const Progress before = snapshot(s.graph, 4, s.files.size(), s.bytes);
-  const Observer& observer = s.observer;
-  code::Hooks hooks{
-      [&before, &observer](uint64_t done, uint64_t total) {
-        Progress p = before;
-        p.done = done;
-        p.total = total;
-        observer.progress(p);
-      },
-      [&s] { return s.cancelled(); },
+  // Parse progress is reported as step 4, on a view of the map taken before the parse ends.
+  const Progress before = s.reporting() ? snapshot(s.graph, 4, s.files.size(), s.bytes) : Progress{};
+  uint64_t reported = UINT64_MAX;
+  auto report = [&] {
+    uint64_t total = early.total.load(std::memory_order_relaxed);
+    uint64_t done = early.done.load(std::memory_order_relaxed);
+    if (!s.reporting() || total == 0 || done == reported) return;
+    reported = done;
+    Progress p = before;
+    p.done = done;
+    p.total = total;
+    s.observer.progress(p);
   };
-  s.parsed = code::extract_with(inputs, workspaces, hooks);
+  while (early.result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) report();
+  report();
+  s.parsed = code::resolve_parsed(early.inputs, workspaces, early.result.get(), code::Options{});
   if (s.cancelled()) return std::unexpected(Error::cancelled());
   // A file given up past its parse budget is left out as an unreadable one is, with a line.
   for (size_t file : s.parsed.over_budget) {
@@ -100,10 +124,8 @@ Result<void> stage_imports(ScanState& s) {
     std::filesystem::path at = s.root;
     if (!s.repos[f.repo].path.empty()) at /= s.repos[f.repo].path;
     at /= f.path;
-    std::string line = fmt::format(
-        "tiravelon: ignoré : {}: analyse syntaxique abandonnée au-delà de son budget de travail\n",
-        unicode::lossy(at.native()));
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    s.note(fmt::format("tiravelon: ignoré : {}: analyse syntaxique abandonnée au-delà de son budget de travail\n",
+                       unicode::lossy(at.native())));
   }
 
   for (const code::Import& i : s.parsed.imports) s.graph.edges.push_back(import_edge(s, i));
