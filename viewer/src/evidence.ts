@@ -28,8 +28,8 @@ export function dedent(lines: readonly string[]): string[] {
   return expanded.map((l) => l.slice(Math.min(common, l.length - l.trimStart().length)));
 }
 
-/// A cache that forgets its oldest entry beyond `limit` entries.
-export class Lru<V> {
+/// A cache that forgets the entry stored first beyond `limit` entries.
+export class BoundedCache<V> {
   private map = new Map<string, V>();
   constructor(private limit: number) {}
   get(key: string): V | undefined {

@@ -119,8 +119,9 @@ export function elkGraph(m: Model, s: Scene): ElkNode {
   const children: ElkNode[] = [];
   for (const repo of [...inRepo.keys()].sort()) {
     const members = inRepo.get(repo)!.sort();
-    const linked = members.filter((b) => touched.has(b));
-    const lonely = members.filter((b) => !touched.has(b));
+    const unitLike = (b: string): boolean => ['unit', 'family'].includes(boxType(m, b));
+    const lonely = members.filter((b) => !touched.has(b) && unitLike(b));
+    const linked = members.filter((b) => !lonely.includes(b));
     const kids: ElkNode[] = linked.map((b) => boxNode(m, b));
     if (lonely.length === 1 && linked.length === 0) kids.push(boxNode(m, lonely[0]));
     else if (lonely.length) {

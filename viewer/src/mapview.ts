@@ -1,13 +1,13 @@
 // The map screen: the boxes and strokes of the model laid out by the engine, drawn in SVG, with
 // zoom, pan, selection, the view toggles, the units list and the legend.
-import { app, report, storeHidden, toast, type Selection } from './app';
+import { app, report, storeHidden, type Selection } from './app';
 import { fill, h, s } from './dom';
 import { attrText } from './graph';
 import { t, tp } from './i18n';
-import { boxType, elkGraph, joinsFrames, lonelyId, packRows, type ElkNode } from './layout';
+import { boxType, elkGraph, joinsFrames, packRows, type ElkNode } from './layout';
 import { runLayout } from './elk';
 import {
-  boxOfUnit, isTestUnit, label, layoutKey, mainLanguage, scene, shorten, summary, unitsAwayFrom,
+  isTestUnit, label, layoutKey, mainLanguage, scene, shorten, summary, unitsAwayFrom,
   type Scene, type Stroke,
 } from './model';
 import { resourceKind } from './words';
@@ -213,8 +213,8 @@ export class MapView {
       return s('g', { class: cls.join(' '), 'data-id': id, transform: `translate(${r.x},${r.y})` },
         s('title', null, title),
         s('rect', { width: r.w, height: r.h, rx: type === 'topic' ? r.h / 2 : 8 }),
-        s('text', { x: 12, y: type === 'topic' ? r.h / 2 + 5 : 24, class: 'box-label' }, shorten(title, type === 'unit' || type === 'family' ? 28 : 24)),
-        type === 'topic' ? null : s('text', { x: 12, y: r.h - 14, class: 'box-sub' }, boxSub(id)));
+        s('text', { x: 12, y: type === 'topic' ? r.h / 2 + 5 : type === 'resource' ? 19 : 24, class: 'box-label' }, shorten(title, type === 'unit' || type === 'family' ? 28 : 24)),
+        type === 'topic' ? null : s('text', { x: 12, y: type === 'resource' ? r.h - 9 : r.h - 14, class: 'box-sub' }, boxSub(id)));
     });
     fill(this.viewport, s('g', { class: 'frames' }, frames), s('g', { class: 'strokes' }, strokes), s('g', { class: 'boxes' }, boxes));
     this.applyReplay();
@@ -507,4 +507,3 @@ export function bringIntoView(id: string): boolean {
   return changed;
 }
 
-export { boxOfUnit, lonelyId, toast };

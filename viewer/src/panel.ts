@@ -3,7 +3,7 @@
 import { app, report, type Selection } from './app';
 import { fill, h, type Child } from './dom';
 import { attrList, attrNum, attrText, type Evidence, type GEdge, type GNode } from './graph';
-import { dedent, evidenceShown, Lru, viaText } from './evidence';
+import { dedent, evidenceShown, BoundedCache, viaText } from './evidence';
 import { num, t, tp } from './i18n';
 import { isClientCall, label, pairKey, unitOf, type Model, type Stroke } from './model';
 import { kindLabel, resourceKind, ruleLine, verb } from './words';
@@ -20,7 +20,7 @@ interface Excerpt {
   lines: string[];
 }
 
-const excerpts = new Lru<Excerpt | null>(300);
+const excerpts = new BoundedCache<Excerpt | null>(300);
 
 /// A source excerpt around an evidence line, from the cache or the server; null when the
 /// server has none.
