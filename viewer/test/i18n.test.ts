@@ -28,16 +28,17 @@ describe('translation', () => {
   it('has an English text for every French text of the page', () => {
     const dir = join(__dirname, '..', 'src');
     const missing: string[] = [];
-    const lit = String.raw`(['"])((?:\\.|(?!\1).)*)\1`;
+    const lit = (n: number): string => `(['"])((?:\\\\.|(?!\\${n}).)*)\\${n}`;
     // calls of the translation functions, and the helpers that pass their text on to them
-    const calls = new RegExp(String.raw`\b(?:t|tp)\(\s*` + lit + String.raw`|\b(?:toggle|item|add|c|entry)\([^'"()]*?` + lit, 'g');
+    const calls = new RegExp(String.raw`\b(?:t|tp)\(\s*` + lit(1) + String.raw`|(?<![.\w])toggle\(\s*` + lit(3)
+      + String.raw`|(?<![.\w])(?:item|add|c|entry)\([^,()]*,\s*` + lit(5), 'g');
     // the tables of words: every quoted French value after a key
-    const tables = new RegExp(String.raw`^\s*(?:[\w-]+|'[^']+'):\s*` + lit + String.raw`,?$|^\s*\['[\w_]+', ` + lit + String.raw`\]`, 'gm');
+    const tables = new RegExp(String.raw`^\s*(?:[\w-]+|'[^']+'):\s*` + lit(1) + String.raw`,?$|\['[\w_]+', ` + lit(3) + String.raw`\]`, 'gm');
     for (const f of readdirSync(dir)) {
       if (!f.endsWith('.ts') || f === 'en.ts') continue;
       const src = readFileSync(join(dir, f), 'utf8');
       const texts: string[] = [];
-      for (const m of src.matchAll(calls)) texts.push(m[2] ?? m[4]);
+      for (const m of src.matchAll(calls)) texts.push(m[2] ?? m[4] ?? m[6]);
       if (['words.ts', 'panel.ts'].includes(f)) for (const m of src.matchAll(tables)) texts.push(m[2] ?? m[4]);
       for (const raw of texts) {
         const fr = raw.replace(/\\'/g, "'").replace(/\\"/g, '"');
