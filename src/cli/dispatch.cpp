@@ -10,6 +10,7 @@
 #include "cli/explore_commands.hpp"
 #include "cli/insights_command.hpp"
 #include "cli/scan_command.hpp"
+#include "cli/serve/serve.hpp"
 #include "core/i18n.hpp"
 
 namespace tiravelon::cli {
@@ -66,6 +67,8 @@ Result<void> dispatch(const Cli& cli, const Streams& streams) {
           return impact(command, streams);
         } else if constexpr (std::is_same_v<T, Report>) {
           return report(command, streams);
+        } else if constexpr (std::is_same_v<T, Serve>) {
+          return serve::serve(command.path, command.port, !command.no_open);
         } else {
           return not_yet(cli.subcommand);
         }
