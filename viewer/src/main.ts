@@ -146,7 +146,9 @@ function route(): void {
   const arg = decodeURIComponent(rest.join('/'));
   drawRail();
   if (head === 'unit' && arg) {
-    showPage(() => unitPage(pageRoot, arg, markedFile, (id) => navigate(id)));
+    const marked = markedFile;
+    markedFile = undefined;
+    showPage(() => unitPage(pageRoot, arg, marked, (id) => navigate(id)));
     return;
   }
   const page = app.pages.get(head);
@@ -207,7 +209,6 @@ export function navigate(id: string): void {
     if (unit) {
       markedFile = id;
       go(`#/unit/${encodeURIComponent(unit)}`);
-      markedFile = undefined;
     }
     select({ kind: 'node', id });
     return;
