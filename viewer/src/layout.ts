@@ -94,6 +94,12 @@ function importers(s: Scene): Map<string, number> {
   return new Map([...sets].map(([id, set]) => [id, set.size]));
 }
 
+/// Beyond this many boxes, one layout of the whole hierarchy takes minutes (its cost grows much
+/// faster than the number of boxes, and so does that of frames joined by edges at the top):
+/// each frame is then laid out on its own with the same options, the frames are packed in rows,
+/// and the links between frames are drawn from box to box.
+export const SEPARATE_ABOVE = 200;
+
 /// The graph handed to the layout engine for a scene.
 export function elkGraph(m: Model, s: Scene): ElkNode {
   const repoOf = (id: string): string | undefined => {
@@ -136,8 +142,25 @@ export function elkGraph(m: Model, s: Scene): ElkNode {
     children.push({ id: repo, layoutOptions: { ...REPO_OPTIONS }, labels: [{ text: label(m, repo) }], children: kids.sort(byId) });
   }
   for (const b of free.sort()) children.push(boxNode(m, b));
-  const edges: ElkEdge[] = [...s.strokes, ...s.hiddenCode].map((k) => ({ id: k.id, sources: [k.source], targets: [k.target] }));
-  return { id: 'root', layoutOptions: { ...ROOT_OPTIONS }, children, edges };
+  const all = [...s.strokes, ...s.hiddenCode];
+  if (s.boxes.length <= SEPARATE_ABOVE) {
+    const edges: ElkEdge[] = all.map((k) => ({ id: k.id, sources: [k.source], targets: [k.target] }));
+    return { id: 'root', layoutOptions: { ...ROOT_OPTIONS }, children, edges };
+  }
+  // Each link inside one frame goes to that frame; links between frames are left to the
+  // drawing.
+  const frameOf = new Map<string, string>();
+  const walk = (n: ElkNode, top: string): void => {
+    frameOf.set(n.id, top);
+    for (const c of n.children ?? []) walk(c, top);
+  };
+  for (const c of children) walk(c, c.id);
+  const tops = new Map(children.map((c) => [c.id, c]));
+  for (const k of all) {
+    const a = frameOf.get(k.source);
+    if (a && a === frameOf.get(k.target) && a !== k.source) (tops.get(a)!.edges ??= []).push({ id: k.id, sources: [k.source], targets: [k.target] });
+  }
+  return { id: 'root', layoutOptions: { ...ROOT_OPTIONS, 'elk.hierarchyHandling': 'SEPARATE_CHILDREN' }, children, edges: [] };
 }
 
 /// True when some stroke joins two different frames (a free box is a frame of its own).

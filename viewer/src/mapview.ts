@@ -4,7 +4,7 @@ import { app, report, storeHidden, type Selection } from './app';
 import { fill, h, s } from './dom';
 import { attrText } from './graph';
 import { t, tp } from './i18n';
-import { boxType, elkGraph, joinsFrames, packRows, type ElkNode } from './layout';
+import { boxType, elkGraph, joinsFrames, packRows, type ElkEdge, type ElkNode } from './layout';
 import { runLayout } from './elk';
 import {
   isTestUnit, label, layoutKey, mainLanguage, scene, shorten, summary, unitsAwayFrom,
@@ -163,15 +163,36 @@ export class MapView {
     };
     for (const c of top) mark(c, c.id);
     const paths = new Map<string, string>();
-    for (const e of laid.edges ?? []) {
-      const base = e.container && e.container !== 'root' ? abs.get(e.container) ?? { x: 0, y: 0 } : { x: 0, y: 0 };
-      const tid = topOf.get(e.sources[0]);
-      const d = e.container && e.container !== 'root' ? { x: 0, y: 0 } : (tid ? shift.get(tid) : undefined) ?? { x: 0, y: 0 };
-      const pts: string[] = [];
-      for (const sec of e.sections ?? []) {
-        for (const p of [sec.startPoint, ...(sec.bendPoints ?? []), sec.endPoint]) pts.push(`${(p.x + base.x + d.x).toFixed(1)},${(p.y + base.y + d.y).toFixed(1)}`);
+    // Edges listed in a frame are placed relative to that frame; edges of the root relative to
+    // the container the engine names (the root when none).
+    const edgeLists: { edges: ElkEdge[]; owner: string | undefined }[] = [{ edges: laid.edges ?? [], owner: undefined }];
+    for (const c of top) if (c.edges?.length) edgeLists.push({ edges: c.edges, owner: c.id });
+    for (const { edges, owner } of edgeLists) {
+      for (const e of edges) {
+        const holder = owner ?? (e.container && e.container !== 'root' ? e.container : undefined);
+        const base = holder ? abs.get(holder) ?? { x: 0, y: 0 } : { x: 0, y: 0 };
+        const tid = topOf.get(e.sources[0]);
+        const d = holder ? { x: 0, y: 0 } : (tid ? shift.get(tid) : undefined) ?? { x: 0, y: 0 };
+        const pts: string[] = [];
+        for (const sec of e.sections ?? []) {
+          for (const p of [sec.startPoint, ...(sec.bendPoints ?? []), sec.endPoint]) pts.push(`${(p.x + base.x + d.x).toFixed(1)},${(p.y + base.y + d.y).toFixed(1)}`);
+        }
+        if (pts.length) paths.set(e.id, `M${pts.join('L')}`);
       }
-      if (pts.length) paths.set(e.id, `M${pts.join('L')}`);
+    }
+    // Links the engine did not route (between frames of a large map): an elbow from the
+    // source's left side to the target's right side, as the map reads from right to left.
+    for (const k of this.scene?.strokes ?? []) {
+      if (paths.has(k.id)) continue;
+      const a = boxes.get(k.source);
+      const b = boxes.get(k.target);
+      if (!a || !b) continue;
+      const sx = a.x;
+      const sy = a.y + a.h / 2;
+      const tx = b.x + b.w;
+      const ty = b.y + b.h / 2;
+      const mid = (sx + tx) / 2;
+      paths.set(k.id, `M${sx.toFixed(1)},${sy.toFixed(1)}H${mid.toFixed(1)}V${ty.toFixed(1)}H${tx.toFixed(1)}`);
     }
     let width = 0;
     let height = 0;

@@ -67,7 +67,7 @@ describe('layout graph', () => {
 
   it('is laid out by the engine with every box inside its frame', async () => {
     const g = elkGraph(m, scene(m, { ...defaultOptions(), code: false, tests: true }));
-    const laid = (await new ELK().layout(g as never)) as ElkNode;
+    const laid = (await new ELK().layout(g as never)) as unknown as ElkNode;
     const repo = laid.children![0];
     for (const c of repo.children!) {
       expect(c.x! + c.width!).toBeLessThanOrEqual(repo.width! + 0.5);
@@ -100,5 +100,23 @@ describe('frame packing', () => {
     const p = packRows(frames, 1);
     expect(p.width).toBe(840);
     expect(p.positions.get('c')).toEqual({ x: 0, y: 340 });
+  });
+});
+
+describe('large maps', () => {
+  it('lay each frame out on its own and leave the links between frames to the drawing', () => {
+    const nodes: GNode[] = [];
+    const edges = [];
+    for (let r = 0; r < 3; r++) {
+      for (let u = 0; u < 70; u++) nodes.push(unit(`r${r}`, `u${u}`));
+      edges.push(edge('calls', `unit:r${r}:u1`, `unit:r${r}:u0`));
+    }
+    edges.push(edge('calls', 'unit:r1:u5', 'unit:r0:u5'), edge('calls', 'unit:r1:u6', 'unit:r0:u6'));
+    const mm = buildModel(graph(nodes, edges));
+    const g = elkGraph(mm, scene(mm, defaultOptions()));
+    expect(g.layoutOptions!['elk.hierarchyHandling']).toBe('SEPARATE_CHILDREN');
+    expect(g.edges).toEqual([]);
+    expect(joinsFrames(g)).toBe(false);
+    expect(g.children!.find((c) => c.id === 'repo:r2')!.edges!.map((e) => e.sources[0])).toEqual(['unit:r2:u1']);
   });
 });
