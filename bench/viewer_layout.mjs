@@ -3,17 +3,12 @@
 // meanwhile (the longest gap between two animation frames).
 //
 //   node bench/viewer_layout.mjs [elements]      (after the program has been built once)
-import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { dirname, extname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { DIST, findChromium, launch, serveDist } from '../viewer/e2e/browser.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const dist = join(root, 'viewer', 'dist');
-const { chromium } = await import(join(root, 'viewer', 'node_modules', 'playwright-core', 'index.mjs'));
 const total = Number(process.argv[2] ?? 2000);
-if (!existsSync(join(dist, 'index.html'))) throw new Error('build the web interface first (scripts/build)');
+if (!existsSync(join(DIST, 'index.html'))) throw new Error('build the web interface first (scripts/build)');
 
 // 40 repositories; in each, units calling their neighbours, a few using a shared database.
 function synthetic(n) {
@@ -39,27 +34,14 @@ function synthetic(n) {
 }
 
 const graph = JSON.stringify(synthetic(total));
-const server = createServer((req, res) => {
-  const p = new URL(req.url, 'http://x').pathname;
-  if (p === '/bench.json') {
-    res.writeHead(200, { 'Content-Type': 'application/json' });
-    return res.end(graph);
-  }
-  const name = p === '/' ? 'index.html' : p.slice(1);
-  const file = join(dist, name);
-  if (name.includes('..') || !existsSync(file)) {
-    res.writeHead(404);
-    return res.end();
-  }
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
-  res.writeHead(200, { 'Content-Type': types[extname(name)] ?? 'application/octet-stream' });
-  return res.end(readFileSync(file));
+const { server, url: base } = await serveDist((req, res, url) => {
+  if (url.pathname !== '/bench.json') return false;
+  res.writeHead(200, { 'Content-Type': 'application/json' });
+  res.end(graph);
+  return true;
 });
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const url = `http://127.0.0.1:${server.address().port}/?graph=bench.json`;
-
-const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const browser = await chromium.launch({ executablePath, headless: true, args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
+const url = `${base}?graph=bench.json`;
+const browser = await launch(findChromium());
 const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
 page.on('pageerror', (e) => console.error('page error:', e.message));
 // The longest time between two animation frames, from the page's start.

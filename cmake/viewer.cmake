@@ -44,5 +44,5 @@ if(TIRAVELON_NODE AND TIRAVELON_NPM AND EXISTS ${TIRAVELON_VIEWER_DIR}/package-l
     set_tests_properties(viewer.browser PROPERTIES RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
   endif()
 else()
-  message(STATUS "tiravelon: Node.js not found, the web interface is not embedded")
+  message(STATUS "tiravelon: the web interface is not embedded (no Node.js, or a fuzz build)")
 endif()

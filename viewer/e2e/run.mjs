@@ -7,13 +7,12 @@
 // the scan's progress run against a small stand-in server that speaks the same routes, for the
 // routes the real server does not answer yet. Prints one line per check and closes with
 // "N passed, N failed". Exits 77 (skipped) only when no Chromium is installed.
-import { spawn, execFileSync } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { spawn } from 'node:child_process';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, extname, join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { DIST, findChromium, launch, serveDist } from './browser.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const viewer = resolve(here, '..');
@@ -25,19 +24,7 @@ const arg = (name) => {
 };
 const program = arg('--tiravelon');
 const artifacts = resolve(arg('--artifacts') ?? join(viewer, 'e2e-artifacts'));
-const dist = join(viewer, 'dist');
-
-function findChromium() {
-  if (process.env.TIRAVELON_CHROMIUM) return process.env.TIRAVELON_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch {
-      // try the next name
-    }
-  }
-  return undefined;
-}
+const dist = DIST;
 
 const browserPath = findChromium();
 if (!browserPath) {
@@ -129,12 +116,12 @@ function standIn(graphText) {
   const send = (event, data) => {
     for (const s of streams) s.write(`event: ${event}\ndata: ${data}\n\n`);
   };
-  const server = createServer((req, res) => {
-    const url = new URL(req.url, 'http://x');
+  const route = (req, res, url) => {
     requests.push(`${req.method} ${url.pathname}${url.search}`);
     const json = (body, status = 200, headers = {}) => {
       res.writeHead(status, { 'Content-Type': 'application/json', ...headers });
       res.end(typeof body === 'string' ? body : JSON.stringify(body));
+      return true;
     };
     const p = url.pathname;
     if (p === '/api/lang') return json({ lang: 'fr' });
@@ -153,30 +140,16 @@ function standIn(graphText) {
       res.write(': tiravelon\n\n');
       streams.add(res);
       req.on('close', () => streams.delete(res));
-      return undefined;
+      return true;
     }
-    const name = p === '/' ? 'index.html' : p.replace(/^\/+/, '');
-    const file = join(dist, name);
-    if (!name.includes('..') && existsSync(file)) {
-      const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8' };
-      res.writeHead(200, { 'Content-Type': types[extname(name)] ?? 'application/octet-stream' });
-      return res.end(readFileSync(file));
-    }
-    res.writeHead(404, { 'Content-Type': 'text/plain' });
-    return res.end('introuvable');
-  });
-  return new Promise((res) => server.listen(0, '127.0.0.1', () => res({
-    server, session, requests, send, url: `http://127.0.0.1:${server.address().port}/`,
-  })));
+    return false;
+  };
+  return serveDist(route).then(({ server, url }) => ({ server, session, requests, send, url }));
 }
 
 // ---- the checks ----
 
-const browser = await chromium.launch({
-  executablePath: browserPath,
-  headless: true,
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const browser = await launch(browserPath);
 let serve;
 try {
   serve = await startServe();

@@ -10,7 +10,7 @@ import { SCHEMA, type GraphFile } from './graph';
 import { lang, t } from './i18n';
 import { Loading } from './loading';
 import { bringIntoView, MapView } from './mapview';
-import { buildModel, countBadge, label, productFindings, unitOf } from './model';
+import { buildModel, countBadge, productFindings, unitOf } from './model';
 import { Palette } from './palette';
 import { drawPanel } from './panel';
 import type { Report, Session } from './progress';
@@ -572,4 +572,3 @@ async function start(): Promise<void> {
 
 void start();
 
-export { label };

@@ -128,7 +128,6 @@ export class MapView {
   }
 
   private place(laid: ElkNode, repack: boolean): Drawn {
-    const m = app.model!;
     const boxes = new Map<string, Rect>();
     const frames: Drawn['frames'] = [];
     const abs = new Map<string, { x: number; y: number }>();
@@ -200,7 +199,6 @@ export class MapView {
       width = Math.max(width, r.x + r.w);
       height = Math.max(height, r.y + r.h);
     }
-    void m;
     return { boxes, frames, paths, width, height };
   }
 

@@ -5,7 +5,7 @@ import { fill, h, type Child } from './dom';
 import { attrList, attrNum, attrText, type Evidence, type GEdge, type GNode } from './graph';
 import { dedent, evidenceShown, BoundedCache, viaText } from './evidence';
 import { num, t, tp } from './i18n';
-import { isClientCall, label, pairKey, unitOf, type Model, type Stroke } from './model';
+import { isClientCall, label, unitOf, type Model, type Stroke } from './model';
 import { kindLabel, resourceKind, ruleLine, verb } from './words';
 
 export interface PanelHooks {
@@ -385,4 +385,3 @@ export function drawPanel(root: HTMLElement, sel: Selection, hooks: PanelHooks):
   return true;
 }
 
-export { pairKey };

@@ -3,7 +3,7 @@
 import { app } from './app';
 import { h, type Child } from './dom';
 import { attrText } from './graph';
-import { num, t, tp } from './i18n';
+import { t, tp } from './i18n';
 import { label } from './model';
 
 interface Folder {
@@ -70,5 +70,4 @@ export function unitPage(root: HTMLElement, unit: string, marked: string | undef
     const el = root.querySelector<HTMLElement>(`li.marked`);
     el?.scrollIntoView({ block: 'center' });
   }
-  void num;
 }
