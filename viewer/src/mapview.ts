@@ -232,7 +232,7 @@ export class MapView {
       return s('g', { class: cls.join(' '), 'data-id': id, transform: `translate(${r.x},${r.y})` },
         s('title', null, title),
         s('rect', { width: r.w, height: r.h, rx: type === 'topic' ? r.h / 2 : 8 }),
-        s('text', { x: 12, y: type === 'topic' ? r.h / 2 + 5 : type === 'resource' ? 19 : 24, class: 'box-label' }, shorten(title, type === 'unit' || type === 'family' ? 28 : 24)),
+        s('text', { x: 12, y: type === 'topic' ? r.h / 2 + 5 : type === 'resource' ? 19 : 24, class: 'box-label' }, shorten(title, type === 'unit' || type === 'family' ? 26 : 22)),
         type === 'topic' ? null : s('text', { x: 12, y: type === 'resource' ? r.h - 9 : r.h - 14, class: 'box-sub' }, boxSub(id)));
     });
     fill(this.viewport, s('g', { class: 'frames' }, frames), s('g', { class: 'strokes' }, strokes), s('g', { class: 'boxes' }, boxes));
