@@ -4,6 +4,7 @@
 //   mixed_scan parse DIR [REPEATS]   bare tree-sitter parse of the files the scan parses, all
 //                                    languages together and then each alone, next to the parse
 //                                    phase (facts, smells, flows, cache fill) of the same files
+//   mixed_scan bare DIR              the bare parse of all those files once: "bare WALL CPU"
 //   mixed_scan rescan DIR            two whole scans in one process, as the local server and the
 //                                    tool server run them: cold, then over the warm parse cache
 //
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,13 +117,19 @@ std::string family(Lang lang) {
   }
 }
 
-int parse_mode(const fs::path& root, int repeats) {
+// The scan's own walk of the tree.
+discover::FileWalk walk(const fs::path& root) {
   std::vector<discover::Repo> repos = discover::find_repos(root, root.filename().string(), {});
   auto walked = discover::walk_files(root, repos, discover::WalkObserver{});
   if (!walked) {
     std::fprintf(stderr, "mixed_scan: %s\n", walked.error().message().c_str());
-    return 1;
+    std::exit(1);
   }
+  return std::move(*walked);
+}
+
+int parse_mode(const fs::path& root, int repeats, bool bare_only) {
+  auto walked = std::optional<discover::FileWalk>(walk(root));
   // The parse phase's inputs as the scan builds them; markup files are read as text, never parsed.
   std::map<std::string, std::vector<Input>> groups;
   std::vector<Input> all;
@@ -131,6 +139,11 @@ int parse_mode(const fs::path& root, int repeats) {
     if (!lang || *lang == Lang::markup) continue;
     all.push_back(in);
     groups[family(*lang)].push_back(in);
+  }
+  if (bare_only) {
+    Timing t = timed([&] { bare_parse(all); });
+    std::printf("bare %.0f %.0f\n", t.wall, t.cpu);
+    return 0;
   }
   std::printf("tree %s: %zu files walked (%.1f MB), %zu parsed, %u workers\n", root.c_str(),
               walked->records.size(), static_cast<double>(walked->bytes) / 1e6, all.size(), workers());
@@ -180,7 +193,7 @@ int rescan_mode(const fs::path& root) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: mixed_scan parse|rescan DIR [REPEATS]\n");
+    std::fprintf(stderr, "usage: mixed_scan parse|bare|rescan DIR [REPEATS]\n");
     return 2;
   }
   std::error_code ec;
@@ -190,8 +203,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string mode = argv[1];
-  if (mode == "parse") return parse_mode(root, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
+  if (mode == "parse") return parse_mode(root, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1, false);
+  if (mode == "bare") return parse_mode(root, 1, true);
   if (mode == "rescan") return rescan_mode(root);
-  std::fprintf(stderr, "usage: mixed_scan parse|rescan DIR [REPEATS]\n");
+  std::fprintf(stderr, "usage: mixed_scan parse|bare|rescan DIR [REPEATS]\n");
   return 2;
 }

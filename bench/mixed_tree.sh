@@ -66,19 +66,27 @@ echo "== bare parse and parse phase of the scan's files (medians of $repeats)"
 "$build/bench/mixed_scan" parse "$tree" "$repeats"
 
 echo
-echo "== whole scan, $repeats runs (TIRAVELON_TIMING, /usr/bin/time -v)"
+echo "== bare parse and whole scan, alternating, $repeats runs each (TIRAVELON_TIMING, /usr/bin/time -v)"
 out=$(mktemp -d)
 for r in $(seq "$repeats"); do
+  "$build/bench/mixed_scan" bare "$tree" >>"$out/bare.txt"
   TIRAVELON_TIMING=1 /usr/bin/time -v "$build/tiravelon" scan "$tree" -o "$out/graph.json" \
     >/dev/null 2>"$out/run$r.txt" || { cat "$out/run$r.txt" >&2; exit 1; }
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,a,":"); s=0; for(i=1;i<=n;i++) s=s*60+a[i]; printf "%.0f", s*1000}' "$out/run$r.txt")
   cpu=$(awk -F': ' '/User time/ {u=$2} /System time/ {s=$2} END {printf "%.0f", (u+s)*1000}' "$out/run$r.txt")
   rss=$(awk -F': ' '/Maximum resident/ {printf "%.0f", $2/1024}' "$out/run$r.txt")
-  echo "run $r: wall $wall ms, cpu $cpu ms, peak $rss MiB"
+  echo "scan $wall $cpu $rss" >>"$out/scan.txt"
+  echo "run $r: $(tail -1 "$out/bare.txt" | awk '{printf "bare parse %s ms (cpu %s)", $2, $3}'), whole scan $wall ms (cpu $cpu), peak $rss MiB"
 done
+median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
+bw=$(awk '{print $2}' "$out/bare.txt" | median); bc=$(awk '{print $3}' "$out/bare.txt" | median)
+sw=$(awk '{print $2}' "$out/scan.txt" | median); sc=$(awk '{print $3}' "$out/scan.txt" | median)
+pk=$(awk '{print $4}' "$out/scan.txt" | median)
+bytes=$(du -sb --exclude=node_modules "$tree" | cut -f1)
+echo "medians: bare parse $bw ms (cpu $bc), whole scan $sw ms (cpu $sc): $(awk -v a="$sw" -v b="$bw" 'BEGIN {printf "%.2f", a/b}') x wall," \
+  "$(awk -v a="$sc" -v b="$bc" 'BEGIN {printf "%.2f", a/b}') x cpu; peak $pk MiB (budget $(awk -v b="$bytes" 'BEGIN {printf "%.0f", 3*b/1048576+300}') MiB)"
 echo "phase times of the last run (ms since the scan started):"
 grep -E '^ +[^ ].*: [0-9]+ ms' "$out/run$repeats.txt" | grep -v -E 'Elapsed|time' || true
-echo "source bytes: $(du -sb --exclude=node_modules "$tree" | cut -f1)"
 rm -rf "$out"
 
 echo

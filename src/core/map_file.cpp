@@ -6,13 +6,16 @@
 
 #include "core/map_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include <fmt/format.h>
 
+#include "core/parallel.hpp"
 #include "core/text.hpp"
 
 namespace tiravelon {
@@ -117,6 +120,30 @@ JsonWriter::JsonWriter(std::string& out, JsonLayout layout, unsigned level)
 
 void JsonWriter::resume_object(bool has_members) { has_items_.push_back(has_members); }
 void JsonWriter::resume_array(bool has_elements) { has_items_.push_back(has_elements); }
+
+void JsonWriter::elements(size_t count, const std::function<void(JsonWriter&, size_t)>& write, unsigned threads) {
+  constexpr size_t SLICE = 2048;
+  if (count < 2 * SLICE || threads < 2) {
+    for (size_t i = 0; i < count; ++i) write(*this, i);
+    return;
+  }
+  // Each slice gets a writer resumed at this array's depth, so that its separators and
+  // indentation are the ones this writer would have put there.
+  const size_t slices = (count + SLICE - 1) / SLICE;
+  const bool had = has_items_.back();
+  const unsigned depth = level_ + static_cast<unsigned>(has_items_.size()) - 1;
+  std::vector<std::string> texts(slices);
+  parallel_for(slices, [&](size_t k) {
+    JsonWriter slice(texts[k], pretty_ ? JsonLayout::pretty : JsonLayout::compact, depth);
+    slice.resume_array(had || k > 0);
+    for (size_t i = k * SLICE; i < std::min(count, (k + 1) * SLICE); ++i) write(slice, i);
+  }, threads);
+  size_t total = 0;
+  for (const std::string& t : texts) total += t.size();
+  out_.reserve(out_.size() + total);
+  for (const std::string& t : texts) out_.append(t);
+  has_items_.back() = true;
+}
 
 void JsonWriter::line_break() {
   out_.push_back('\n');
@@ -419,13 +446,15 @@ void write_graph(JsonWriter& w, const Graph& g) {
   w.string(g.generator);
   w.key("target");
   w.string(g.target);
+  // The two largest arrays are written in slices on several threads.
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
   w.key("nodes");
   w.begin_array();
-  for (const Node& n : g.nodes) write_node(w, n);
+  w.elements(g.nodes.size(), [&g](JsonWriter& out, size_t i) { write_node(out, g.nodes[i]); }, threads);
   w.end_array();
   w.key("edges");
   w.begin_array();
-  for (const Edge& e : g.edges) write_edge(w, e);
+  w.elements(g.edges.size(), [&g](JsonWriter& out, size_t i) { write_edge(out, g.edges[i]); }, threads);
   w.end_array();
   w.key("unresolved");
   w.begin_array();

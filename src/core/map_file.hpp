@@ -18,6 +18,7 @@
 #include <concepts>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,6 +81,11 @@ class JsonWriter {
   void null();
   /// Any JSON value, objects in key order, without recursion (any depth).
   void value(const nlohmann::json& v);
+
+  /// Writes `count` elements into the innermost open array, element `i` by `write(writer, i)`,
+  /// slices of them on up to `threads` threads: the bytes are those of writing them one by one
+  /// here. `write` must write exactly one value and may be called on several threads at once.
+  void elements(size_t count, const std::function<void(JsonWriter&, size_t)>& write, unsigned threads);
 
   /// Whether the writer is in the pretty layout.
   bool pretty() const { return pretty_; }

@@ -65,9 +65,10 @@ struct LastScan {
   std::vector<std::string> notes;  ///< the lines the stages printed on standard error
 };
 
+// Never destroyed: a process that ends right after its scan does not free the map it keeps.
 LastScan& last_scan() {
-  static LastScan LAST;
-  return LAST;
+  static LastScan* const LAST = new LastScan;
+  return *LAST;
 }
 
 // What the map depends on once the walk is done: the target's name, the repositories, every file
@@ -283,11 +284,14 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer)
     }
   }
   Scan done{std::move(s.graph), s.stats};
-  LastScan& last = last_scan();
-  std::lock_guard lock(last.mutex);
-  last.key = key;
-  last.scan = done;
-  last.notes = std::move(s.notes);
+  {
+    LastScan& last = last_scan();
+    std::lock_guard lock(last.mutex);
+    last.key = key;
+    last.scan = done;
+    last.notes = std::move(s.notes);
+  }
+  s.time("carte gardée");
   return done;
 }
 

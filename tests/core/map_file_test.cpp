@@ -542,3 +542,42 @@ TEST(MapFileRead, EvidenceListFormNeedsEveryField) {
 
 }  // namespace
 }  // namespace tiravelon
+
+namespace tiravelon {
+namespace {
+
+// Elements written in slices on several threads are the bytes one writer gives, in both layouts,
+// at any depth and after elements already written.
+TEST(JsonWriterElements, SlicesOnThreadsGiveTheBytesOfOneWriter) {
+  auto element = [](JsonWriter& w, size_t i) {
+    w.begin_object();
+    w.key("id");
+    w.string("n" + std::to_string(i));
+    w.key("list");
+    w.begin_array();
+    if (i % 3 == 0) w.number(i);
+    w.end_array();
+    w.end_object();
+  };
+  for (JsonLayout layout : {JsonLayout::pretty, JsonLayout::compact}) {
+    for (size_t count : {size_t{0}, size_t{5}, size_t{10'001}}) {
+      std::string texts[2];
+      for (unsigned threads : {1u, 8u}) {
+        std::string& out = texts[threads == 1 ? 0 : 1];
+        JsonWriter w(out, layout);
+        w.begin_object();
+        w.key("items");
+        w.begin_array();
+        w.string("before");
+        w.elements(count, element, threads);
+        w.end_array();
+        w.end_object();
+      }
+      EXPECT_EQ(texts[0], texts[1]) << count;
+      EXPECT_EQ(texts[0].find("\"n" + std::to_string(count) + "\""), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tiravelon

@@ -36,9 +36,11 @@ void ParseCache::clear() {
   map_.clear();
 }
 
+// Never destroyed: a process that ends right after its scan does not free every file's facts
+// one by one on its way out.
 ParseCache& process_cache() {
-  static ParseCache CACHE;
-  return CACHE;
+  static ParseCache* const CACHE = new ParseCache;
+  return *CACHE;
 }
 
 std::vector<std::pair<size_t, Lang>> select_languages(std::span<const Input> inputs) {

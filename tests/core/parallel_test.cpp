@@ -1,4 +1,4 @@
-#include "platform/parallel.hpp"
+#include "core/parallel.hpp"
 
 #include <atomic>
 #include <stdexcept>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tiravelon::platform {
+namespace tiravelon {
 namespace {
 
 TEST(ParallelFor, EveryIndexOnceWhateverTheThreadCount) {
@@ -35,8 +35,8 @@ TEST(ParallelFor, RethrowsTheFirstFailureAfterEveryThreadStopped) {
     running.fetch_sub(1);
   }, 8), std::runtime_error);
   EXPECT_EQ(running.load(), 0);
-  parallel_for(0, [](size_t) { FAIL(); });
+  parallel_for(0, [](size_t) { FAIL(); }, 4);
 }
 
 }  // namespace
-}  // namespace tiravelon::platform
+}  // namespace tiravelon

@@ -1,0 +1,52 @@
+#pragma once
+// Runs one function over the indices of a list on several threads. The caller keeps each result
+// at its own index, so what comes out does not depend on how many threads ran or in what order
+// they took the indices.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tiravelon {
+
+/// Calls `body(i)` once for every `i` below `count`, on up to `threads` threads (the caller's own
+/// among them), each taking the next index in turn. Returns once every call has returned; when a
+/// call throws, the remaining indices are skipped and the first exception is rethrown here.
+template <class Body>
+void parallel_for(size_t count, Body&& body, unsigned threads) {
+  if (count == 0) return;
+  size_t workers = std::min<size_t>(std::max(threads, 1u), count);
+  if (workers == 1) {
+    for (size_t i = 0; i < count; ++i) body(i);
+    return;
+  }
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;
+  std::mutex error_mutex;
+  auto work = [&] {
+    try {
+      for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count && !failed.load(std::memory_order_relaxed);
+           i = next.fetch_add(1, std::memory_order_relaxed)) {
+        body(i);
+      }
+    } catch (...) {
+      std::lock_guard lock(error_mutex);
+      if (!error) error = std::current_exception();
+      failed.store(true);
+    }
+  };
+  {
+    std::vector<std::jthread> pool;
+    pool.reserve(workers - 1);
+    for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
+    work();
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+}  // namespace tiravelon
