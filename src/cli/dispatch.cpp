@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/bench_command.hpp"
 #include "cli/explore_commands.hpp"
 #include "cli/insights_command.hpp"
 #include "cli/mcp/mcp.hpp"
@@ -69,6 +70,8 @@ Result<void> dispatch(const Cli& cli, const Streams& streams) {
           return report(command, streams);
         } else if constexpr (std::is_same_v<T, Mcp>) {
           return mcp::serve(command.path);
+        } else if constexpr (std::is_same_v<T, Bench>) {
+          return bench(command, streams);
         } else {
           return not_yet(cli.subcommand);
         }
