@@ -52,7 +52,7 @@ class TreeBuilder {
  public:
   using json = nlohmann::json;
 
-  explicit TreeBuilder(const size_t& taken) : taken_(taken) {}
+  TreeBuilder(std::string_view text, const size_t& taken) : text_(text), taken_(taken) {}
 
   bool null() { return add(Value{}); }
   bool boolean(bool b) {
@@ -65,19 +65,19 @@ class TreeBuilder {
     Value v;
     v.kind = Value::Kind::integer;
     v.integer = n;
-    return add(std::move(v));
+    return add_number(std::move(v));
   }
   bool number_unsigned(json::number_unsigned_t n) {
     Value v;
     v.kind = Value::Kind::unsigned_integer;
     v.unsigned_integer = n;
-    return add(std::move(v));
+    return add_number(std::move(v));
   }
   bool number_float(json::number_float_t d, const json::string_t&) {
     Value v;
     v.kind = Value::Kind::floating;
     v.floating = d;
-    return add(std::move(v));
+    return add_number(std::move(v));
   }
   bool string(json::string_t& s) {
     Value v;
@@ -125,8 +125,15 @@ class TreeBuilder {
     open_.pop_back();
     return add(std::move(v));
   }
-  bool add(Value v) {
-    v.end = taken_;
+  /// A number ends where its characters do: the reader has looked one character past it.
+  bool add_number(Value v) {
+    size_t end = taken_;
+    while (end > 0 && std::string_view("0123456789+-.eE").find(text_[end - 1]) == std::string_view::npos) --end;
+    return add(std::move(v), end);
+  }
+  bool add(Value v) { return add(std::move(v), taken_); }
+  bool add(Value v, size_t end) {
+    v.end = end;
     if (open_.empty()) {
       root_ = std::move(v);
     } else if (Value& parent = open_.back(); parent.kind == Value::Kind::array) {
@@ -138,6 +145,7 @@ class TreeBuilder {
     return true;
   }
 
+  std::string_view text_;
   const size_t& taken_;
   std::vector<Value> open_;
   std::vector<std::string> keys_;
@@ -180,8 +188,12 @@ std::string unexpected(const Value& v) {
 }
 
 Result<Json> Json::parse(std::string_view text) {
+  // The reader would skip a byte-order mark, which is no white space of JSON.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    return std::unexpected(Error("parse error at line 1, column 1: syntax error while parsing value - byte-order mark"));
+  }
   size_t taken = 0;
-  TreeBuilder builder(taken);
+  TreeBuilder builder(text, taken);
   CountingIterator first{text.data(), text.data(), &taken};
   CountingIterator last{text.data() + text.size(), text.data(), &taken};
   bool ok = false;
