@@ -20,7 +20,7 @@ TEST(Chained, ShowsCausesAsThePlatformConventionWants) {
 }
 
 TEST(Run, SubcommandsNotYetBuiltFailWithExitCodeOne) {
-  for (std::string name : {"explain", "brief", "bench", "serve"}) {
+  for (std::string name : {"explain", "brief", "serve"}) {
     Capture c;
     EXPECT_EQ(run_with(c, {"tiravelon", name}), 1) << name;
     EXPECT_EQ(c.out_text(), "");
