@@ -39,6 +39,55 @@ inline Result<std::vector<std::string>> read_tools(const std::filesystem::path& 
   return std::move(meta->tools);
 }
 
+/// An oracle whose meta document names the tools that made it.
+template <class T>
+struct ToolOracle {
+  std::vector<std::string> tools;
+  std::vector<T> lines;
+};
+
+/// Reads the oracle whose line file is `lines`, a record `record` per line, after its meta
+/// document `meta` (named `meta_record`, its `tools` required or not); nothing when the line
+/// file is absent. A missing meta file is an error, not an absent oracle.
+template <class T, class FieldsOf>
+Result<std::optional<ToolOracle<T>>> read_tool_oracle(const std::filesystem::path& lines,
+                                                      const std::filesystem::path& meta, std::string_view meta_record,
+                                                      bool tools_required, std::string_view record, FieldsOf fields_of) {
+  if (!records::present(lines)) return std::optional<ToolOracle<T>>{};
+  ToolOracle<T> oracle;
+  auto tools = read_tools(meta, meta_record, tools_required);
+  if (!tools) return std::unexpected(std::move(tools.error()));
+  oracle.tools = std::move(*tools);
+  auto read = records::read_records<T>(lines, record, fields_of);
+  if (!read) return std::unexpected(std::move(read.error()));
+  oracle.lines = std::move(*read);
+  return std::optional<ToolOracle<T>>(std::move(oracle));
+}
+
+/// How an oracle judged a list of predictions.
+struct Judged {
+  uint64_t true_positives = 0;
+  uint64_t abstained = 0;
+  uint64_t false_positives = 0;
+};
+
+/// Each prediction is true when `confirmed` says so, else abstained when `abstains` does, else
+/// false.
+template <class Range, class Confirmed, class Abstains>
+Judged judge(const Range& predictions, Confirmed confirmed, Abstains abstains) {
+  Judged out;
+  for (const auto& p : predictions) {
+    if (confirmed(p)) {
+      ++out.true_positives;
+    } else if (abstains(p)) {
+      ++out.abstained;
+    } else {
+      ++out.false_positives;
+    }
+  }
+  return out;
+}
+
 /// `items` joined with `separator`.
 inline std::string joined(const std::vector<std::string>& items, std::string_view separator) {
   std::string out;

@@ -23,22 +23,21 @@ struct CsOracleLine {
 
 Result<std::optional<Score>> csharp_score(const Graph& graph, const std::filesystem::path& corpus,
                                           std::string_view name) {
-  const auto lines = oracle_file(corpus, name, ".cs.jsonl");
-  if (!records::present(lines)) return std::optional<Score>{};
-  auto tools = read_tools(oracle_file(corpus, name, ".cs.meta.json"), "CodeMeta", true);
-  if (!tools) return std::unexpected(std::move(tools.error()));
-  auto read = records::read_records<CsOracleLine>(lines, "CsOracleLine", [](CsOracleLine& l) {
-    return std::array<records::Field, 5>{{{"type", true, &l.type},
-                                          {"source", true, &l.source},
-                                          {"target", false, &l.target},
-                                          {"line", false, &l.line},
-                                          {"column", false, &l.column}}};
-  });
-  if (!read) return std::unexpected(std::move(read.error()));
+  auto oracle = read_tool_oracle<CsOracleLine>(
+      oracle_file(corpus, name, ".cs.jsonl"), oracle_file(corpus, name, ".cs.meta.json"), "CodeMeta", true,
+      "CsOracleLine", [](CsOracleLine& l) {
+        return std::array<records::Field, 5>{{{"type", true, &l.type},
+                                              {"source", true, &l.source},
+                                              {"target", false, &l.target},
+                                              {"line", false, &l.line},
+                                              {"column", false, &l.column}}};
+      });
+  if (!oracle) return std::unexpected(std::move(oracle.error()));
+  if (!*oracle) return std::optional<Score>{};
 
   std::set<std::pair<std::string, std::string>> imports;
   std::set<std::tuple<std::string, uint32_t, uint32_t>> unbound;
-  for (CsOracleLine& l : *read) {
+  for (CsOracleLine& l : (*oracle)->lines) {
     if (l.type == "imports") {
       imports.emplace(std::move(l.source), std::move(l.target));
     } else if (l.type == "unbound_member") {
@@ -46,22 +45,19 @@ Result<std::optional<Score>> csharp_score(const Graph& graph, const std::filesys
     }
   }
 
-  uint64_t predicted = 0, tp = 0, fp = 0, abstained = 0;
+  std::vector<const Edge*> predicted;
   for (const Edge& e : graph.edges) {
-    if (e.rule != "csharp.name-lookup@1") continue;
-    ++predicted;
-    if (imports.contains({e.source, e.target})) {
-      ++tp;
-    } else if (!e.evidence.empty() &&
-               unbound.contains({e.source, e.evidence.front().line, e.evidence.front().column})) {
-      ++abstained;
-    } else {
-      ++fp;
-    }
+    if (e.rule == "csharp.name-lookup@1") predicted.push_back(&e);
   }
-  Score s = measured_score(imports.size(), predicted, tp, fp, true,
-                           fmt::format("oracle ({}, fichiers C# des projets)", joined(*tools, ", ")));
-  s.abstained = abstained;
+  // A link the compiler resolved is true even when cited where it left a member unbound.
+  const Judged judged = judge(
+      predicted, [&](const Edge* e) { return imports.contains({e->source, e->target}); },
+      [&](const Edge* e) {
+        return !e->evidence.empty() && unbound.contains({e->source, e->evidence.front().line, e->evidence.front().column});
+      });
+  Score s = measured_score(imports.size(), predicted.size(), judged.true_positives, judged.false_positives, true,
+                           fmt::format("oracle ({}, fichiers C# des projets)", joined((*oracle)->tools, ", ")));
+  s.abstained = judged.abstained;
   return std::optional<Score>(std::move(s));
 }
 

@@ -84,20 +84,21 @@ Result<RowList> smell_scores(const Graph& graph, const std::filesystem::path& co
   std::vector<SmellLine> lines;
   std::vector<std::string> tools;
   for (std::string_view suffix : {"smell", "lint"}) {
-    const auto path = oracle_file(corpus, name, fmt::format(".{}.jsonl", suffix));
-    if (!records::present(path)) continue;
-    auto meta = read_tools(oracle_file(corpus, name, fmt::format(".{}.meta.json", suffix)), "SmellMeta", false);
-    if (!meta) return std::unexpected(std::move(meta.error()));
-    tools.insert(tools.end(), meta->begin(), meta->end());
-    auto read = records::read_records<SmellLine>(path, "SmellLine", [](SmellLine& l) {
-      return std::array<records::Field, 5>{{{"type", true, &l.type},
-                                            {"source", true, &l.source},
-                                            {"rule", false, &l.rule},
-                                            {"line", false, &l.line},
-                                            {"language", false, &l.language}}};
-    });
-    if (!read) return std::unexpected(std::move(read.error()));
-    lines.insert(lines.end(), std::make_move_iterator(read->begin()), std::make_move_iterator(read->end()));
+    auto oracle = read_tool_oracle<SmellLine>(
+        oracle_file(corpus, name, fmt::format(".{}.jsonl", suffix)),
+        oracle_file(corpus, name, fmt::format(".{}.meta.json", suffix)), "SmellMeta", false, "SmellLine",
+        [](SmellLine& l) {
+          return std::array<records::Field, 5>{{{"type", true, &l.type},
+                                                {"source", true, &l.source},
+                                                {"rule", false, &l.rule},
+                                                {"line", false, &l.line},
+                                                {"language", false, &l.language}}};
+        });
+    if (!oracle) return std::unexpected(std::move(oracle.error()));
+    if (!*oracle) continue;
+    tools.insert(tools.end(), (*oracle)->tools.begin(), (*oracle)->tools.end());
+    std::vector<SmellLine>& read = (*oracle)->lines;
+    lines.insert(lines.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
   }
 
   std::map<std::string_view, std::string_view> covered;
@@ -122,16 +123,9 @@ Result<RowList> smell_scores(const Graph& graph, const std::filesystem::path& co
       if (f.rule == r.rule && covered.contains(f.subject)) predictions.emplace(f.subject, f.evidence.line);
     }
     if (predictions.empty() && expected.empty()) continue;
-    uint64_t tp = 0, abstained = 0, fp = 0;
-    for (const Place& p : predictions) {
-      if (expected.contains(p)) {
-        ++tp;
-      } else if (unbound.contains(p)) {
-        ++abstained;
-      } else {
-        ++fp;
-      }
-    }
+    const Judged judged = judge(
+        predictions, [&](const Place& p) { return expected.contains(p); },
+        [&](const Place& p) { return unbound.contains(p); });
     std::string_view tool = "?";
     for (const std::string& t : tools) {
       if (t.starts_with(r.tool)) {
@@ -142,9 +136,9 @@ Result<RowList> smell_scores(const Graph& graph, const std::filesystem::path& co
     const std::string_view code = r.rule.substr(0, r.rule.find('.'));
     uint64_t files = 0;
     for (const auto& [file, language] : covered) files += language == code ? 1 : 0;
-    Score s = measured_score(expected.size(), predictions.size(), tp, fp, true,
+    Score s = measured_score(expected.size(), predictions.size(), judged.true_positives, judged.false_positives, true,
                              fmt::format("oracle ({}, {} {})", tool, files, language_phrase(code)));
-    s.abstained = abstained;
+    s.abstained = judged.abstained;
     rows.emplace_back(std::string(r.label), std::move(s));
   }
 

@@ -23,15 +23,17 @@ std::array<records::Field, 5> code_line_fields(CodeOracleLine& l) {
 /// An import oracle from its line file and meta file; nothing when the line file is absent.
 Result<std::optional<CodeOracle>> import_oracle(const std::filesystem::path& lines,
                                                 const std::filesystem::path& meta) {
-  if (!records::present(lines)) return std::optional<CodeOracle>{};
-  CodeOracle oracle;
-  auto tools = read_tools(meta, "CodeMeta", true);
-  if (!tools) return std::unexpected(std::move(tools.error()));
-  oracle.tools = std::move(*tools);
-  auto read = records::read_records<CodeOracleLine>(lines, "CodeOracleLine", code_line_fields);
+  auto read = read_tool_oracle<CodeOracleLine>(lines, meta, "CodeMeta", true, "CodeOracleLine", code_line_fields);
   if (!read) return std::unexpected(std::move(read.error()));
-  oracle.lines = std::move(*read);
-  return std::optional<CodeOracle>(std::move(oracle));
+  if (!*read) return std::optional<CodeOracle>{};
+  return std::optional<CodeOracle>(CodeOracle{std::move((*read)->lines), std::move((*read)->tools)});
+}
+
+/// The distinct link types of `links`.
+std::set<std::string> types_of(const std::vector<TruthLink>& links) {
+  std::set<std::string> out;
+  for (const TruthLink& l : links) out.insert(l.type);
+  return out;
 }
 
 struct RuntimeMeta {
@@ -90,8 +92,7 @@ Result<GroundTruth> ground_truth(const std::filesystem::path& corpus, std::strin
     const std::set<std::string> covered(meta->covered.begin(), meta->covered.end());
     auto runtime = records::read_records<TruthLink>(lines, "OracleLink", link_fields);
     if (!runtime) return std::unexpected(std::move(runtime.error()));
-    std::set<std::string> types;
-    for (const TruthLink& l : *runtime) types.insert(l.type);
+    const std::set<std::string> types = types_of(*runtime);
     std::erase_if(links, [&](const TruthLink& l) {
       return types.contains(l.type) && covered.contains(l.source) && covered.contains(l.target);
     });
@@ -150,8 +151,7 @@ Result<GroundTruth> ground_truth(const std::filesystem::path& corpus, std::strin
     const std::set<std::string> uncovered(meta->uncovered.begin(), meta->uncovered.end());
     auto read = records::read_records<TruthLink>(deps, "OracleLink", link_fields);
     if (!read) return std::unexpected(std::move(read.error()));
-    std::set<std::string> types;
-    for (const TruthLink& l : *read) types.insert(l.type);
+    const std::set<std::string> types = types_of(*read);
     std::vector<TruthLink> merged = std::move(*read);
     for (TruthLink& l : links) {
       if (!types.contains(l.type) || uncovered.contains(l.source)) merged.push_back(std::move(l));
