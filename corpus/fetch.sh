@@ -32,7 +32,13 @@ while IFS=$'\t' read -r name url commit; do
   dest="$cache/$name"
   rm -rf -- "$dest"
   if [[ "$url" == local:* ]]; then
-    src="$corpus/${url#local:}"
+    rel=${url#local:}
+    # A project of this folder: a relative path that does not climb out of it.
+    if [[ -z "$rel" || "$rel" == /* || "/$rel/" == *"/../"* ]]; then
+      echo "fetch.sh: $name : chemin local refusé : $rel" >&2
+      exit 1
+    fi
+    src="$corpus/$rel"
     [[ -d "$src" ]] || { echo "fetch.sh: projet introuvable : $src" >&2; exit 1; }
     cp -R -- "$src" "$dest"
   else
