@@ -139,7 +139,7 @@ class TreeBuilder {
     } else if (Value& parent = open_.back(); parent.kind == Value::Kind::array) {
       parent.items.push_back(std::move(v));
     } else {
-      parent.members.emplace_back(std::move(keys_.back()), std::move(v));
+      parent.members.push_back(Member{std::move(keys_.back()), std::move(v)});
       keys_.pop_back();
     }
     return true;

@@ -24,6 +24,8 @@
 
 namespace tiravelon::bench::records {
 
+struct Member;
+
 /// One JSON value and the byte offset just past it in its text.
 struct Value {
   enum class Kind : uint8_t { null, boolean, integer, unsigned_integer, floating, string, array, object };
@@ -34,8 +36,14 @@ struct Value {
   double floating = 0.0;
   std::string string;
   std::vector<Value> items;                            ///< array elements
-  std::vector<std::pair<std::string, Value>> members;  ///< object members, in text order
+  std::vector<Member> members;  ///< object members, in text order
   size_t end = 0;
+};
+
+/// One member of an object.
+struct Member {
+  std::string key;
+  Value value;
 };
 
 /// Most arrays and objects open at once; deeper text is refused, so no walk of a tree recurses
