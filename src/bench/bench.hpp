@@ -171,6 +171,10 @@ std::string markdown(const Results& results);
 /// The rows that dropped by more than one point (or vanished) against `baseline`, as lines.
 std::vector<std::string> regressions(const Results& current, const Results& baseline);
 
+/// The whole of a corpus file as UTF-8 text; the error is the system's message, or the refusal
+/// of text that is not UTF-8.
+Result<std::string> read_corpus_file(const std::filesystem::path& path);
+
 /// The indented JSON text of the baseline file, ending with one line feed.
 std::string write_baseline(const Results& results);
 /// Reads a baseline text back; the error is the reader's, with its line and column.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/bench.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "platform/filesystem.hpp"
@@ -366,3 +367,9 @@ Result<void> for_each_record_line(std::string_view text,
 }
 
 }  // namespace tiravelon::bench::records
+
+namespace tiravelon::bench {
+
+Result<std::string> read_corpus_file(const std::filesystem::path& path) { return records::read_text(path); }
+
+}  // namespace tiravelon::bench

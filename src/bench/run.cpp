@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "bench/bench.hpp"
-#include "bench/records.hpp"
 #include "discover/scan.hpp"
 #include "platform/system.hpp"
 
@@ -87,7 +86,7 @@ Result<Rows> score_source(const std::filesystem::path& corpus, const Source& sou
 }  // namespace
 
 Result<Results> run(const std::filesystem::path& corpus) {
-  auto text = records::read_text(corpus / "sources.toml");
+  auto text = read_corpus_file(corpus / "sources.toml");
   if (!text) return std::unexpected(std::move(text.error()).context("corpus/sources.toml"));
   auto sources = parse_sources(*text);
   if (!sources) return std::unexpected(std::move(sources.error()));

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "bench/bench.hpp"
-#include "bench/records.hpp"
 #include "platform/atomic_write.hpp"
 #include "platform/system.hpp"
 
@@ -20,7 +19,7 @@ Result<void> bench(const Bench& command, const Streams& streams) {
     if (auto ok = platform::replace_file(baseline, bench::write_baseline(*results)); !ok) return ok;
     return print(streams.err, fmt::format("tiravelon: référence réécrite → {}\n", platform::to_utf8(baseline)));
   }
-  auto text = bench::records::read_text(baseline);
+  auto text = bench::read_corpus_file(baseline);
   if (!text) {
     return std::unexpected(
         std::move(text.error()).context("corpus/baseline.json absent : lancer avec --update-baseline"));
