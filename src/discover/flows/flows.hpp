@@ -112,6 +112,10 @@ std::string queue_of(std::string&& text);
 /// several) and the rest unchanged; the empty text stays empty.
 std::string upper_first(std::string_view text);
 
+/// The run of identifier characters (ASCII letters, digits, '_', any byte of a non-ASCII
+/// character) that ends `text`: the member or type name that closes a dotted expression.
+std::string_view trailing_name(std::string_view text);
+
 /// The slice of `text` that `node` covers; `node` belongs to the tree parsed from `text`.
 inline std::string_view src(Node node, std::string_view text) { return node.text(text); }
 

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <unordered_set>
 
 #include "discover/antipatterns/antipatterns.hpp"
 #include "discover/antipatterns/go.hpp"
@@ -88,7 +90,7 @@ bool version_segment(std::string_view s) {
 // Every name that ends a call some rule may turn into a flow; a call ending in any other name
 // makes none, which spares most calls every further look.
 bool may_flow(std::string_view name) {
-  static const std::vector<std::string_view> NAMES = [] {
+  static const std::unordered_set<std::string_view> NAMES = [] {
     std::vector<std::string_view> all = {
         // package calls
         "ReadFile", "WriteFile", "Open", "Create", "OpenFile", "Get", "Post", "Head", "PostForm", "NewRequest",
@@ -102,11 +104,9 @@ bool may_flow(std::string_view name) {
         // brokers and storage
         "Consume", "ConsumePartition", "Publish", "PublishMsg", "Request", "Subscribe", "SubscribeSync",
         "ChanSubscribe", "QueueSubscribe", "PublishWithContext", "Receive", "NewWriter", "NewReader"};
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    return all;
+    return std::unordered_set<std::string_view>(all.begin(), all.end());
   }();
-  return std::binary_search(NAMES.begin(), NAMES.end(), name);
+  return NAMES.contains(name);
 }
 
 bool may_be_message(std::string_view type_name) {
@@ -181,14 +181,6 @@ std::optional<Flow> package_call(const Call& c, std::string_view package) {
 
 std::optional<Flow> sql_call(const Call& c) {
   const Ctx& ctx = c.ctx;
-  std::optional<std::string_view> library;
-  for (std::string_view path : {"database/sql", "github.com/jmoiron/sqlx", "github.com/jackc/pgx", "github.com/lib/pq",
-                                "github.com/go-sql-driver/mysql", "github.com/mattn/go-sqlite3"}) {
-    if (ctx.has(path)) {
-      library = path;
-      break;
-    }
-  }
   size_t index = 0;
   const std::string_view m = c.method;
   if (one_of(m, {"Exec", "Query", "Queryx", "QueryRow", "QueryRowx", "MustExec", "NamedExec", "NamedQuery"})) {
@@ -198,6 +190,14 @@ std::optional<Flow> sql_call(const Call& c) {
     index = 1;
   } else {
     return std::nullopt;
+  }
+  std::optional<std::string_view> library;
+  for (std::string_view path : {"database/sql", "github.com/jmoiron/sqlx", "github.com/jackc/pgx", "github.com/lib/pq",
+                                "github.com/go-sql-driver/mysql", "github.com/mattn/go-sqlite3"}) {
+    if (ctx.has(path)) {
+      library = path;
+      break;
+    }
   }
   std::optional<std::string> sql = c.string_arg(index);
   bool looks = sql && SQL_TEXT().is_match(*sql);
@@ -211,7 +211,6 @@ std::optional<Flow> sql_call(const Call& c) {
 }
 
 std::optional<Flow> gorm_call(const Call& c) {
-  if (!c.ctx.has("gorm.io/gorm") && !c.ctx.has("github.com/jinzhu/gorm")) return std::nullopt;
   const std::string_view m = c.method;
   std::string_view op;
   if (m == "Raw") {
@@ -224,6 +223,7 @@ std::optional<Flow> gorm_call(const Call& c) {
     return std::nullopt;
   }
   if (!db_handle(c.receiver)) return std::nullopt;
+  if (!c.ctx.has("gorm.io/gorm") && !c.ctx.has("github.com/jinzhu/gorm")) return std::nullopt;
   return c.at("database", op, "gorm", m == "Raw" ? SQL : ORM).sql(c.string_arg(0));
 }
 
@@ -315,34 +315,40 @@ std::string local_name(std::string_view path) {
   return out;
 }
 
-Detector::Detector(Node, std::string_view text) { ctx_.source_text = text; }
+Detector::Detector(Node, std::string_view text) {
+  ctx_.source_text = text;
+  static const std::array<TSSymbol, 3> KINDS = [] {
+    const TSLanguage* lang = code::syntax::grammar(code::Lang::go);
+    return std::array<TSSymbol, 3>{ts_language_symbol_for_name(lang, "call_expression", 15, true),
+                                   ts_language_symbol_for_name(lang, "composite_literal", 17, true),
+                                   ts_language_symbol_for_name(lang, "import_spec", 11, true)};
+  }();
+  call_ = KINDS[0];
+  composite_ = KINDS[1];
+  import_ = KINDS[2];
+}
 
 void Detector::visit(Node node) {
+  TSSymbol kind = ts_node_symbol(node.raw());  // the walk hands over no null node
+  if (kind != call_ && kind != composite_ && kind != import_) return;
   const Vocab& v = vocab();
-  switch (v.of(node)) {
-    case K::call_expression: {
-      Node function = node.field(v.function);
-      if (v.of(function) == K::selector_expression && may_flow(ctx_.text(function.field(v.field)))) {
-        candidates_.push_back(node);
-      }
-      return;
+  // Calls and literals are everywhere: most are passed over on their last name, before any field
+  // is looked up. Both start with their callee or type, so the first child is that field.
+  if (kind == call_) {
+    Node function = node.child(0);
+    if (v.of(function) == K::selector_expression && may_flow(trailing_name(ctx_.text(function)))) {
+      candidates_.push_back(node);
     }
-    case K::composite_literal: {
-      Node type = type_of(node);
-      if (type && may_be_message(type_name(ctx_.text(type)))) candidates_.push_back(node);
-      return;
-    }
-    case K::import_spec: {
-      Node path = node.field(v.path);
-      if (!path) return;
-      std::string import = unquote(ctx_.text(path));
-      Node name = node.field(v.name);
-      std::string local = name ? std::string(ctx_.text(name)) : local_name(import);
-      ctx_.imports.insert_or_assign(std::move(local), std::move(import));
-      return;
-    }
-    default:
-      return;
+  } else if (kind == composite_) {
+    Node type = node.child(0);
+    if (may_be_message(trailing_name(ctx_.text(type)))) candidates_.push_back(node);
+  } else if (kind == import_) {
+    Node path = node.field(v.path);
+    if (!path) return;
+    std::string import = unquote(ctx_.text(path));
+    Node name = node.field(v.name);
+    std::string local = name ? std::string(ctx_.text(name)) : local_name(import);
+    ctx_.imports.insert_or_assign(std::move(local), std::move(import));
   }
 }
 

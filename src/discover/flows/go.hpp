@@ -43,6 +43,7 @@ class Detector final : public Rider {
  private:
   Ctx ctx_;
   std::vector<Node> candidates_;
+  TSSymbol call_ = 0, composite_ = 0, import_ = 0;  // the kinds read; every other node is passed over
 };
 
 /// The flow of a call expression, appended to `out` when there is one.

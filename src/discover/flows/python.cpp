@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <tuple>
+#include <unordered_set>
 
 #include "discover/antipatterns/go.hpp"
 
@@ -111,7 +113,7 @@ constexpr std::string_view GCS_READS[] = {
 // names of the table by name, and every method of the method rules. A call ending in any other
 // name makes no flow, which spares most calls every further look.
 bool may_flow(std::string_view name) {
-  static const std::vector<std::string_view> NAMES = [] {
+  static const std::unordered_set<std::string_view> NAMES = [] {
     std::vector<std::string_view> all = {
         // by qualified name
         "open", "copy", "move", "copy2", "copyfile", "copytree", "get", "put", "post", "head", "patch",
@@ -129,11 +131,9 @@ bool may_flow(std::string_view name) {
                                                     std::span<const std::string_view>(GCS_WRITES), std::span<const std::string_view>(GCS_READS)}) {
       all.insert(all.end(), list.begin(), list.end());
     }
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    return all;
+    return std::unordered_set<std::string_view>(all.begin(), all.end());
   }();
-  return std::binary_search(NAMES.begin(), NAMES.end(), name);
+  return NAMES.contains(name);
 }
 
 // The argument `index` of `args` that is neither a keyword argument nor a splat.
@@ -148,16 +148,21 @@ Node positional_of(const std::vector<Node>& args, size_t index) {
   return Node();
 }
 
-// One call's arguments, read once for all the rules that look at it.
+// One call, its arguments read on first use (most calls that reach the rules make no flow, and
+// most rules decide without them), then kept for the other rules.
 struct Call {
   const Ctx& ctx;
   Node node;
-  std::vector<Node> args = antipatterns::go::args(node);
+  mutable std::optional<std::vector<Node>> read;
 
-  Node positional(size_t index) const { return positional_of(args, index); }
+  const std::vector<Node>& args() const {
+    if (!read) read = antipatterns::go::args(node);
+    return *read;
+  }
+  Node positional(size_t index) const { return positional_of(args(), index); }
   Node keyword(std::string_view name) const {
     const Vocab& v = vocab();
-    for (Node a : args) {
+    for (Node a : args()) {
       if (v.of(a) != K::keyword_argument || ctx.text(a.field(v.name)) != name) continue;
       Node value = a.field(v.value);
       if (value) return value;
@@ -202,7 +207,7 @@ std::optional<Flow> http_request(const Call& c, const std::string& tech, size_t 
 std::optional<Flow> consumer(const Call& c, const std::string& tech) {
   const Vocab& v = vocab();
   std::vector<std::string> topics;
-  for (Node a : c.args) {
+  for (Node a : c.args()) {
     if (v.of(a) == K::keyword_argument) break;
     if (auto topic = literal(c.ctx, a)) topics.push_back(std::move(*topic));
   }
@@ -563,18 +568,19 @@ void task_definition(const Ctx& ctx, Node node, Found& found) {
 
 void call_flow(const Ctx& ctx, Node node, Found& found) {
   const Vocab& v = vocab();
-  Node function = node.field(v.function);
-  // Most calls end on their last name, before any argument or import is looked at.
+  // Calls are everywhere: most end on their last name, before any field, argument or import is
+  // looked up. A call starts with its callee, so the first child is the field "function".
+  Node function = node.child(0);
   K k = v.of(function);
   if (k == K::identifier) {
     std::string_view name = ctx.text(function);
     if (name != "open" && !ctx.aliases.contains(name)) return;
   } else if (k == K::attribute) {
-    if (!may_flow(ctx.text(function.field(v.attribute)))) return;
+    if (!may_flow(trailing_name(ctx.text(function)))) return;
   } else {
     return;
   }
-  Call c{ctx, node};
+  Call c{ctx, node, {}};
   if (std::optional<std::string> qualified = antipatterns::python::qualified(node, ctx.source_text, ctx.aliases)) {
     if (auto flow = by_name(c, *qualified)) {
       found.flows.push_back(std::move(*flow));
@@ -598,11 +604,20 @@ Ctx context(Node root, std::string_view text) {
   return ctx;
 }
 
+Detector::Detector(Node root, std::string_view text) : ctx_(context(root, text)) {
+  static const std::pair<TSSymbol, TSSymbol> KINDS = [] {
+    const TSLanguage* lang = code::syntax::grammar(code::Lang::python);
+    return std::pair{ts_language_symbol_for_name(lang, "call", 4, true),
+                     ts_language_symbol_for_name(lang, "decorated_definition", 20, true)};
+  }();
+  std::tie(call_, decorated_) = KINDS;
+}
+
 void Detector::visit(Node node) {
-  K k = vocab().of(node);
-  if (k == K::call) {
+  TSSymbol kind = ts_node_symbol(node.raw());  // the walk hands over no null node
+  if (kind == call_) {
     call_flow(ctx_, node, found_);
-  } else if (k == K::decorated_definition) {
+  } else if (kind == decorated_) {
     task_definition(ctx_, node, found_);
   }
 }
@@ -625,9 +640,11 @@ std::optional<std::pair<std::string_view, Node>> method(const Ctx& ctx, Node cal
 
 Node positional(Node call, size_t index) { return positional_of(antipatterns::go::args(call), index); }
 
-Node keyword(const Ctx& ctx, Node call, std::string_view name) { return Call{ctx, call}.keyword(name); }
+Node keyword(const Ctx& ctx, Node call, std::string_view name) { return Call{ctx, call, {}}.keyword(name); }
 
-Node arg(const Ctx& ctx, Node call, size_t index, std::string_view name) { return Call{ctx, call}.arg(index, name); }
+Node arg(const Ctx& ctx, Node call, size_t index, std::string_view name) {
+  return Call{ctx, call, {}}.arg(index, name);
+}
 
 std::optional<std::string> literal(const Ctx& ctx, Node node) {
   const Vocab& v = vocab();
@@ -707,7 +724,7 @@ std::optional<std::string> topic_name(const Ctx& ctx, Node node) {
 }
 
 std::optional<Flow> by_method(const Ctx& ctx, Node call, std::string_view method, Node receiver) {
-  return method_flow(Call{ctx, call}, method, receiver);
+  return method_flow(Call{ctx, call, {}}, method, receiver);
 }
 
 }  // namespace tiravelon::flows::python

@@ -38,13 +38,14 @@ Ctx context(Node root, std::string_view text);
 /// The detector of one file, fed every named node of one walk in document pre-order.
 class Detector final : public Rider {
  public:
-  Detector(Node root, std::string_view text) : ctx_(context(root, text)) {}
+  Detector(Node root, std::string_view text);
   void visit(Node node) override;
   void finish(Found& found) override;
 
  private:
   Ctx ctx_;
   Found found_;
+  TSSymbol call_ = 0, decorated_ = 0;  // the two kinds handled; every other node is passed over
 };
 
 /// For a call whose callee is an attribute, the method name and the receiver node.
