@@ -5,8 +5,10 @@
 // tree functions every detector shares. Linking these records into the map is in link.hpp.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +113,17 @@ std::string queue_of(std::string&& text);
 /// `text` with its first character upper-cased (full Unicode mapping, so one character may become
 /// several) and the rest unchanged; the empty text stays empty.
 std::string upper_first(std::string_view text);
+
+/// Whether `text` is one of `names`.
+inline bool one_of(std::string_view text, std::span<const std::string_view> names) {
+  for (std::string_view name : names) {
+    if (name == text) return true;
+  }
+  return false;
+}
+inline bool one_of(std::string_view text, std::initializer_list<std::string_view> names) {
+  return one_of(text, std::span<const std::string_view>(names.begin(), names.size()));
+}
 
 /// The run of identifier characters (ASCII letters, digits, '_', any byte of a non-ASCII
 /// character) that ends `text`: the member or type name that closes a dotted expression.

@@ -8,6 +8,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "core/text.hpp"
 #include "discover/antipatterns/antipatterns.hpp"
 #include "discover/antipatterns/go.hpp"
 
@@ -66,21 +67,9 @@ const Vocab& vocab() {
   return V;
 }
 
-bool one_of(std::string_view s, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), s) != list.end();
-}
-
 std::string_view after_last(std::string_view text, char c) {
   size_t at = text.rfind(c);
   return at == std::string_view::npos ? text : text.substr(at + 1);
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 bool version_segment(std::string_view s) {
@@ -289,11 +278,17 @@ Node type_of(Node literal) { return literal.field(vocab().type); }
 
 }  // namespace
 
+void Ctx::index() {
+  paths.clear();
+  for (const auto& [name, path] : imports) paths.insert(path);
+}
+
 bool Ctx::has(std::string_view module) const {
-  return std::any_of(imports.begin(), imports.end(), [&](const auto& entry) {
-    const std::string& path = entry.second;
-    return path == module || (path.size() > module.size() && path.starts_with(module) && path[module.size()] == '/');
-  });
+  // Every call that reaches the rules asks several times: a lookup, not a scan of the imports.
+  if (paths.contains(module)) return true;
+  std::string under = std::string(module) + '/';
+  auto next = paths.lower_bound(under);
+  return next != paths.end() && next->starts_with(under);
 }
 
 std::string local_name(std::string_view path) {
@@ -354,6 +349,7 @@ void Detector::visit(Node node) {
 
 void Detector::finish(Found& found) {
   const Vocab& v = vocab();
+  ctx_.index();
   for (Node node : candidates_) {
     if (v.of(node) == K::call_expression) {
       call(ctx_, node, found.flows);

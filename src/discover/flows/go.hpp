@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,13 @@ struct Ctx {
   std::string_view source_text;
   /// Local name of an import → its import path; a later import of one name wins.
   std::map<std::string, std::string, std::less<>> imports;
+  /// The import paths of `imports`, as `index` last left them.
+  std::set<std::string, std::less<>> paths;
 
-  /// Whether some import path equals `module` or lies under it (`module` then '/').
+  /// Fills `paths` from `imports`, once every import is read.
+  void index();
+  /// Whether some import path equals `module` or lies under it (`module` then '/'); `index`
+  /// must have run.
   bool has(std::string_view module) const;
   /// The source text of `node`.
   std::string_view text(Node node) const { return node.text(source_text); }

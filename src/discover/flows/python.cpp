@@ -10,6 +10,7 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "core/text.hpp"
 #include "discover/antipatterns/go.hpp"
 
 namespace tiravelon::flows::python {
@@ -73,24 +74,9 @@ const Vocab& vocab() {
   return V;
 }
 
-bool one_of(std::string_view s, std::span<const std::string_view> list) {
-  return std::find(list.begin(), list.end(), s) != list.end();
-}
-bool one_of(std::string_view s, std::initializer_list<std::string_view> list) {
-  return one_of(s, std::span<const std::string_view>(list.begin(), list.size()));
-}
-
 std::string_view last_segment(std::string_view text) {
   size_t dot = text.rfind('.');
   return dot == std::string_view::npos ? text : text.substr(dot + 1);
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 constexpr std::string_view DJANGO_READS[] = {
@@ -279,6 +265,14 @@ std::optional<std::string_view> first_imported(const Ctx& ctx, std::initializer_
   return std::nullopt;
 }
 
+// "read" for a method of `reads`, "write" for one of `writes`, else nothing.
+std::optional<std::string_view> read_or_write(std::string_view m, std::span<const std::string_view> reads,
+                                              std::span<const std::string_view> writes) {
+  if (one_of(m, reads)) return "read";
+  if (one_of(m, writes)) return "write";
+  return std::nullopt;
+}
+
 // The answer of one method rule: a flow, nothing and go on, or nothing and stop.
 struct Step {
   std::optional<Flow> flow;
@@ -315,15 +309,9 @@ Step django_model(const Call& c, std::string_view m, Node receiver) {
   if (m == "raw") {
     return made(c.at("database", "query", "django", SQL, Confidence::haute).sql(c.literal_arg(0, "raw_query")));
   }
-  std::string_view op;
-  if (one_of(m, DJANGO_READS)) {
-    op = "read";
-  } else if (one_of(m, DJANGO_WRITES)) {
-    op = "write";
-  } else {
-    return stop();
-  }
-  Flow flow = c.at("database", op, "django", ORM).with_entities({std::string(model)});
+  std::optional<std::string_view> op = read_or_write(m, DJANGO_READS, DJANGO_WRITES);
+  if (!op) return stop();
+  Flow flow = c.at("database", *op, "django", ORM).with_entities({std::string(model)});
   flow.package = "pypi:django";
   return made(std::move(flow));
 }
@@ -331,9 +319,9 @@ Step django_model(const Call& c, std::string_view m, Node receiver) {
 Step sqlalchemy_session(const Call& c, std::string_view m, Node receiver) {
   if (!c.ctx.has("sqlalchemy") && !c.ctx.has("flask_sqlalchemy")) return go_on();
   if (!one_of(last_segment(c.ctx.text(receiver)), {"session", "Session", "_session", "db_session"})) return go_on();
-  if (one_of(m, SESSION_READS)) return made(c.at("database", "read", "sqlalchemy", ORM));
-  if (one_of(m, SESSION_WRITES)) return made(c.at("database", "write", "sqlalchemy", ORM));
-  return stop();
+  std::optional<std::string_view> op = read_or_write(m, SESSION_READS, SESSION_WRITES);
+  if (!op) return stop();
+  return made(c.at("database", *op, "sqlalchemy", ORM));
 }
 
 Step http_client(const Call& c, std::string_view m, Node) {
@@ -353,19 +341,16 @@ Step smtp(const Call& c, std::string_view m, Node) {
 
 Step path_file(const Call& c, std::string_view m, Node receiver) {
   if (!c.ctx.has("pathlib")) return go_on();
-  std::string_view op;
-  if (m == "read_text" || m == "read_bytes") {
-    op = "read";
-  } else if (m == "write_text" || m == "write_bytes") {
-    op = "write";
-  } else {
-    return go_on();
-  }
+  constexpr std::string_view READS[] = {"read_text", "read_bytes"};
+  constexpr std::string_view WRITES[] = {"write_text", "write_bytes"};
+  std::optional<std::string_view> op = read_or_write(m, READS, WRITES);
+  if (!op) return go_on();
   if (vocab().of(receiver) == K::call &&
       antipatterns::python::qualified(receiver, c.ctx.source_text, c.ctx.aliases) == "pathlib.Path") {
-    return made(c.at("file", op, "pathlib", FILE, Confidence::haute).with_safe_target(literal(c.ctx, positional(receiver, 0))));
+    return made(
+        c.at("file", *op, "pathlib", FILE, Confidence::haute).with_safe_target(literal(c.ctx, positional(receiver, 0))));
   }
-  return made(c.at("file", op, "pathlib", FILE));
+  return made(c.at("file", *op, "pathlib", FILE));
 }
 
 Step aws(const Call& c, std::string_view m, Node) {
@@ -422,16 +407,10 @@ std::optional<std::string> chained_bucket(const Ctx& ctx, Node receiver) {
 }
 
 Step google_storage(const Call& c, std::string_view m, Node receiver) {
-  if (!c.ctx.alias_starts_with("google.cloud.storage")) return go_on();
-  std::string_view op;
-  if (one_of(m, GCS_WRITES)) {
-    op = "write";
-  } else if (one_of(m, GCS_READS)) {
-    op = "read";
-  } else {
-    return go_on();
-  }
-  return made(c.at("storage", op, "google.cloud.storage", STORAGE).with_safe_target(chained_bucket(c.ctx, receiver)));
+  if (!c.ctx.google_storage) return go_on();
+  std::optional<std::string_view> op = read_or_write(m, GCS_READS, GCS_WRITES);
+  if (!op) return go_on();
+  return made(c.at("storage", *op, "google.cloud.storage", STORAGE).with_safe_target(chained_bucket(c.ctx, receiver)));
 }
 
 Step kafka(const Call& c, std::string_view m, Node) {
@@ -492,7 +471,7 @@ Step pub_sub(const Call& c, std::string_view m, std::string_view module, std::st
 }
 
 Step google_pubsub(const Call& c, std::string_view m, Node) {
-  if (!c.ctx.alias_starts_with("google.cloud.pubsub")) return go_on();
+  if (!c.ctx.google_pubsub) return go_on();
   std::string_view op;
   std::string_view argument;
   if (m == "publish") {
@@ -594,13 +573,14 @@ void call_flow(const Ctx& ctx, Node node, Found& found) {
 
 }  // namespace
 
-bool Ctx::alias_starts_with(std::string_view prefix) const {
-  return std::any_of(aliases.begin(), aliases.end(), [&](const auto& a) { return a.second.starts_with(prefix); });
-}
-
 Ctx context(Node root, std::string_view text) {
   Ctx ctx{text, antipatterns::python::imports(root, text), {}};
-  for (const auto& [name, value] : ctx.aliases) ctx.modules.emplace(value.substr(0, value.find('.')));
+  // Read once here: the rules ask for every call that reaches them.
+  for (const auto& [name, value] : ctx.aliases) {
+    ctx.modules.emplace(value.substr(0, value.find('.')));
+    ctx.google_storage = ctx.google_storage || value.starts_with("google.cloud.storage");
+    ctx.google_pubsub = ctx.google_pubsub || value.starts_with("google.cloud.pubsub");
+  }
   return ctx;
 }
 

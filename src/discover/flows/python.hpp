@@ -23,11 +23,11 @@ struct Ctx {
   antipatterns::python::Aliases aliases;
   /// Every alias value up to its first '.'.
   std::set<std::string, std::less<>> modules;
+  /// Whether some alias value begins with "google.cloud.storage", and with "google.cloud.pubsub".
+  bool google_storage = false, google_pubsub = false;
 
   /// Whether the file imports the module `name` (exactly, case-sensitive).
   bool has(std::string_view name) const { return modules.contains(name); }
-  /// Whether some alias value begins with `prefix`.
-  bool alias_starts_with(std::string_view prefix) const;
   /// The source text of `node`.
   std::string_view text(Node node) const { return node.text(source_text); }
 };

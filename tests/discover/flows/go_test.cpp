@@ -11,14 +11,9 @@ namespace {
 using code::Lang;
 using testing::flows;
 
-struct Case {
-  const char* text;
-  std::vector<std::string> want;
-};
+using testing::Case;
 
-void expect_cases(std::span<const Case> cases) {
-  for (const Case& c : cases) EXPECT_EQ(flows(Lang::go, c.text), c.want) << c.text;
-}
+void expect_cases(std::span<const Case> cases) { testing::expect_cases(cases, Lang::go); }
 
 TEST(GoFlows, LocalNamesOfImports) {
   const std::pair<const char*, const char*> cases[] = {
