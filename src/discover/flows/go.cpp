@@ -73,7 +73,8 @@ std::string_view after_last(std::string_view text, char c) {
 }
 
 bool version_segment(std::string_view s) {
-  return s.size() >= 2 && s[0] == 'v' && std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return s.size() >= 2 && s[0] == 'v' &&
+         std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Every name that ends a call some rule may turn into a flow; a call ending in any other name
@@ -237,7 +238,9 @@ std::optional<Flow> client_call(const Call& c) {
     if (m == "ConsumePartition") return flow("broker", "consume", "sarama", BROKER, c.string_arg(0));
   }
   if (ctx.has("github.com/nats-io/nats.go")) {
-    if (one_of(m, {"Publish", "PublishMsg", "Request"})) return flow("broker", "publish", "nats", BROKER, c.string_arg(0));
+    if (one_of(m, {"Publish", "PublishMsg", "Request"})) {
+      return flow("broker", "publish", "nats", BROKER, c.string_arg(0));
+    }
     if (one_of(m, {"Subscribe", "SubscribeSync", "ChanSubscribe", "QueueSubscribe"})) {
       return flow("broker", "consume", "nats", BROKER, c.string_arg(0));
     }
@@ -269,7 +272,9 @@ std::optional<Flow> client_call(const Call& c) {
     if (m == "NewWriter" || m == "Delete") {
       return flow("storage", "write", tech, STORAGE, chained_literal(c.node, "Bucket", ctx.source_text));
     }
-    if (m == "NewReader") return flow("storage", "read", tech, STORAGE, chained_literal(c.node, "Bucket", ctx.source_text));
+    if (m == "NewReader") {
+      return flow("storage", "read", tech, STORAGE, chained_literal(c.node, "Bucket", ctx.source_text));
+    }
   }
   return std::nullopt;
 }
@@ -412,7 +417,8 @@ void composite(const Ctx& ctx, Node literal, std::vector<Flow>& out) {
     flow("storage", "read", "aws-sdk-go", STORAGE, field(literal, "Bucket", source));
   } else if (name == "SendMessageInput" && path.find("/sqs") != std::string_view::npos) {
     std::optional<std::string> url = field(literal, "QueueUrl", source);
-    flow("broker", "publish", "aws-sdk-go", BROKER, url ? std::optional<std::string>(queue_of(std::move(*url))) : std::nullopt);
+    if (url) url = queue_of(std::move(*url));
+    flow("broker", "publish", "aws-sdk-go", BROKER, std::move(url));
   }
 }
 

@@ -80,20 +80,18 @@ std::string_view last_segment(std::string_view text) {
 }
 
 constexpr std::string_view DJANGO_READS[] = {
-    "get",      "all",      "last",     "only",         "none",         "count",          "first",
-    "defer",    "using",    "filter",   "exists",       "values",       "latest",         "exclude",
-    "in_bulk",  "order_by", "annotate", "iterator",     "distinct",     "earliest",       "aggregate",
+    "get",       "all",         "last",         "only",           "none",            "count",    "first",
+    "defer",     "using",       "filter",       "exists",         "values",          "latest",   "exclude",
+    "in_bulk",   "order_by",    "annotate",     "iterator",       "distinct",        "earliest", "aggregate",
     "filter_by", "values_list", "get_queryset", "select_related", "prefetch_related"};
-constexpr std::string_view DJANGO_WRITES[] = {
-    "create", "update", "delete", "bulk_create", "bulk_update", "get_or_create", "update_or_create"};
+constexpr std::string_view DJANGO_WRITES[] = {"create",      "update",        "delete",          "bulk_create",
+                                              "bulk_update", "get_or_create", "update_or_create"};
 constexpr std::string_view SESSION_READS[] = {"get", "query", "scalar", "scalars"};
-constexpr std::string_view SESSION_WRITES[] = {"add",    "merge",   "flush",
-                                                                    "delete", "commit",  "add_all",
-                                                                    "bulk_save_objects"};
-constexpr std::string_view GCS_WRITES[] = {"upload_from_file", "upload_from_string",
-                                                                "upload_from_filename"};
-constexpr std::string_view GCS_READS[] = {
-    "download_as_text", "download_to_file", "download_as_bytes", "download_as_string", "download_to_filename"};
+constexpr std::string_view SESSION_WRITES[] = {"add",    "merge",   "flush",           "delete",
+                                               "commit", "add_all", "bulk_save_objects"};
+constexpr std::string_view GCS_WRITES[] = {"upload_from_file", "upload_from_string", "upload_from_filename"};
+constexpr std::string_view GCS_READS[] = {"download_as_text", "download_to_file", "download_as_bytes",
+                                          "download_as_string", "download_to_filename"};
 
 // Every name that ends a callee some rule may turn into a flow: the last part of the qualified
 // names of the table by name, and every method of the method rules. A call ending in any other
@@ -112,9 +110,9 @@ bool may_flow(std::string_view name) {
         "download_file", "get_object", "head_object", "list_objects", "list_objects_v2",
         "download_fileobj", "upload_blob", "download_blob", "send", "send_and_wait", "subscribe",
         "produce", "basic_publish", "basic_consume", "psubscribe", "delay", "apply_async"};
-    for (std::span<const std::string_view> list : {std::span<const std::string_view>(DJANGO_READS), std::span<const std::string_view>(DJANGO_WRITES),
-                                                    std::span<const std::string_view>(SESSION_READS), std::span<const std::string_view>(SESSION_WRITES),
-                                                    std::span<const std::string_view>(GCS_WRITES), std::span<const std::string_view>(GCS_READS)}) {
+    using Names = std::span<const std::string_view>;
+    for (Names list : {Names(DJANGO_READS), Names(DJANGO_WRITES), Names(SESSION_READS), Names(SESSION_WRITES),
+                       Names(GCS_WRITES), Names(GCS_READS)}) {
       all.insert(all.end(), list.begin(), list.end());
     }
     return std::unordered_set<std::string_view>(all.begin(), all.end());
@@ -179,7 +177,8 @@ std::optional<std::string> joined(const std::vector<std::string>& list) {
 std::optional<Flow> file_open(const Call& c, const std::string& tech) {
   std::string mode = c.literal_arg(1, "mode").value_or("");
   bool writes = mode.find_first_of("awx+") != std::string::npos;
-  return c.at("file", writes ? "write" : "read", tech, FILE, Confidence::haute).with_safe_target(c.literal_arg(0, "file"));
+  return c.at("file", writes ? "write" : "read", tech, FILE, Confidence::haute)
+      .with_safe_target(c.literal_arg(0, "file"));
 }
 
 std::optional<Flow> http_request(const Call& c, const std::string& tech, size_t index) {
@@ -347,15 +346,16 @@ Step path_file(const Call& c, std::string_view m, Node receiver) {
   if (!op) return go_on();
   if (vocab().of(receiver) == K::call &&
       antipatterns::python::qualified(receiver, c.ctx.source_text, c.ctx.aliases) == "pathlib.Path") {
-    return made(
-        c.at("file", *op, "pathlib", FILE, Confidence::haute).with_safe_target(literal(c.ctx, positional(receiver, 0))));
+    return made(c.at("file", *op, "pathlib", FILE, Confidence::haute)
+                    .with_safe_target(literal(c.ctx, positional(receiver, 0))));
   }
   return made(c.at("file", *op, "pathlib", FILE));
 }
 
 Step aws(const Call& c, std::string_view m, Node) {
   if (!c.ctx.has("boto3") && !c.ctx.has("aioboto3")) return go_on();
-  auto flow = [&](std::string_view kind, std::string_view op, std::string_view rule, std::optional<std::string> target) {
+  auto flow = [&](std::string_view kind, std::string_view op, std::string_view rule,
+                  std::optional<std::string> target) {
     return made(c.at(kind, op, "boto3", rule).with_safe_target(std::move(target)));
   };
   auto keyword_literal = [&](std::string_view name) { return literal(c.ctx, c.keyword(name)); };
@@ -437,7 +437,8 @@ Step confluent(const Call& c, std::string_view m, Node) {
     return made(c.at("broker", "publish", "confluent_kafka", BROKER).with_safe_target(c.literal_arg(0, "topic")));
   }
   if (m == "subscribe") {
-    return made(c.at("broker", "consume", "confluent_kafka", BROKER).with_safe_target(joined(literals(c.ctx, c.arg(0, "topics")))));
+    return made(c.at("broker", "consume", "confluent_kafka", BROKER)
+                    .with_safe_target(joined(literals(c.ctx, c.arg(0, "topics")))));
   }
   return go_on();
 }
@@ -483,7 +484,8 @@ Step google_pubsub(const Call& c, std::string_view m, Node) {
   } else {
     return go_on();
   }
-  return made(c.at("broker", op, "google.cloud.pubsub", BROKER).with_safe_target(topic_name(c.ctx, c.arg(0, argument))));
+  return made(
+      c.at("broker", op, "google.cloud.pubsub", BROKER).with_safe_target(topic_name(c.ctx, c.arg(0, argument))));
 }
 
 Step celery_call(const Call& c, std::string_view m, Node receiver) {

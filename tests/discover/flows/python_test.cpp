@@ -10,8 +10,8 @@ namespace tiravelon::flows {
 namespace {
 
 using code::Lang;
-using testing::flows;
 using ::testing::ElementsAre;
+using testing::flows;
 using ::testing::IsEmpty;
 
 using testing::Case;
@@ -54,7 +54,8 @@ TEST(PythonFlows, Http) {
       {"import requests\nrequests.get('https://api.stripe.com/v1/charges')\n",
        {"2:1 http call requests.get -> https://api.stripe.com/v1/charges python.http@1 haute"}},
       {"import requests\nrequests.get(url)\n", {}},
-      {"import requests\ns.get('https://api.x.io/a')\n", {"2:1 http call requests -> https://api.x.io/a python.http@1 moyenne"}},
+      {"import requests\ns.get('https://api.x.io/a')\n",
+       {"2:1 http call requests -> https://api.x.io/a python.http@1 moyenne"}},
       {"import requests\ns.options('https://api.x.io/a')\n", {}},
       {"import httpx as h\nh.request('POST', url='https://api.x.io/b')\n",
        {"2:1 http call httpx.request -> https://api.x.io/b python.http@1 haute"}},
@@ -72,13 +73,15 @@ TEST(PythonFlows, Http) {
 
 TEST(PythonFlows, FilesAndMail) {
   const Case cases[] = {
-      {"open('a.txt')\nopen('a.txt', 'rb')\nopen('a', 'r+')\nopen('a', mode='a')\nopen('a', 'wb')\nopen(path)\nopen('  ')\n",
+      {"open('a.txt')\nopen('a.txt', 'rb')\nopen('a', 'r+')\nopen('a', mode='a')\nopen('a', 'wb')\n"
+       "open(path)\nopen('  ')\n",
        {"1:1 file read open -> a.txt python.file@1 haute", "2:1 file read open -> a.txt python.file@1 haute",
         "3:1 file write open -> a python.file@1 haute", "4:1 file write open -> a python.file@1 haute",
         "5:1 file write open -> a python.file@1 haute", "6:1 file read open python.file@1 haute",
         "7:1 file read open python.file@1 haute"}},
       {"import io\nio.open(file='log.txt', mode='x')\n", {"2:1 file write io.open -> log.txt python.file@1 haute"}},
-      {"import shutil\nshutil.copy(src, '/data/out')\n", {"2:1 file write shutil.copy -> /data/out python.file@1 haute"}},
+      {"import shutil\nshutil.copy(src, '/data/out')\n",
+       {"2:1 file write shutil.copy -> /data/out python.file@1 haute"}},
       {"from pathlib import Path\nPath('out.txt').write_text(s)\np.write_text(s)\n",
        {"2:1 file write pathlib -> out.txt python.file@1 haute", "3:1 file write pathlib python.file@1 moyenne"}},
       {"p.read_text()\n", {}},
@@ -94,8 +97,9 @@ TEST(PythonFlows, Storage) {
       {"import boto3\ns3.upload_file('local.txt', 'bucket-a', 'key')\ns3.download_file('bucket-b', 'key', 'f')\n"
        "s3.get_object(Bucket=name)\ns3.put_object(Bucket=name, Key=k)\ns3.upload_file('f', Bucket='c')\n",
        {"2:1 storage write boto3 -> bucket-a python.storage@1 moyenne",
-        "3:1 storage read boto3 -> bucket-b python.storage@1 moyenne", "4:1 storage read boto3 python.storage@1 moyenne",
-        "5:1 storage write boto3 python.storage@1 moyenne", "6:1 storage write boto3 -> c python.storage@1 moyenne"}},
+        "3:1 storage read boto3 -> bucket-b python.storage@1 moyenne",
+        "4:1 storage read boto3 python.storage@1 moyenne", "5:1 storage write boto3 python.storage@1 moyenne",
+        "6:1 storage write boto3 -> c python.storage@1 moyenne"}},
       {"from azure.storage.blob import BlobClient\nblob.upload_blob(data)\n",
        {"2:1 storage write azure.storage.blob python.storage@1 moyenne"}},
       {"from google.cloud import storage\nclient.bucket('media').blob(name).upload_from_filename(f)\n"
@@ -122,12 +126,16 @@ TEST(PythonFlows, Brokers) {
       {"from confluent_kafka import Producer\np.produce(topic='audit', value=v)\n",
        {"2:1 broker publish confluent_kafka -> audit python.broker@1 moyenne"}},
       {"import pika\nch.basic_publish(exchange='', routing_key='jobs', body=b)\n"
-       "ch.basic_publish(exchange='events', routing_key='jobs', body=b)\nch.basic_consume(queue='jobs', on_message_callback=cb)\n",
-       {"2:1 broker publish pika -> jobs python.broker@1 moyenne", "3:1 broker publish pika -> events python.broker@1 moyenne",
+       "ch.basic_publish(exchange='events', routing_key='jobs', body=b)\nch.basic_consume(queue='jobs', "
+       "on_message_callback=cb)\n",
+       {"2:1 broker publish pika -> jobs python.broker@1 moyenne",
+        "3:1 broker publish pika -> events python.broker@1 moyenne",
         "4:1 broker consume pika -> jobs python.broker@1 moyenne"}},
       {"import redis\nr.publish('ord' 'ers', m)\np.subscribe(b'orders')\n",
-       {"2:1 broker publish redis -> orders python.broker@1 moyenne", "3:1 broker consume redis python.broker@1 moyenne"}},
-      {"import nats\nnc.publish(subject='orders', payload=b)\n", {"2:1 broker publish nats -> orders python.broker@1 moyenne"}},
+       {"2:1 broker publish redis -> orders python.broker@1 moyenne",
+        "3:1 broker consume redis python.broker@1 moyenne"}},
+      {"import nats\nnc.publish(subject='orders', payload=b)\n",
+       {"2:1 broker publish nats -> orders python.broker@1 moyenne"}},
       {"from google.cloud import pubsub_v1\npublisher.publish('projects/p/topics/orders', data)\n"
        "subscriber.subscribe(subscriber.subscription_path('p', 'orders-sub'), callback=cb)\n",
        {"2:1 broker publish google.cloud.pubsub -> orders python.broker@1 moyenne",

@@ -21,7 +21,7 @@ TEST(FlowsScan, SampleApiAndWorkerReachTheDatabaseAndMeetOnAQueue) {
         e.type != EdgeType::calls_async) {
       continue;
     }
-    std::string what = e.attrs.contains("tech") ? e.attrs.at("tech").dump()
+    std::string what = e.attrs.contains("tech")  ? e.attrs.at("tech").dump()
                        : e.attrs.contains("via") ? e.attrs.at("via").get<std::string>()
                                                  : "-";
     edges.insert(fmt::format("{} {} {} {} {}", name_of(e.type), e.source, e.target, e.rule.value_or("-"), what));
