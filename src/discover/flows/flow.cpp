@@ -123,6 +123,16 @@ Flow Flow::with_target(std::optional<std::string> text) && {
   return std::move(*this);
 }
 
+std::optional<std::string> joined_targets(const std::vector<std::string>& names) {
+  if (names.empty()) return std::nullopt;
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ',';
+    out += names[i];
+  }
+  return out;
+}
+
 std::string_view trailing_name(std::string_view text) {
   size_t start = text.size();
   while (start > 0) {

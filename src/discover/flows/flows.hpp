@@ -114,6 +114,10 @@ std::string queue_of(std::string&& text);
 /// several) and the rest unchanged; the empty text stays empty.
 std::string upper_first(std::string_view text);
 
+/// Several destinations in one target, separated by ',' as linking splits them; none for an
+/// empty list.
+std::optional<std::string> joined_targets(const std::vector<std::string>& names);
+
 /// Whether `text` is one of `names`.
 inline bool one_of(std::string_view text, std::span<const std::string_view> names) {
   for (std::string_view name : names) {

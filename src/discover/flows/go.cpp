@@ -2,8 +2,6 @@
 // client calls, and message literals, each from a fixed table.
 #include "discover/flows/go.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
 #include <unordered_set>
@@ -217,11 +215,6 @@ std::optional<Flow> gorm_call(const Call& c) {
   return c.at("database", op, "gorm", m == "Raw" ? SQL : ORM).sql(c.string_arg(0));
 }
 
-std::optional<std::string> joined(const std::vector<std::string>& list) {
-  if (list.empty()) return std::nullopt;
-  return fmt::format("{}", fmt::join(list, ","));
-}
-
 std::optional<Flow> client_call(const Call& c) {
   const Ctx& ctx = c.ctx;
   const std::string_view m = c.method;
@@ -232,7 +225,7 @@ std::optional<Flow> client_call(const Call& c) {
   if (ctx.has("github.com/IBM/sarama") || ctx.has("github.com/Shopify/sarama")) {
     if (m == "Consume") {
       std::optional<std::string> topics;
-      if (c.args.size() >= 2) topics = joined(strings(c.args[1], ctx.source_text));
+      if (c.args.size() >= 2) topics = joined_targets(strings(c.args[1], ctx.source_text));
       return flow("broker", "consume", "sarama", BROKER, std::move(topics));
     }
     if (m == "ConsumePartition") return flow("broker", "consume", "sarama", BROKER, c.string_arg(0));

@@ -166,12 +166,6 @@ struct Call {
   }
 };
 
-// Several destinations in one target, separated by ','; none for an empty list.
-std::optional<std::string> joined(const std::vector<std::string>& list) {
-  if (list.empty()) return std::nullopt;
-  return fmt::format("{}", fmt::join(list, ","));
-}
-
 // ---- calls by qualified name ----
 
 std::optional<Flow> file_open(const Call& c, const std::string& tech) {
@@ -196,7 +190,7 @@ std::optional<Flow> consumer(const Call& c, const std::string& tech) {
     if (v.of(a) == K::keyword_argument) break;
     if (auto topic = literal(c.ctx, a)) topics.push_back(std::move(*topic));
   }
-  return c.at("broker", "consume", tech, BROKER, Confidence::haute).with_safe_target(joined(std::move(topics)));
+  return c.at("broker", "consume", tech, BROKER, Confidence::haute).with_safe_target(joined_targets(std::move(topics)));
 }
 
 std::optional<Flow> by_name(const Call& c, const std::string& qualified) {
@@ -426,7 +420,7 @@ Step kafka(const Call& c, std::string_view m, Node) {
     return made(c.at("broker", "publish", tech, BROKER).with_safe_target(c.literal_arg(0, "topic")));
   }
   if (m == "subscribe") {
-    return made(c.at("broker", "consume", tech, BROKER).with_safe_target(joined(literals(c.ctx, c.arg(0, "topics")))));
+    return made(c.at("broker", "consume", tech, BROKER).with_safe_target(joined_targets(literals(c.ctx, c.arg(0, "topics")))));
   }
   return go_on();
 }
@@ -438,7 +432,7 @@ Step confluent(const Call& c, std::string_view m, Node) {
   }
   if (m == "subscribe") {
     return made(c.at("broker", "consume", "confluent_kafka", BROKER)
-                    .with_safe_target(joined(literals(c.ctx, c.arg(0, "topics")))));
+                    .with_safe_target(joined_targets(literals(c.ctx, c.arg(0, "topics")))));
   }
   return go_on();
 }
