@@ -172,10 +172,11 @@ int rescan_mode(const fs::path& root) {
   size_t nodes = 0;
   bool same = false;
   std::string first;
+  Timing text;
   cold = timed([&] {
     auto scan = discover::discover(root);
     if (!scan) std::exit(1);
-    first = scan->graph.to_json();
+    text = timed([&] { first = scan->graph.to_json(); });
     nodes = scan->graph.nodes.size();
   });
   warm = timed([&] {
@@ -183,8 +184,8 @@ int rescan_mode(const fs::path& root) {
     if (!scan) std::exit(1);
     same = scan->graph.to_json() == first;
   });
-  std::printf("cold scan %.0f ms (cpu %.0f), rescan %.0f ms (cpu %.0f): %.1f x faster; %zu nodes; maps %s\n",
-              cold.wall, cold.cpu, warm.wall, warm.cpu, cold.wall / warm.wall, nodes,
+  std::printf("cold scan %.0f ms (cpu %.0f; map text %.0f ms), rescan %.0f ms (cpu %.0f): %.1f x faster; %zu nodes; maps %s\n",
+              cold.wall, cold.cpu, text.wall, warm.wall, warm.cpu, cold.wall / warm.wall, nodes,
               same ? "identical" : "DIFFERENT");
   return same ? 0 : 1;
 }
