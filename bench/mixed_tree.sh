@@ -4,7 +4,7 @@
 # phase of each language beside its bare parse, the whole scan with its phase times and peak
 # memory, and two scans in one process (cold, then the rescan a long-lived server makes).
 #
-#   bench/mixed_tree.sh                       # tree in /tmp/tiravelon-mixed, Release build in build-rel
+#   bench/mixed_tree.sh                       # tree in /tmp/tiravelon-mixed, Release build in build-release
 #   TIRAVELON_MIXED_DIR=/x TIRAVELON_BUILD_DIR=/y REPEATS=5 bench/mixed_tree.sh
 #
 # The tree: npm packages (exact versions) lifted out of node_modules, the JDK's java.base,
@@ -12,7 +12,7 @@
 # library (golang-1.19-src) and Python's (/usr/lib/python3.11).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${TIRAVELON_BUILD_DIR:-$root/build-rel}
+build=${TIRAVELON_BUILD_DIR:-$root/build-release}
 dir=${TIRAVELON_MIXED_DIR:-/tmp/tiravelon-mixed}
 repeats=${REPEATS:-5}
 tree=$dir/tree
