@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "cli/agent_commands.hpp"
 #include "cli/explore_commands.hpp"
+#include "cli/front_command.hpp"
 #include "cli/insights_command.hpp"
 #include "cli/mcp/mcp.hpp"
 #include "cli/scan_command.hpp"
@@ -72,6 +74,16 @@ Result<void> dispatch(const Cli& cli, const Streams& streams) {
           return mcp::serve(command.path);
         } else if constexpr (std::is_same_v<T, Serve>) {
           return serve::serve(command.path, command.port, !command.no_open);
+        } else if constexpr (std::is_same_v<T, Diff>) {
+          return diff(command, streams);
+        } else if constexpr (std::is_same_v<T, Front>) {
+          return front(command, streams);
+        } else if constexpr (std::is_same_v<T, Explain>) {
+          return explain(command, streams);
+        } else if constexpr (std::is_same_v<T, Brief>) {
+          return brief(command, streams);
+        } else if constexpr (std::is_same_v<T, Verify>) {
+          return verify(command, streams);
         } else {
           return not_yet(cli.subcommand);
         }
@@ -95,6 +107,7 @@ int run(std::span<const std::string> args, const Streams& streams) {
   }
   auto outcome = dispatch(std::get<Cli>(parsed), streams);
   if (outcome) return 0;
+  if (outcome.error().chain().empty()) return 1;  // the subcommand has said all it had to
   (void)print(streams.err, "Error: " + chained(outcome.error()) + "\n");
   return 1;
 }

@@ -20,15 +20,12 @@ TEST(Chained, ShowsCausesAsThePlatformConventionWants) {
 }
 
 TEST(Run, SubcommandsNotYetBuiltFailWithExitCodeOne) {
-  for (std::string name : {"explain", "brief", "bench"}) {
+  for (std::string name : {"bench"}) {
     Capture c;
     EXPECT_EQ(run_with(c, {"tiravelon", name}), 1) << name;
     EXPECT_EQ(c.out_text(), "");
     EXPECT_EQ(c.err_text(), "Error: la sous-commande « " + name + " » n'est pas encore disponible\n");
   }
-  Capture c;
-  EXPECT_EQ(run_with(c, {"tiravelon", "diff", "main"}), 1);
-  EXPECT_EQ(c.err_text(), "Error: la sous-commande « diff » n'est pas encore disponible\n");
 }
 
 TEST(Run, ParserOutcomesGoToTheirStreamWithTheirCode) {

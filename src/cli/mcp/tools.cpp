@@ -7,7 +7,7 @@
 
 #include "cli/insight/insights.hpp"
 #include "cli/insights_command.hpp"
-#include "cli/mcp/map_text.hpp"
+#include "cli/explain/explain.hpp"
 #include "cli/mcp/mcp.hpp"
 #include "cli/serve/filters.hpp"
 #include "core/unicode.hpp"
@@ -102,7 +102,10 @@ Json run(std::string_view name, const Json& arguments, const std::filesystem::pa
   }
   const Graph& map = scanned->graph;
   if (name == "comprendre") return comprendre(map, argument(arguments, "unite"));
-  if (name == "carte") return from(map_markdown(map, argument(arguments, "unite")));
+  if (name == "carte") {
+    auto unit = argument(arguments, "unite");
+    return from(explain::explain(map, unit ? std::optional<std::string_view>(*unit) : std::nullopt));
+  }
   if (name == "impact") {
     auto cible = argument(arguments, "cible");
     if (!cible) return text_result("argument `cible` manquant", true);

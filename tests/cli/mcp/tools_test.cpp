@@ -4,7 +4,7 @@
 
 #include "../support.hpp"
 #include "cli/insight/insights.hpp"
-#include "cli/mcp/map_text.hpp"
+#include "cli/explain/explain.hpp"
 #include "cli/mcp/mcp.hpp"
 #include "core/text.hpp"
 #include "discover/scan.hpp"
@@ -79,11 +79,11 @@ class McpToolCalls : public ::testing::Test {
 };
 
 TEST_F(McpToolCalls, CarteRelaysTheMapOrOneUnit) {
-  const std::string whole = *map_markdown(*map_, std::nullopt);
+  const std::string whole = *explain::explain(*map_, std::nullopt);
   for (std::string args : {"", R"({})", "[]", R"("orders")", R"({"unite":"  "})", R"({"unite":7})"}) {
     expect_result(run("carte", args), whole, false, args);
   }
-  expect_result(run("carte", R"({"unite":" orders-api "})"), *map_markdown(*map_, "orders-api"), false, "unit");
+  expect_result(run("carte", R"({"unite":" orders-api "})"), *explain::explain(*map_, "orders-api"), false, "unit");
   expect_result(run("carte", R"({"unite":"nulle-part"})"), "aucune unité ne correspond à « nulle-part »", true, "none");
 }
 
