@@ -10,7 +10,10 @@
 #include "cli/app/strict_json.hpp"
 #include "cli/serve/lang.hpp"
 #include "cli/serve/session.hpp"
+#include "cli/serve/state.hpp"
+#include "core/i18n.hpp"
 #include "platform/browser.hpp"
+#include "platform/process.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/system.hpp"
 
@@ -19,6 +22,7 @@ namespace tiravelon::app {
 namespace {
 
 using json = nlohmann::json;
+using serve::error_text;
 
 /// Most listing entries one search reads, all places together.
 constexpr size_t LISTING_BUDGET = 4000;
@@ -177,6 +181,36 @@ std::vector<std::filesystem::path> locate(const Dropped& dropped) {
   }
   if (out.size() > MOST_FOUND) out.resize(MOST_FOUND);
   return out;
+}
+
+Picked pick_folder(const std::optional<std::filesystem::path>& start) {
+  auto unavailable = [](std::string message) { return Picked{Picked::Outcome::unavailable, {}, std::move(message)}; };
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return unavailable(tr_text("aucun affichage pour le sélecteur de dossier"));
+  // The title stays French: it is the dialog's own text, not a translated message.
+  const std::string title = "Dossier à cartographier";
+  const bool from = start && !start->empty();
+  std::vector<std::string> argv;
+  if (platform::find_program("zenity")) {
+    argv = {"zenity", "--file-selection", "--directory", "--title=" + title};
+    if (from) argv.push_back("--filename=" + (*start / "").native());
+  } else if (platform::find_program("kdialog")) {
+    argv = {"kdialog", "--title", title, "--getexistingdirectory"};
+    if (from) argv.push_back(start->native());
+  } else {
+    return unavailable(tr_text("ni zenity ni kdialog n'est installé"));
+  }
+  auto ran = platform::run_capture(argv);
+  if (!ran) return unavailable(error_text(ran.error()));
+  std::string out = std::move(ran->out);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  if (ran->status == 0 && !out.empty()) return Picked{Picked::Outcome::chosen, std::filesystem::path(out), {}};
+  // Both dialogs close with status 1 when the user cancels; anything else is a failure.
+  if (ran->status == 0 || ran->status == 1) return Picked{};
+  return unavailable(trf("le sélecteur de dossier a échoué (code {})", ran->status));
 }
 
 }  // namespace tiravelon::app

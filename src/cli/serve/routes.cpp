@@ -32,12 +32,6 @@ Result<void> busy_answer(platform::Connection& connection, std::string_view mess
 }
 Result<void> empty_answer(Call& c, std::string_view status) { return answer_empty(c.connection, status); }
 
-/// A route whose work is not built yet: 501 with a JSON `error`.
-Result<void> not_yet(Call& c) {
-  nlohmann::json body = {{"error", std::string(tr("pas encore disponible"))}};
-  return respond(c.connection, "501 Not Implemented", JSON, json_text(body, JsonLayout::compact));
-}
-
 std::string lang_json() { return lang() == Lang::en ? R"({"lang":"en"})" : R"({"lang":"fr"})"; }
 
 /// The target of the loaded map, or nothing before any map is loaded (so that nothing is ever
@@ -218,8 +212,7 @@ Result<void> post_cancel(Call& c) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The table. A route whose work comes later answers `not_yet`; building it means naming its
-// function in its row.
+// The table.
 
 constexpr Route ROUTES[] = {
     {"GET", "/api/session", get_session},
@@ -230,20 +223,20 @@ constexpr Route ROUTES[] = {
     {"GET", "/api/rules", get_rules},
     {"GET", "/api/precision", get_precision},
     {"GET", "/api/repos", get_repos},
-    {"GET", "/api/refs", not_yet},
-    {"GET", "/api/history", not_yet},
+    {"GET", "/api/refs", get_refs},
+    {"GET", "/api/history", get_history},
     {"GET", "/api/triage", get_triage},
     {"GET", "/api/source", get_source},
     {"GET", "/api/survey", get_survey},
     {"GET", "/api/preview", get_preview},
     {"GET", "/api/events", get_events},
-    {"GET", "/api/diff", not_yet},
+    {"GET", "/api/diff", get_diff},
     {"GET", "/api/path", get_path},
-    {"GET", "/api/front", not_yet},
+    {"GET", "/api/front", get_front},
     {"GET", "/api/impact", get_impact},
     {"GET", "/api/report", get_report},
     {"POST", "/api/lang", post_lang},
-    {"POST", "/api/pick", not_yet},
+    {"POST", "/api/pick", post_pick},
     {"POST", "/api/open", post_open},
     {"POST", "/api/triage", post_triage},
     {"POST", "/api/locate", post_locate},

@@ -177,6 +177,38 @@ Result<void> post_open(Call& c) {
   return answer_empty(c.connection, "204 No Content");
 }
 
+/// Where the picker opens: beside the loaded folder, else beside the newest recent folder.
+std::optional<std::filesystem::path> picker_start(const Handle& state) {
+  {
+    auto guard = state->lock();
+    if (guard->ready) return guard->target.parent_path();
+  }
+  auto recent = app::recents();
+  if (recent.empty()) return std::nullopt;
+  return recent.front().path.parent_path();
+}
+
+Result<void> post_pick(Call& c) {
+  Slot picking(PICKING, 1);
+  if (!picking.held()) return answer_busy(c.connection, tr("le sélecteur de dossier est déjà ouvert"));
+  app::Picked picked = app::pick_folder(picker_start(c.state));
+  nlohmann::ordered_json answer;
+  switch (picked.outcome) {
+    case app::Picked::Outcome::chosen:
+      answer["path"] = app::plain(picked.folder);
+      break;
+    case app::Picked::Outcome::cancelled:
+      answer["cancelled"] = true;
+      break;
+    case app::Picked::Outcome::unavailable:
+      // A picker that cannot be shown is not a user's cancel: the page offers another way.
+      answer["error"] = picked.message;
+      answer["unavailable"] = true;
+      break;
+  }
+  return answer_json(c.connection, answer.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
 Result<void> post_locate(Call& c) {
   std::vector<std::filesystem::path> found;
   if (auto dropped = app::read_dropped(c.request.body)) found = app::locate(*dropped);

@@ -44,7 +44,7 @@ TEST(Routes, AnswerEachRouteOfAFreshServer) {
       {"GET", "/index.html", 200, "text/html; charset=utf-8", std::string(FALLBACK_PAGE)},
       {"GET", "/api/impact?target=x", 404, "application/json",
        R"({"error":"« x » : aucune unité, base, interface ou fichier de ce nom"})"},
-      {"GET", "/api/front?unit=x", 501, "application/json", R"({"error":"pas encore disponible"})"},
+      {"GET", "/api/front?unit=x", 404, "application/json", R"({"error":…)"},
       {"POST", "/api/open-folder?path=/no/such/tiravelon", 404, "application/json",
        R"({"error":"Ce dossier n'existe pas ou n'est plus accessible : /no/such/tiravelon"})"},
       {"POST", "/api/scan/cancel", 204, "text/plain", ""},
