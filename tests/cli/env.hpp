@@ -73,7 +73,7 @@ inline std::filesystem::path stub_program(const std::filesystem::path& dir, cons
   auto script = dir / name;
   auto args = dir / (name + ".args");
   std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << args.string()
-                        << ".tmp'\nmv '" << args.string() << ".tmp' '" << args.string() << "'\nprintf '%s' '"
+                        << ".tmp'\n/bin/mv '" << args.string() << ".tmp' '" << args.string() << "'\nprintf '%s' '"
                         << output << "'\nexit " << status << "\n";
   ::chmod(script.c_str(), 0755);
   return script;
