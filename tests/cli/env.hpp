@@ -57,6 +57,18 @@ struct TempFolder {
   }
 };
 
+/// A copy of a fixture folder (a path below tests/fixtures) that a test may change, kept under
+/// the fixture's own name.
+struct FixtureCopy {
+  TempFolder folder;
+  std::filesystem::path path;
+  explicit FixtureCopy(const std::string& fixture, const std::string& name = "")
+      : path(folder.path / (name.empty() ? std::filesystem::path(fixture).filename().string() : name)) {
+    std::filesystem::copy(std::string(TIRAVELON_FIXTURES) + "/" + fixture, path,
+                          std::filesystem::copy_options::recursive);
+  }
+};
+
 /// XDG_DATA_HOME pointed at a fresh folder: the user's real data folder is never touched.
 struct ScopedDataHome {
   TempFolder folder;

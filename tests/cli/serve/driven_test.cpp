@@ -29,14 +29,7 @@ using cli::testing::stub_program;
 using cli::testing::TempFolder;
 using json = nlohmann::json;
 
-/// A copy of a fixture folder that a test may change.
-struct Copy {
-  TempFolder folder;
-  std::filesystem::path path;
-  explicit Copy(const std::string& fixture) : path(folder.path / std::filesystem::path(fixture).filename()) {
-    std::filesystem::copy(std::string(TIRAVELON_FIXTURES) + "/" + fixture, path, std::filesystem::copy_options::recursive);
-  }
-};
+using Copy = cli::testing::FixtureCopy;
 
 std::string percent(std::string_view text) {
   std::string out;
@@ -48,30 +41,6 @@ std::string percent(std::string_view text) {
     }
   }
   return out;
-}
-
-/// Opens an event stream and reads past its head.
-platform::Connection open_stream(const LiveServer& s, std::string& seen) {
-  auto c = platform::Connection::connect_loopback(s.port());
-  EXPECT_TRUE(c);
-  EXPECT_TRUE(c->write(request(s, "GET", "/api/events")));
-  read_until(*c, seen, ": tiravelon\n\n");
-  return std::move(*c);
-}
-
-/// Waits until the log holds an entry whose message starts with `prefix`.
-bool wait_for_log(const Handle& state, const std::string& prefix, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    {
-      auto guard = state->lock();
-      for (const auto& [seq, entry] : guard->log) {
-        if (json::parse(entry)["message"].get<std::string>().starts_with(prefix)) return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
 }
 
 size_t log_count(const Handle& state) { return state->lock()->log.size(); }

@@ -32,30 +32,16 @@ struct WindowMode {
   ~WindowMode() { APP_MODE.store(false); }
 };
 
-std::vector<std::string> messages(const Handle& state) {
-  std::vector<std::string> out;
+std::string last_message(const Handle& state) {
   auto guard = state->lock();
-  for (const auto& [seq, entry] : guard->log) out.push_back(json::parse(entry)["message"]);
-  return out;
-}
-
-bool wait_for(const Handle& state, const std::string& prefix) {
-  for (int i = 0; i < 1500; ++i) {
-    for (const auto& m : messages(state)) {
-      if (m.starts_with(prefix)) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return json::parse(guard->log.back().second)["message"];
 }
 
 TEST(WindowMode, ACachedAnalysisIsShownAtOnceThenChecked) {
   ScopedDataHome home;
   WindowMode window;
-  TempFolder dir;
-  const auto folder = dir.path / "shop";
-  std::filesystem::copy(std::string(TIRAVELON_FIXTURES) + "/dotnet-services", folder,
-                        std::filesystem::copy_options::recursive);
+  cli::testing::FixtureCopy copy("dotnet-services", "shop");
+  const auto folder = copy.path;
   auto scanned = rescan_observed(folder, discover::Observer::silent());
   ASSERT_TRUE(scanned);
   ASSERT_TRUE(app::store_analysis_now(folder, {"docs"}, *scanned->loaded.graph_json, app::now_ms() - 30'000));
@@ -74,14 +60,14 @@ TEST(WindowMode, ACachedAnalysisIsShownAtOnceThenChecked) {
     EXPECT_EQ(session["recents"][0]["path"], folder.string());
     EXPECT_EQ(session["previews"][0].get<uint64_t>(), session["previews"][1].get<uint64_t>() + 1);
   }
-  EXPECT_EQ(messages(state).back(),
+  EXPECT_EQ(last_message(state),
             "shop : carte reprise de l'analyse d'il y a moins d'une minute, vérification des changements…");
-  ASSERT_TRUE(wait_for(state, "Vérification terminée, carte inchangée ("));
+  ASSERT_TRUE(testing::wait_for_log(state, "Vérification terminée, carte inchangée ("));
 
   // Another exclusion list has no entry of its own yet: a scan starts, and stores one.
   ASSERT_TRUE(start_scan(state, folder.string(), std::vector<std::string>{}));
   EXPECT_TRUE(state->lock()->scanning);
-  ASSERT_TRUE(wait_for(state, "shop : "));
+  ASSERT_TRUE(testing::wait_for_log(state, "shop : "));
   for (int i = 0; i < 500 && !app::cached_analysis(folder, {}); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -119,7 +105,7 @@ TEST(WindowMode, TheWindowOpensOnTheServerAndTheTargetIsScanned) {
   auto args = recorded_args(bin.path, "browser");
   ASSERT_FALSE(args.empty());
   EXPECT_EQ(args.front(), "--app=" + server->address);
-  ASSERT_TRUE(wait_for(server->state, "dotnet-services : "));
+  ASSERT_TRUE(testing::wait_for_log(server->state, "dotnet-services : "));
   server->state->lock()->watcher.reset();
   APP_MODE.store(false);
 }
@@ -138,7 +124,7 @@ TEST(WindowMode, TheWatchdogWaitsForTheLastStreamToClose) {
   });
   t0 = steady_clock::now();
   wait_until_idle(limits);
-  EXPECT_GE(steady_clock::now() - t0, milliseconds(1600));
+  EXPECT_GE(steady_clock::now() - t0, milliseconds(1500));  // the grace period counts from the last tick that saw the stream
   closer.join();
 }
 
