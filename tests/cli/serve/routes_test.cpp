@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../support.hpp"
+#include "cli/serve/assets.hpp"
 #include "cli/serve/scan.hpp"
 #include "cli/serve/session.hpp"
 #include "client.hpp"
@@ -26,6 +27,11 @@ TEST(Routes, AnswerEachRouteOfAFreshServer) {
     std::string body;  // exact body, or a prefix when it ends with "…"
   };
   const std::string empty_map = Graph::make("").to_compact_json();
+  // The page is the built web interface's when the program embeds one, else the fallback page.
+  std::string index_page(FALLBACK_PAGE);
+  for (const EmbeddedFile& f : embedded_files()) {
+    if (f.name == "index.html") index_page = f.bytes;
+  }
   const Case cases[] = {
       {"GET", "/api/graph", 200, "application/json", empty_map},
       {"GET", "/api/insights", 200, "application/json", "null"},
@@ -40,8 +46,8 @@ TEST(Routes, AnswerEachRouteOfAFreshServer) {
       {"GET", "/api/nothing", 404, "text/plain", "introuvable"},
       {"GET", "/api/graph/", 404, "text/plain", "introuvable"},
       {"GET", "/assets/style.css", 404, "text/plain", "introuvable"},
-      {"GET", "/", 200, "text/html; charset=utf-8", std::string(FALLBACK_PAGE)},
-      {"GET", "/index.html", 200, "text/html; charset=utf-8", std::string(FALLBACK_PAGE)},
+      {"GET", "/", 200, "text/html; charset=utf-8", index_page},
+      {"GET", "/index.html", 200, "text/html; charset=utf-8", index_page},
       {"GET", "/api/impact?target=x", 404, "application/json",
        R"({"error":"« x » : aucune unité, base, interface ou fichier de ce nom"})"},
       {"GET", "/api/front?unit=x", 404, "application/json", R"({"error":…)"},
@@ -69,6 +75,21 @@ TEST(Routes, AnswerEachRouteOfAFreshServer) {
     }
   }
   EXPECT_EQ(FALLBACK_PAGE.size(), 268u);
+}
+
+// Each built file is served under its own name with the content type of its extension.
+TEST(Routes, EmbeddedFilesAreServedByName) {
+  if (embedded_files().empty()) GTEST_SKIP() << "built without the web interface";
+  settle();
+  LiveServer s;
+  for (const EmbeddedFile& f : embedded_files()) {
+    Reply r = exchange(s.port(), request(s, "GET", "/" + std::string(f.name)));
+    SCOPED_TRACE(std::string(f.name));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("Content-Type"), content_type(f.name));
+    EXPECT_EQ(r.body, f.bytes);
+    if (f.name.ends_with(".css")) EXPECT_EQ(r.header("Content-Type"), "text/css; charset=utf-8");
+  }
 }
 
 TEST(Routes, EveryRowIsUniqueAndUnderApi) {
