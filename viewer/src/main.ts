@@ -212,6 +212,8 @@ const panelHooks = {
 
 function select(sel: Selection | undefined): void {
   if (current?.onMap && sel === undefined) return;
+  // A click on the background also clears what the changes screen marked.
+  if (sel === undefined) mapView.setMarks(undefined);
   app.selected = sel;
   mapView.mark();
   if (!sel || !drawPanel(panel, sel, panelHooks)) {
