@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "platform/process.hpp"
 
 namespace tiravelon::platform {
 
 /// The argument vector that opens `url`: the browser program, then the address.
 std::vector<std::string> browser_command(std::string_view url);
-
-/// Starts `argv` (looked up on PATH) detached: in its own process group, so that the terminal's
-/// interrupt does not reach it, standard input from /dev/null, reaped on a background thread,
-/// never waited for. Fails when the program cannot be started.
-Result<void> spawn_detached(const std::vector<std::string>& argv);
 
 /// Opens `url` in the browser (`browser_command`, `spawn_detached`).
 Result<void> open_browser(std::string_view url);

@@ -1,13 +1,16 @@
 #pragma once
 // Child processes started from an argument vector, never through a shell: no argument is ever
 // re-read as a command line, so a file name or a revision cannot turn into a command or an
-// option of another program. The child reads end of file at once on its standard input and
-// its standard error goes nowhere.
+// option of another program. A child reads end of file at once on its standard input and gets
+// no descriptor of ours beyond the standard ones; a captured child's standard error goes
+// nowhere, a detached child keeps ours.
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/error.hpp"
 
@@ -30,5 +33,14 @@ struct Captured {
 /// program cannot be started (not found, not executable, no such folder).
 Result<Captured> run_capture(std::span<const std::string> argv, const std::filesystem::path& cwd = {},
                              size_t max_output = DEFAULT_OUTPUT_CAP);
+
+/// Starts `argv[0]` (searched on PATH when it holds no '/') detached: in a session of its own,
+/// so that the terminal's interrupt and hang-up do not reach it, reaped on a background thread,
+/// never waited for. Fails when the program cannot be started.
+Result<void> spawn_detached(std::span<const std::string> argv);
+
+/// The file that running `name` starts: `name` itself when it holds a "/", else the first
+/// executable regular file of that name in the folders of PATH; nothing when there is none.
+std::optional<std::filesystem::path> find_program(std::string_view name);
 
 }  // namespace tiravelon::platform

@@ -61,7 +61,7 @@ TEST(Browser, OpensWithoutAShell) {
 }
 
 TEST(Browser, MissingProgramIsAnError) {
-  auto r = spawn_detached({"tiravelon-no-such-program-here", "x"});
+  auto r = spawn_detached(std::vector<std::string>{"tiravelon-no-such-program-here", "x"});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "impossible de lancer tiravelon-no-such-program-here");
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/app/data.hpp"
 #include "cli/serve/refresh.hpp"
 #include "cli/serve/scan.hpp"
 #include "platform/browser.hpp"
@@ -13,6 +14,7 @@ namespace tiravelon::serve {
 void set_lang(const Handle& state, Lang lang) {
   if (lang == tiravelon::lang()) return;
   tiravelon::set_lang(lang);
+  if (APP_MODE.load()) app::save_lang(lang == Lang::en);
   auto guard = state->lock();
   guard->answers.clear();
   if (!guard->ready) return;
@@ -26,9 +28,10 @@ void set_lang(const Handle& state, Lang lang) {
   std::filesystem::path folder = guard->target;
   uint64_t generation = guard->generation;
   guard.unlock();
+  std::vector<std::string> exclusions = APP_MODE.load() ? app::scope(folder) : std::vector<std::string>{};
   try {
-    std::thread([state, folder = std::move(folder), generation] {
-      refresh(state, folder, {}, generation, tr_text("Langue changée"));
+    std::thread([state, folder = std::move(folder), exclusions = std::move(exclusions), generation] {
+      refresh(state, folder, exclusions, generation, tr_text("Langue changée"));
     }).detach();
   } catch (const std::system_error&) {
     // No thread for the rescan: the guide is already in the new language, the map's own texts

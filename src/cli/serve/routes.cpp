@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/explore/explore.hpp"
+#include "cli/serve/answers.hpp"
 #include "cli/serve/assets.hpp"
 #include "cli/serve/lang.hpp"
 #include "cli/serve/session.hpp"
@@ -21,33 +22,15 @@ namespace tiravelon::serve {
 
 namespace {
 
-constexpr std::string_view JSON = "application/json";
-constexpr std::string_view PLAIN = "text/plain";
+constexpr std::string_view JSON = JSON_TYPE;
+constexpr std::string_view PLAIN = PLAIN_TYPE;
 
-// ---------------------------------------------------------------------------------------------
-// Answer forms.
-
-Result<void> json_answer(Call& c, std::string_view body) { return respond(c.connection, "200 OK", JSON, body); }
-
-/// 404 with the JSON object whose single member `error` holds `message`.
-Result<void> error_answer(Call& c, std::string_view message) {
-  nlohmann::json body = {{"error", std::string(message)}};
-  return respond(c.connection, "404 Not Found", JSON, json_text(body, JsonLayout::compact));
-}
-
-/// 429 with `busy` true and the message.
+Result<void> json_answer(Call& c, std::string_view body) { return answer_json(c.connection, body); }
+Result<void> error_answer(Call& c, std::string_view message) { return answer_error(c.connection, message); }
 Result<void> busy_answer(platform::Connection& connection, std::string_view message) {
-  nlohmann::json body = {{"busy", true}, {"error", std::string(message)}};
-  return respond(connection, "429 Too Many Requests", JSON, json_text(body, JsonLayout::compact));
+  return answer_busy(connection, message);
 }
-
-Result<void> empty_answer(Call& c, std::string_view status) { return respond(c.connection, status, PLAIN, ""); }
-
-/// A route whose work is not built yet: 501 with a JSON `error`.
-Result<void> not_yet(Call& c) {
-  nlohmann::json body = {{"error", std::string(tr("pas encore disponible"))}};
-  return respond(c.connection, "501 Not Implemented", JSON, json_text(body, JsonLayout::compact));
-}
+Result<void> empty_answer(Call& c, std::string_view status) { return answer_empty(c.connection, status); }
 
 std::string lang_json() { return lang() == Lang::en ? R"({"lang":"en"})" : R"({"lang":"fr"})"; }
 
@@ -229,8 +212,7 @@ Result<void> post_cancel(Call& c) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The table. A route whose work comes later answers `not_yet`; building it means naming its
-// function in its row.
+// The table.
 
 constexpr Route ROUTES[] = {
     {"GET", "/api/session", get_session},
@@ -241,26 +223,26 @@ constexpr Route ROUTES[] = {
     {"GET", "/api/rules", get_rules},
     {"GET", "/api/precision", get_precision},
     {"GET", "/api/repos", get_repos},
-    {"GET", "/api/refs", not_yet},
-    {"GET", "/api/history", not_yet},
+    {"GET", "/api/refs", get_refs},
+    {"GET", "/api/history", get_history},
     {"GET", "/api/triage", get_triage},
-    {"GET", "/api/source", not_yet},
-    {"GET", "/api/survey", not_yet},
+    {"GET", "/api/source", get_source},
+    {"GET", "/api/survey", get_survey},
     {"GET", "/api/preview", get_preview},
     {"GET", "/api/events", get_events},
-    {"GET", "/api/diff", not_yet},
-    {"GET", "/api/path", not_yet},
-    {"GET", "/api/front", not_yet},
-    {"GET", "/api/impact", not_yet},
-    {"GET", "/api/report", not_yet},
+    {"GET", "/api/diff", get_diff},
+    {"GET", "/api/path", get_path},
+    {"GET", "/api/front", get_front},
+    {"GET", "/api/impact", get_impact},
+    {"GET", "/api/report", get_report},
     {"POST", "/api/lang", post_lang},
-    {"POST", "/api/pick", not_yet},
-    {"POST", "/api/open", not_yet},
+    {"POST", "/api/pick", post_pick},
+    {"POST", "/api/open", post_open},
     {"POST", "/api/triage", post_triage},
-    {"POST", "/api/locate", not_yet},
-    {"POST", "/api/open-folder", not_yet},
+    {"POST", "/api/locate", post_locate},
+    {"POST", "/api/open-folder", post_open_folder},
     {"POST", "/api/scan/cancel", post_cancel},
-    {"POST", "/api/recent/forget", not_yet},
+    {"POST", "/api/recent/forget", post_forget},
 };
 
 /// Paths whose work is costly enough to be bounded by `HEAVY`, whatever the method.

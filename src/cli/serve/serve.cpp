@@ -2,16 +2,20 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "cli/app/window.hpp"
+#include "cli/serve/driven.hpp"
 #include "cli/serve/http.hpp"
 #include "cli/serve/lang.hpp"
 #include "cli/serve/scan.hpp"
 #include "cli/serve/session.hpp"
+#include "cli/serve/watch.hpp"
 #include "core/i18n.hpp"
 #include "platform/system.hpp"
 
@@ -48,26 +52,28 @@ bool take_connection_slot() {
 
 Result<Server> start(const Options& options) {
   APP_MODE.store(options.mode == 2);
-  if (options.mode == 2) return fail("le mode fenêtre n'est pas encore disponible");
   Handle state = make_state();
   emit(state, "info", trf("{} {} démarré", product_name(), version_text()));
 
-  if (options.target) {
+  if (options.target && options.mode != 2) {
     auto scanned = rescan_observed(*options.target, discover::Observer::silent());
     if (!scanned) return std::unexpected(std::move(scanned.error()));
     say(scanned->loaded.summary);
     std::string line = scanned->loaded.summary;
+    // A folder that cannot be watched is still served; its map is then refreshed by hand.
+    auto watcher = watch(*options.target, {}, state, 1);
     {
       auto guard = state->lock();
-      guard->target = *options.target;
-      install(*guard, std::move(scanned->loaded));
-      guard->ready = true;
-      guard->generation = 1;
+      install_map(*guard, *options.target, std::move(scanned->loaded), 1, watcher ? *watcher : nullptr);
     }
     emit(state, "done", trf("Analyse initiale : {}", line));
+    if (!watcher) report_watch_failure(state, watcher.error());
   }
 
-  auto listener = platform::Listener::bind_loopback(options.port);
+  auto bound = platform::Listener::bind_loopback(options.port);
+  // The window finds its server wherever it listens.
+  auto listener = !bound && options.mode == 2 ? platform::Listener::bind_loopback(0) : std::move(bound);
+  if (!listener && options.mode == 2) return std::unexpected(std::move(listener.error()));
   if (!listener) {
     return std::unexpected(std::move(listener.error()).context(trf("port {} indisponible (essayez --port)", options.port)));
   }
@@ -116,10 +122,49 @@ void accept_loop(Server& server) {
   }
 }
 
+void wait_until_idle(const IdleLimits& limits) {
+  using clock = std::chrono::steady_clock;
+  auto last_seen = clock::now();
+  auto grace = limits.first;
+  while (true) {
+    std::this_thread::sleep_for(limits.tick);
+    if (STREAMS.load() != 0) {
+      grace = limits.after;
+      last_seen = clock::now();
+      continue;
+    }
+    auto idle = std::chrono::duration_cast<std::chrono::seconds>(clock::now() - last_seen);
+    if (idle >= std::chrono::duration_cast<std::chrono::seconds>(grace)) return;
+  }
+}
+
+void exit_when_closed(const std::function<void()>& on_exit) {
+  wait_until_idle();
+  if (on_exit) on_exit();
+  std::exit(0);
+}
+
+Result<void> show_window(Server& server, const std::optional<std::filesystem::path>& target) {
+  if (target) {
+    if (auto started = start_scan(server.state, platform::to_utf8(*target), std::nullopt); !started) {
+      say(started.error());
+    }
+  }
+  return app::open_window(server.address);
+}
+
 Result<void> run(const Options& options) {
   auto server = start(options);
   if (!server) return std::unexpected(std::move(server.error()));
   if (options.mode == 1) open_browser(server->address);
+  if (options.mode == 2) {
+    if (auto shown = show_window(*server, options.target); !shown) return shown;
+    try {
+      std::thread([on_exit = options.on_exit] { exit_when_closed(on_exit); }).detach();
+    } catch (const std::system_error& e) {
+      return fail("{}", e.what());
+    }
+  }
   accept_loop(*server);
   return {};
 }
@@ -134,6 +179,10 @@ Result<void> serve(const std::filesystem::path& target, uint16_t port, bool open
   options.target = std::move(canonical);
   options.port = port;
   options.mode = open ? 1 : 0;
+  // The desktop window is reached through the environment; the command line stays as it is.
+  if (const char* window = std::getenv("TIRAVELON_WINDOW"); window != nullptr && std::string_view(window) == "1") {
+    options.mode = 2;
+  }
   return run(options);
 }
 

@@ -3,6 +3,7 @@
 // interface, opens the browser on its page and serves the web interface, its JSON routes and
 // its event stream, one thread per connection, at most 64 at once.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,15 @@ struct Options {
   uint16_t port = 7457;
   uint8_t mode = 1;  ///< 0 serve only, 1 serve and open the browser, 2 behind the desktop window
   Tuning tuning;
+  std::function<void()> on_exit;  ///< called by the window mode's idle watchdog before the process ends
+};
+
+/// How long the window mode waits for its page: for the first event stream, then after the
+/// last one closed, and how often it looks.
+struct IdleLimits {
+  std::chrono::milliseconds first{60000};
+  std::chrono::milliseconds after{8000};
+  std::chrono::milliseconds tick{500};
 };
 
 /// A started server, listening but not yet accepting.
@@ -46,11 +56,24 @@ Result<Server> start(const Options& options);
 /// connexions" at once and is closed.
 void accept_loop(Server& server);
 
-/// `start`, the browser opened in mode 1, then `accept_loop`; returns only with an error.
+/// Returns once no event stream has been open for the grace period: `limits.first` until a
+/// stream has opened, `limits.after` from then on (whole seconds counted, looked at each tick).
+void wait_until_idle(const IdleLimits& limits = {});
+
+/// The window mode's watchdog: `wait_until_idle`, `on_exit`, then the process ends with status 0.
+[[noreturn]] void exit_when_closed(const std::function<void()>& on_exit);
+
+/// What the window mode does once it listens: the scan of the target started in the background,
+/// then the window opened on the server's address.
+Result<void> show_window(Server& server, const std::optional<std::filesystem::path>& target);
+
+/// `start`, then the browser opened in mode 1, or the window with its watchdog in mode 2, then
+/// `accept_loop`; returns only with an error.
 Result<void> run(const Options& options);
 
 /// The `serve` subcommand: the target made canonical ("cible introuvable : {}" above the
-/// system's error when it cannot be), then `run` in mode 1 when `open`, else 0.
+/// system's error when it cannot be), then `run` in mode 1 when `open`, else 0; with
+/// TIRAVELON_WINDOW set to 1, in window mode.
 Result<void> serve(const std::filesystem::path& target, uint16_t port, bool open);
 
 }  // namespace tiravelon::serve

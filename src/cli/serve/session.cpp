@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/app/data.hpp"
 #include "cli/app/folders.hpp"
 #include "core/i18n.hpp"
 #include "core/map_file.hpp"
@@ -56,7 +57,14 @@ std::string session_json(const State& state) {
   if (view["progress"].is_discarded()) view["progress"] = nullptr;
   view["error"] = state.last_error ? json(*state.last_error) : json(nullptr);
   // The recent folders belong to the window mode's data folder; outside it the list is empty.
-  view["recents"] = json::array();
+  json recents = json::array();
+  if (APP_MODE.load()) {
+    for (const app::Recent& r : app::recents()) {
+      recents.push_back({{"at", r.at}, {"files", r.files}, {"name", r.name}, {"path", app::plain(r.path)},
+                         {"repos", r.repos}});
+    }
+  }
+  view["recents"] = std::move(recents);
   view["previews"] = json::array({state.first_preview, state.latest_preview});
   json steps = json::array();
   for (std::string_view label : STEP_LABELS) steps.push_back(std::string(tr(label)));

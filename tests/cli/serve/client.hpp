@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/serve/serve.hpp"
 #include "core/text.hpp"
 #include "platform/socket.hpp"
@@ -127,6 +129,30 @@ inline std::string read_until(platform::Connection& c, std::string& seen, const 
     if (got) seen.append(buf, *got);
   }
   return seen;
+}
+
+/// Opens an event stream and reads past its head.
+inline platform::Connection open_stream(const LiveServer& s, std::string& seen) {
+  auto c = platform::Connection::connect_loopback(s.port());
+  EXPECT_TRUE(c);
+  EXPECT_TRUE(c->write(request(s, "GET", "/api/events")));
+  read_until(*c, seen, ": tiravelon\n\n");
+  return std::move(*c);
+}
+
+/// Waits up to 30 seconds until the log holds an entry whose message starts with `prefix`.
+inline bool wait_for_log(const Handle& state, const std::string& prefix) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
+    {
+      auto guard = state->lock();
+      for (const auto& [seq, entry] : guard->log) {
+        if (nlohmann::json::parse(entry)["message"].get<std::string>().starts_with(prefix)) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 }  // namespace tiravelon::serve::testing

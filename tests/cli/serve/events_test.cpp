@@ -19,14 +19,6 @@ constexpr std::string_view PREAMBLE =
     "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
     "Connection: keep-alive\r\n\r\n: tiravelon\n\n";
 
-platform::Connection open_stream(const LiveServer& s, std::string& seen) {
-  auto c = platform::Connection::connect_loopback(s.port());
-  EXPECT_TRUE(c);
-  EXPECT_TRUE(c->write(request(s, "GET", "/api/events")));
-  read_until(*c, seen, ": tiravelon\n\n");
-  return std::move(*c);
-}
-
 size_t count(const std::string& text, std::string_view needle) {
   size_t n = 0;
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
