@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "cli/agent_commands.hpp"
+#include "cli/bench_command.hpp"
 #include "cli/explore_commands.hpp"
 #include "cli/front_command.hpp"
 #include "cli/insights_command.hpp"
@@ -32,10 +33,6 @@ std::string indent_lines(std::string_view message, size_t indent) {
     out.append(indent, ' ');
   }
   return out;
-}
-
-Result<void> not_yet(const Command& command) {
-  return fail("la sous-commande « {} » n'est pas encore disponible", name_of(command));
 }
 
 }  // namespace
@@ -85,7 +82,8 @@ Result<void> dispatch(const Cli& cli, const Streams& streams) {
         } else if constexpr (std::is_same_v<T, Verify>) {
           return verify(command, streams);
         } else {
-          return not_yet(cli.subcommand);
+          static_assert(std::is_same_v<T, Bench>, "every subcommand has its command");
+          return bench(command, streams);
         }
       },
       cli.subcommand);

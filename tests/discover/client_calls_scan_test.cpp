@@ -3,26 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <set>
 
-#include "discover/scan.hpp"
+#include "sample.hpp"
 
 namespace tiravelon::discover {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(ClientCallsScan, FrontEndCallsReachTheGatewayFromTheirCallers) {
-  fs::path work = fs::temp_directory_path() / ("tiravelon-calls-" + std::to_string(::getpid()));
-  fs::remove_all(work);
-  fs::create_directories(work);
-  fs::copy(fs::path(TIRAVELON_SOURCE_DIR) / "examples" / "shop", work / "shop", fs::copy_options::recursive);
-  fs::remove_all(work / "shop" / ".tiravelon");
-  auto scan = discover(work / "shop");
-  fs::remove_all(work);
+  auto scan = testing::scan_of_sample();
   ASSERT_TRUE(scan) << scan.error().display();
 
   std::set<std::string> calls;

@@ -7,7 +7,7 @@
 #include "discover/code/budget.hpp"
 #include "discover/code/imports.hpp"
 #include "discover/code/java.hpp"
-#include "discover/flows/js.hpp"
+#include "discover/flows/flows.hpp"
 
 namespace tiravelon::code {
 
@@ -55,7 +55,7 @@ namespace {
 // Feeds each named node of the import readers' walk to the smell rules and the flow detector.
 class FlowRider final : public SmellVisitor {
  public:
-  FlowRider(SmellVisitor* rules, flows::js::Detector* detector) : rules_(rules), detector_(detector) {}
+  FlowRider(SmellVisitor* rules, flows::Rider* detector) : rules_(rules), detector_(detector) {}
   void visit(syntax::Node node, std::span<const syntax::Node> ancestors) override {
     if (rules_) rules_->visit(node, ancestors);
     if (detector_) detector_->visit(node);
@@ -64,7 +64,7 @@ class FlowRider final : public SmellVisitor {
 
  private:
   SmellVisitor* rules_;
-  flows::js::Detector* detector_;
+  flows::Rider* detector_;
 };
 
 // Every analyser over a parsed tree.
@@ -72,9 +72,11 @@ std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text,
                                 const Analysers& analysers) {
   syntax::Node root = tree.root();
 
-  const bool js_family = lang == Lang::typescript || lang == Lang::tsx || lang == Lang::javascript;
+  // C# files make no walk of their import readers for a detector to ride.
+  std::unique_ptr<flows::Rider> detector;
+  if (analysers.flow_rider && lang != Lang::csharp) detector = analysers.flow_rider(lang, root, text);
   std::optional<Flows> flows;
-  if (analysers.flows && !js_family) {
+  if (analysers.flows && !detector) {
     if (auto found = analysers.flows(lang, root, text)) flows = Flows{std::move(found)};
   }
 
@@ -88,9 +90,7 @@ std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text,
   // The smell rules and, in script files, the flow detector ride on the walk of the import
   // readers.
   std::unique_ptr<SmellVisitor> rules = analysers.smells ? analysers.smells(lang, root, text) : nullptr;
-  std::optional<flows::js::Detector> detector;
-  if (js_family && analysers.js_flows) detector.emplace(root, text);
-  FlowRider rider(rules.get(), detector ? &*detector : nullptr);
+  FlowRider rider(rules.get(), detector.get());
   SmellVisitor* visitor = detector ? &rider : rules.get();
   if (lang == Lang::java) {
     read_java(root, text, out, visitor);

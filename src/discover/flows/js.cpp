@@ -218,10 +218,6 @@ std::optional<Flow> decorator_flow(const Ctx& ctx, Node decorator) {
   return std::nullopt;
 }
 
-bool one_of(std::string_view name, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 std::optional<Flow> new_flow(const Ctx& ctx, Node node) {
   Node constructor = node.field(ctx.v->constructor);
   if (!constructor) return std::nullopt;
