@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { DIST, findChromium, launch, serveDist } from './browser.mjs';
+import { changesChecks, pageChecks, twoCommitRepo } from './pages.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const viewer = resolve(here, '..');
@@ -80,9 +81,9 @@ writeFileSync(join(target, 'widgets', 'index.js'), 'module.exports = 1;\n');
 
 // ---- the real server ----
 
-function startServe() {
+function startServe(folder = target) {
   return new Promise((res, rej) => {
-    const child = spawn(program, ['serve', '--port', '0', '--no-open', target], {
+    const child = spawn(program, ['serve', '--port', '0', '--no-open', folder], {
       stdio: ['ignore', 'ignore', 'pipe'],
       env: { ...process.env, TIRAVELON_LANG: 'fr' },
     });
@@ -157,7 +158,7 @@ try {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(serve.url);
+  await page.goto(`${serve.url}#/`);
 
   await check('the map is drawn with the sample\'s units inside their repository frame', async () => {
     await page.waitForSelector('.box[data-id="unit:shop:api"]', { timeout: 30000 });
@@ -236,7 +237,7 @@ try {
     await page.click('.lang-switch');
     await page.waitForFunction(() => document.documentElement.lang === 'en', null, { timeout: 15000 });
     await page.waitForSelector('.box');
-    assert((await page.locator('.rail-item').first().textContent()) === 'Map', 'rail not in English');
+    assert((await page.locator('.rail-item', { hasText: 'Map' }).count()) === 1, 'rail not in English');
     await until(async () => (await page.locator('.summary').textContent()).includes('units'), 'summary in English');
     const lang = await page.evaluate(async () => (await (await fetch('api/lang')).json()).lang);
     assert(lang === 'en', 'server still in French');
@@ -244,6 +245,15 @@ try {
     await page.click('.lang-switch');
     await page.waitForFunction(() => document.documentElement.lang === 'fr', null, { timeout: 15000 });
   });
+
+  await pageChecks({ page, context, check, assert, until, url: serve.url, target, artifacts });
+
+  const history = await startServe(twoCommitRepo(work, join(root, 'examples', 'shop')));
+  try {
+    await changesChecks({ page, check, assert, url: history.url, artifacts });
+  } finally {
+    history.child.kill('SIGTERM');
+  }
 
   await check('the page ran without a script error', async () => {
     assert(errors.length === 0, errors.join('\n'));

@@ -17,6 +17,8 @@ export type Fetch = (input: string, init?: RequestInit) => Promise<Response>;
 export interface Client {
   json<T>(route: string, params?: Record<string, string | number>, key?: string): Promise<T>;
   post<T>(route: string, params?: Record<string, string | number>, body?: unknown): Promise<T | undefined>;
+  /// abandons the unfinished request of a key: it ends as superseded
+  cancel(key: string): void;
   cancelAll(): void;
 }
 
@@ -97,6 +99,10 @@ export function client(
       }
       if (r.status === 204) return undefined;
       return (await readJson(r)) as T;
+    },
+    cancel(key: string): void {
+      pending.get(key)?.abort();
+      pending.delete(key);
     },
     cancelAll(): void {
       for (const c of all) c.abort();

@@ -7,6 +7,10 @@ import { t, tp } from './i18n';
 import { defaultOptions, type Model, type ViewOptions } from './model';
 import type { Session } from './progress';
 
+/// The program's name as the header's brand shows it (the SARIF export names its tool so even
+/// when the brand shows the folder's name in window mode).
+export const BRAND = 'Tiravelon';
+
 export interface LogEntry {
   at: number;
   kind: string;
@@ -29,6 +33,30 @@ export interface Page {
   render(root: HTMLElement, arg: string): void;
   /// the count shown on its rail button, if any
   badge?(): string | undefined;
+  /// true for a screen that keeps the map in sight and draws into the side panel
+  onMap?: boolean;
+  /// called when the user leaves the screen
+  leave?(): void;
+}
+
+/// How a box or a drawn link is marked on the map by the impact, paths and changes screens.
+export interface Marks {
+  /// box id → class ("m-target", "m-direct", "m-rebound", "m-path", "m-added", "m-removed")
+  boxes: Map<string, string>;
+  /// drawn links to stress, as "source box\u0000target box" in either direction
+  pairs: Set<string>;
+}
+
+/// What the screens may ask of the map screen.
+export interface MapControl {
+  /// marks boxes and links, or clears the marks
+  setMarks(marks: Marks | undefined): void;
+  /// draws the map again under the current options, then moves the view to the boxes
+  show(ids: readonly string[]): Promise<void>;
+  /// a click on a box while a screen holds the map: true when handled
+  boxClick: ((id: string) => boolean) | undefined;
+  /// clicks on the map do nothing while set
+  clicksOff: boolean;
 }
 
 export const app = {
@@ -46,6 +74,14 @@ export const app = {
   localBusy: 0,
   connected: true,
   pages: new Map<string, Page>(),
+  /// the start and end chosen for the paths screen (its context-menu entries fill them)
+  pathEnds: {} as { from?: string; to?: string },
+  /// the map screen, once the shell has built it
+  map: undefined as MapControl | undefined,
+  /// goes to an element, as links in panels and pages do
+  navigate: (_id: string): void => undefined,
+  /// opens the search palette; `pick` receives the chosen id instead of navigating to it
+  search: (_pick?: (id: string) => void): void => undefined,
   /// called whenever the map model changes
   onModel: [] as (() => void)[],
   /// called whenever the activity changes

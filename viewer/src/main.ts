@@ -2,7 +2,7 @@
 // the event stream of the local server and the loading screen.
 import './style.css';
 import {
-  activityBusy, addLog, app, busy, drawActivity, report, store, stored, storedHidden, toast, type LogEntry, type Selection,
+  activityBusy, addLog, app, BRAND, busy, drawActivity, report, store, stored, storedHidden, toast, type LogEntry, type Page, type Selection,
 } from './app';
 import { ApiError } from './api';
 import { fill, h } from './dom';
@@ -15,9 +15,10 @@ import { Palette } from './palette';
 import { drawPanel } from './panel';
 import type { Report, Session } from './progress';
 import { items } from './search';
+import { exportName } from './exports';
+import './pages';
 import { unitPage } from './unitpage';
 
-const BRAND = 'Tiravelon';
 
 // ---- layout of the page ----
 
@@ -39,7 +40,22 @@ const mapView = new MapView({
   select: (sel) => select(sel),
   openUnit: (id) => go(`#/unit/${encodeURIComponent(id)}`),
   menu: (id, x, y) => contextMenu(id, x, y),
+  boxClick: (id) => app.map?.boxClick?.(id) ?? false,
 });
+app.map = {
+  setMarks: (marks) => mapView.setMarks(marks),
+  show: async (ids) => {
+    await mapView.refresh();
+    mapView.revealAll(ids);
+  },
+  boxClick: undefined,
+  get clicksOff() {
+    return mapView.clicksOff;
+  },
+  set clicksOff(v: boolean) {
+    mapView.clicksOff = v;
+  },
+};
 const loading = new Loading({ hide: () => void mapView.refresh() });
 const palette = new Palette((id) => navigate(id));
 
@@ -105,11 +121,6 @@ function drawRail(): void {
   }), app.served ? h('button', { class: 'rail-item report', on: { click: () => void downloadReport() } }, t("Rapport d'audit")) : null);
 }
 
-/// The target's name made safe for a file name.
-export function safeName(target: string): string {
-  return target.replace(/[^\p{L}\p{N}_.-]+/gu, '_');
-}
-
 async function downloadReport(): Promise<void> {
   await busy(t('Rapport en cours…'), async () => {
     try {
@@ -119,7 +130,7 @@ async function downloadReport(): Promise<void> {
         return;
       }
       const blob = new Blob([await r.text()], { type: 'text/markdown;charset=utf-8' });
-      const a = h('a', { href: URL.createObjectURL(blob), download: `${safeName(app.graph?.target ?? 'carte')}-audit.md` });
+      const a = h('a', { href: URL.createObjectURL(blob), download: exportName(app.graph?.target ?? 'carte', '-audit.md') });
       document.body.appendChild(a);
       a.click();
       a.remove();
@@ -139,20 +150,39 @@ function go(hash: string): void {
 }
 
 let markedFile: string | undefined;
+let current: Page | undefined;
 
 function route(): void {
   const hash = location.hash.replace(/^#\/?/, '');
   const [head, ...rest] = hash.split('/');
   const arg = decodeURIComponent(rest.join('/'));
   drawRail();
+  const page = app.pages.get(head);
+  if (current && current !== page) {
+    const left = current;
+    current = undefined;
+    left.leave?.();
+    if (left.onMap) select(undefined);
+  }
   if (head === 'unit' && arg) {
     const marked = markedFile;
     markedFile = undefined;
     showPage(() => unitPage(pageRoot, arg, marked, (id) => navigate(id)));
     return;
   }
-  const page = app.pages.get(head);
+  if (page?.onMap) {
+    current = page;
+    pageRoot.hidden = true;
+    mapView.root.hidden = false;
+    app.selected = undefined;
+    mapView.mark();
+    panel.hidden = false;
+    panel.scrollTop = 0;
+    page.render(panel, arg);
+    return;
+  }
   if (page) {
+    current = page;
     showPage(() => page.render(pageRoot, arg));
     return;
   }
@@ -181,6 +211,9 @@ const panelHooks = {
 };
 
 function select(sel: Selection | undefined): void {
+  if (current?.onMap && sel === undefined) return;
+  // A click on the background also clears what the changes screen marked.
+  if (sel === undefined) mapView.setMarks(undefined);
   app.selected = sel;
   mapView.mark();
   if (!sel || !drawPanel(panel, sel, panelHooks)) {
@@ -227,7 +260,7 @@ export function navigate(id: string): void {
     select({ kind: 'node', id });
     mapView.reveal(id);
   };
-  if (!onMap()) {
+  if (!onMap() || current?.onMap) {
     location.hash = '#/';
   }
   if (changed || !onMap()) void mapView.refresh().then(show);
@@ -248,6 +281,8 @@ function contextMenu(id: string, x: number, y: number): void {
     h('button', { on: { click: () => { menuEl?.remove(); act(); } } }, t(text));
   const entries = [
     app.pages.has('impact') ? item('Que casse si je change ceci', () => go(`#/impact/${encodeURIComponent(id)}`)) : null,
+    app.pages.has('parcours') ? item('Chemin depuis ici', () => { app.pathEnds.from = id; go('#/parcours'); }) : null,
+    app.pages.has('parcours') ? item("Chemin jusqu'ici", () => { app.pathEnds.to = id; go('#/parcours'); }) : null,
     isUnit ? item("Explorer l'unité", () => go(`#/unit/${encodeURIComponent(id)}`)) : null,
     isUnit || isFamily ? item('Masquer', () => mapView.hide(id)) : null,
     isUnit || isFamily ? item('Ne garder que ses voisins', () => mapView.focus(isFamily ? m.families.get(id)![0] : id)) : null,
@@ -288,10 +323,12 @@ document.addEventListener('keydown', (ev) => {
   else if (ev.key === 'u' && app.pages.has('accueil')) go('#/accueil');
 });
 
-function openPalette(): void {
-  if (app.model) palette.show(items(app.model));
+function openPalette(pick?: (id: string) => void): void {
+  if (app.model) palette.show(items(app.model), pick);
 }
-searchButton.addEventListener('click', openPalette);
+app.search = openPalette;
+app.navigate = navigate;
+searchButton.addEventListener('click', () => openPalette());
 
 brand.addEventListener('click', () => {
   if (!app.served) return;

@@ -1,6 +1,6 @@
 // The map screen: the boxes and strokes of the model laid out by the engine, drawn in SVG, with
 // zoom, pan, selection, the view toggles, the units list and the legend.
-import { app, report, storeHidden, type Selection } from './app';
+import { app, report, storeHidden, type Marks, type Selection } from './app';
 import { fill, h, s } from './dom';
 import { attrText } from './graph';
 import { t, tp } from './i18n';
@@ -61,6 +61,8 @@ export class MapView {
   hiddenForReplay: Set<string> | undefined;
   /// when set, clicks do nothing (the paths screen)
   clicksOff = false;
+  /// what the impact, paths and changes screens mark on the map
+  private marks: Marks | undefined;
 
   constructor(private hooks: MapHooks) {
     this.svg = s('svg', { class: 'map-svg', 'aria-label': t('Carte') });
@@ -237,6 +239,7 @@ export class MapView {
     });
     fill(this.viewport, s('g', { class: 'frames' }, frames), s('g', { class: 'strokes' }, strokes), s('g', { class: 'boxes' }, boxes));
     this.applyReplay();
+    this.applyMarks();
     this.applyTransform();
   }
 
@@ -247,6 +250,46 @@ export class MapView {
       const id = el.dataset.id ?? '';
       el.classList.toggle('unrevealed', !!hidden && hidden.has(id));
     }
+  }
+
+  /// Marks boxes and drawn links, or clears the marks.
+  setMarks(marks: Marks | undefined): void {
+    this.marks = marks;
+    this.applyMarks();
+  }
+
+  private applyMarks(): void {
+    const mk = this.marks;
+    this.svg.classList.toggle('marking', !!mk);
+    for (const el of this.viewport.querySelectorAll<SVGGElement>('.box')) {
+      const cls = mk?.boxes.get(el.dataset.id ?? '');
+      for (const c of [...el.classList]) if (c.startsWith('m-')) el.classList.remove(c);
+      if (cls) el.classList.add(cls);
+    }
+    for (const el of this.viewport.querySelectorAll<SVGGElement>('.stroke')) {
+      const a = el.dataset.source ?? '';
+      const b = el.dataset.target ?? '';
+      el.classList.toggle('m-link', !!mk && (mk.pairs.has(`${a}\u0000${b}`) || mk.pairs.has(`${b}\u0000${a}`)));
+    }
+  }
+
+  /// Moves the view so that all of the given boxes are in sight.
+  revealAll(ids: readonly string[]): void {
+    const d = this.drawn;
+    if (!d) return;
+    const rects = ids.map((id) => d.boxes.get(id)).filter((r): r is Rect => !!r);
+    if (!rects.length) return;
+    const x0 = Math.min(...rects.map((r) => r.x));
+    const y0 = Math.min(...rects.map((r) => r.y));
+    const x1 = Math.max(...rects.map((r) => r.x + r.w));
+    const y1 = Math.max(...rects.map((r) => r.y + r.h));
+    const v = this.svg.getBoundingClientRect();
+    if (!v.width || !v.height) return;
+    const pad = 60;
+    this.scale = clamp(Math.min((v.width - 2 * pad) / (x1 - x0 || 1), (v.height - 2 * pad) / (y1 - y0 || 1), 1.1));
+    this.tx = v.width / 2 - ((x0 + x1) / 2) * this.scale;
+    this.ty = v.height / 2 - ((y0 + y1) / 2) * this.scale;
+    this.applyTransform();
   }
 
   /// The strokes of the scene, for the panel of a drawn link.

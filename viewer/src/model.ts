@@ -474,3 +474,11 @@ export function summary(m: Model): Summary {
   s.packages = m.graph.nodes.filter((n) => n.type === 'package').length;
   return s;
 }
+
+/// The box that stands for any element on the map under the options: a file or an interface
+/// counts as its unit, a unit as its box; other elements are their own box.
+export function boxFor(m: Model, id: string, o: ViewOptions): string {
+  const n = m.byId.get(id);
+  const unit = n?.type === 'unit' ? id : n?.type === 'file' || n?.type === 'endpoint' ? unitOf(m, id) : undefined;
+  return unit ? boxOfUnit(m, unit, o) : id;
+}

@@ -39,7 +39,11 @@ export class Palette {
     return !this.root.hidden;
   }
 
-  show(items: Item[]): void {
+  /// a one-time receiver of the chosen id, in place of navigation (picking a path's ends)
+  private once: ((id: string) => void) | undefined;
+
+  show(items: Item[], pick?: (id: string) => void): void {
+    this.once = pick;
     this.items = items;
     this.root.hidden = false;
     this.input.value = '';
@@ -48,12 +52,15 @@ export class Palette {
   }
 
   close(): void {
+    this.once = undefined;
     this.root.hidden = true;
   }
 
   private pick(id: string): void {
+    const once = this.once;
     this.close();
-    this.choose(id);
+    if (once) once(id);
+    else this.choose(id);
   }
 
   private run(): void {

@@ -163,7 +163,7 @@ function clientCallRow(m: Model, e: GEdge, hooks: PanelHooks): HTMLElement {
     linkProof(e, !!gateway));
 }
 
-function languageBar(langs: Map<string, number>): HTMLElement | null {
+export function languageBar(langs: Map<string, number>): HTMLElement | null {
   const total = [...langs.values()].reduce((a, b) => a + b, 0);
   if (!total) return null;
   const top = [...langs].sort((a, b) => b[1] - a[1] || (a[0] < b[0] ? -1 : 1)).slice(0, 6);

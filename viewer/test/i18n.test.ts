@@ -39,7 +39,7 @@ describe('translation', () => {
       const src = readFileSync(join(dir, f), 'utf8');
       const texts: string[] = [];
       for (const m of src.matchAll(calls)) texts.push(m[2] ?? m[4] ?? m[6]);
-      if (['words.ts', 'panel.ts'].includes(f)) for (const m of src.matchAll(tables)) texts.push(m[2] ?? m[4]);
+      if (['words.ts', 'panel.ts', 'findings.ts'].includes(f)) for (const m of src.matchAll(tables)) texts.push(m[2] ?? m[4]);
       for (const raw of texts) {
         const fr = raw.replace(/\\'/g, "'").replace(/\\"/g, '"');
         if (/[a-zà-ÿ]/i.test(fr) && english(fr) === undefined) missing.push(`${f}: ${fr}`);
