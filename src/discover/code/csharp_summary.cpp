@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/unicode.hpp"
+#include "discover/flows/csharp.hpp"
 #include "discover/smells/csharp.hpp"
 
 namespace tiravelon::csharp {
@@ -228,7 +229,8 @@ std::vector<Child> children_with_fields(Node n) {
 
 class Walker {
  public:
-  Walker(std::string_view text, Summary& out) : text_(text), out_(out), v_(vocabulary()) {}
+  Walker(std::string_view text, Summary& out, code::SmellVisitor* also)
+      : text_(text), out_(out), v_(vocabulary()), also_(also) {}
 
   void run(Node root) {
     stack_.push_back(Frame{root, -1, 0, -1, 0});
@@ -257,6 +259,10 @@ class Walker {
     if (kids.empty()) return;
     auto parent = static_cast<int32_t>(ancestors_.size());
     ancestors_.push_back(Ancestor{f.node, f.parent, f.field});
+    if (also_) {
+      path_ids_.push_back(parent);
+      path_.push_back(f.node);
+    }
     size_t n = kids.size();
     for (size_t i = 0; i < kids.size(); ++i) {
       if (v_.of(kids[i].node) == Kind::file_scoped_namespace_declaration) {
@@ -267,7 +273,17 @@ class Walker {
     for (size_t i = n; i-- > 0;) stack_.push_back(Frame{kids[i].node, parent, kids[i].field, ns, depth});
   }
 
+  // Hands the node to the reader riding on the walk, with the chain of its ancestors.
+  void feed(const Frame& f) {
+    while (!path_ids_.empty() && path_ids_.back() != f.parent) {
+      path_ids_.pop_back();
+      path_.pop_back();
+    }
+    if (f.node.named()) also_->visit(f.node, path_);
+  }
+
   void visit(const Frame& f) {
+    if (also_) feed(f);
     switch (v_.of(f.node)) {
       case Kind::identifier:
         identifier(f);
@@ -557,6 +573,11 @@ class Walker {
   std::vector<Frame> stack_;
   std::vector<Ancestor> ancestors_;
   std::vector<Child> kids_;  // reused by push_children
+  code::SmellVisitor* also_;
+  // The ancestors of the node being visited, root first, and their entries in `ancestors_`:
+  // kept only for the reader riding on the walk.
+  std::vector<Node> path_;
+  std::vector<int32_t> path_ids_;
   std::vector<bool> unnamed_;  // per namespace entry: its full name is empty
   bool program_listed_ = false;  // a type "Program" stands in the global namespace
   std::set<std::string, std::less<>> locals_;
@@ -566,11 +587,10 @@ bool is_space(char32_t c) { return unicode::is_white_space(c); }
 
 }  // namespace
 
-Summary summarize(code::syntax::Node root, std::string_view text, SmellRules rules) {
+Summary summarize(code::syntax::Node root, std::string_view text, code::SmellVisitor* also) {
   Summary out;
-  if (rules) out.smells = rules(root, text);
   if (root.null()) return out;
-  Walker(text, out).run(root);
+  Walker(text, out, also).run(root);
   return out;
 }
 
@@ -637,9 +657,43 @@ std::string join(std::string_view folder, std::string_view relative) {
 
 namespace tiravelon::code {
 
-CSharpSummary csharp_summary(syntax::Node root, std::string_view text) {
-  auto summary = std::make_shared<const csharp::Summary>(csharp::summarize(root, text, smells::from_tree));
-  return CSharpSummary{summary, summary->smells};
+namespace {
+
+// The smell rules and the flow detector, riding together on the summary's walk.
+class Riders final : public SmellVisitor {
+ public:
+  Riders(std::string_view text, bool flows) : rules_(smells::rider(text)) {
+    if (flows) detector_.emplace(text);
+  }
+  void visit(syntax::Node node, std::span<const syntax::Node> ancestors) override {
+    rules_->visit(node, ancestors);
+    if (detector_) detector_->visit(node);
+  }
+  std::vector<smells::Smell> finish() override { return rules_->finish(); }
+  std::shared_ptr<const flows::Found> found() const {
+    if (!detector_) return nullptr;
+    flows::Found result;
+    detector_->finish(result);
+    flows::order(result);
+    return flows::kept(std::move(result));
+  }
+
+ private:
+  std::unique_ptr<SmellVisitor> rules_;
+  std::optional<flows::csharp::Detector> detector_;
+};
+
+}  // namespace
+
+CSharpSummary csharp_summary(syntax::Node root, std::string_view text, std::shared_ptr<const flows::Found>* flows) {
+  // One walk serves the summary, the smell rules and the flows: each walk of its own would cost
+  // a fifth of the parse.
+  Riders riders(text, flows != nullptr);
+  csharp::Summary summary = csharp::summarize(root, text, &riders);
+  summary.smells = riders.finish();
+  if (flows) *flows = riders.found();
+  auto shared = std::make_shared<const csharp::Summary>(std::move(summary));
+  return CSharpSummary{shared, shared->smells};
 }
 
 }  // namespace tiravelon::code

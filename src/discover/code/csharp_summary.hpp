@@ -5,6 +5,7 @@
 // resolution joins these summaries to link files. Also the two text helpers of project files.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,12 +83,11 @@ struct Summary {
   friend bool operator==(const Summary&, const Summary&) = default;
 };
 
-/// The C# smell rules over a whole tree, sorted by (line, column, rule).
-using SmellRules = std::vector<smells::Smell> (*)(code::syntax::Node root, std::string_view text);
-
-/// Condenses the C# tree `root` of `text` in one iterative pass. `rules`, when given, fills the
-/// smell list. Never fails: broken syntax yields whatever declarations the grammar recovered.
-Summary summarize(code::syntax::Node root, std::string_view text, SmellRules rules = nullptr);
+/// Condenses the C# tree `root` of `text` in one iterative pass. `also`, when given, is fed
+/// every named node the pass meets (all but the names inside using directives and namespace
+/// declarations), parents before children, with its ancestors; the smell list stays empty.
+/// Never fails: broken syntax yields whatever declarations the grammar recovered.
+Summary summarize(code::syntax::Node root, std::string_view text, code::SmellVisitor* also = nullptr);
 
 /// The Include values of the `element` items of a project file's text, in text order, back
 /// slashes made '/'. A "Using" item carrying an Alias or Static attribute is left out; so is an
@@ -103,6 +103,9 @@ std::string join(std::string_view folder, std::string_view relative);
 namespace tiravelon::code {
 
 /// The `CSharpSummary` fact of a parsed C# file: its summary, shared, and a copy of its smells.
-CSharpSummary csharp_summary(syntax::Node root, std::string_view text);
+/// With `flows`, the file's cross-service flows too (null when it has none), found during the
+/// same walk.
+CSharpSummary csharp_summary(syntax::Node root, std::string_view text,
+                             std::shared_ptr<const flows::Found>* flows = nullptr);
 
 }  // namespace tiravelon::code

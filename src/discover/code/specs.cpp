@@ -7,6 +7,7 @@
 #include "discover/code/budget.hpp"
 #include "discover/code/imports.hpp"
 #include "discover/code/java.hpp"
+#include "discover/flows/java.hpp"
 #include "discover/flows/js.hpp"
 
 namespace tiravelon::code {
@@ -52,20 +53,31 @@ void sort_and_thin(std::vector<smells::Smell>& smells) {
 
 namespace {
 
-// Feeds each named node of the import readers' walk to the smell rules and the flow detector.
+// Feeds each named node of the import readers' walk to the smell rules and the flow detector
+// of the file's language.
 class FlowRider final : public SmellVisitor {
  public:
-  FlowRider(SmellVisitor* rules, flows::js::Detector* detector) : rules_(rules), detector_(detector) {}
+  FlowRider(SmellVisitor* rules, flows::js::Detector* detector, flows::java::Detector* java)
+      : rules_(rules), detector_(detector), java_(java) {}
   void visit(syntax::Node node, std::span<const syntax::Node> ancestors) override {
     if (rules_) rules_->visit(node, ancestors);
     if (detector_) detector_->visit(node);
+    if (java_) java_->visit(node);
   }
   std::vector<smells::Smell> finish() override { return {}; }
 
  private:
   SmellVisitor* rules_;
   flows::js::Detector* detector_;
+  flows::java::Detector* java_;
 };
+
+// The flows a detector appended, in their final order; nothing when there are none.
+std::optional<Flows> flows_of(flows::Found found) {
+  flows::order(found);
+  if (auto shared = flows::kept(std::move(found))) return Flows{std::move(shared)};
+  return std::nullopt;
+}
 
 // Every analyser over a parsed tree.
 std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text, Lang lang,
@@ -73,14 +85,19 @@ std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text,
   syntax::Node root = tree.root();
 
   const bool js_family = lang == Lang::typescript || lang == Lang::tsx || lang == Lang::javascript;
+  // Java and C# flows ride on the walk of the file's other readers.
+  const bool rides = js_family || lang == Lang::java || (lang == Lang::csharp && analysers.csharp);
   std::optional<Flows> flows;
-  if (analysers.flows && !js_family) {
+  if (analysers.flows && !rides) {
     if (auto found = analysers.flows(lang, root, text)) flows = Flows{std::move(found)};
   }
 
   std::vector<Spec> out;
   if (lang == Lang::csharp) {
-    out.emplace_back(analysers.csharp ? analysers.csharp(root, text) : CSharpSummary{});
+    std::shared_ptr<const flows::Found> found;
+    if (analysers.csharp) out.emplace_back(analysers.csharp(root, text, analysers.flows ? &found : nullptr));
+    else out.emplace_back(CSharpSummary{});
+    if (found) flows = Flows{std::move(found)};
     if (flows) out.emplace_back(std::move(*flows));
     return out;
   }
@@ -90,18 +107,20 @@ std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text,
   std::unique_ptr<SmellVisitor> rules = analysers.smells ? analysers.smells(lang, root, text) : nullptr;
   std::optional<flows::js::Detector> detector;
   if (js_family && analysers.js_flows) detector.emplace(root, text);
-  FlowRider rider(rules.get(), detector ? &*detector : nullptr);
-  SmellVisitor* visitor = detector ? &rider : rules.get();
+  std::optional<flows::java::Detector> java;
+  if (lang == Lang::java && analysers.flows) java.emplace(root, text);
+  FlowRider rider(rules.get(), detector ? &*detector : nullptr, java ? &*java : nullptr);
+  SmellVisitor* visitor = detector || java ? &rider : rules.get();
   if (lang == Lang::java) {
     read_java(root, text, out, visitor);
   } else {
     read_imports(lang, root, text, out, visitor);
   }
-  if (detector) {
+  if (detector || java) {
     flows::Found result;
-    detector->finish(result);
-    flows::order(result);
-    if (auto shared = flows::kept(std::move(result))) flows = Flows{std::move(shared)};
+    if (detector) detector->finish(result);
+    if (java) java->finish(result);
+    flows = flows_of(std::move(result));
   }
   std::vector<smells::Smell> found;
   if (rules) found = rules->finish();

@@ -118,14 +118,17 @@ class SmellVisitor {
 /// nothing; the readers of each language plug their entry point in here (analysers.cpp).
 struct Analysers {
   /// The cross-service flows of a parsed file of a language outside the JavaScript family; null
-  /// when it found none.
+  /// when it found none. When set, Java and C# files get theirs during the walk that their other
+  /// readers make (the Java names walk, the C# file summary's) instead of a walk of their own.
   std::shared_ptr<const flows::Found> (*flows)(Lang lang, syntax::Node root,
                                                std::string_view text) = nullptr;
   /// Whether JavaScript-family files get their flows, found during the one walk that their smell
   /// rules and import reader share (a walk of its own would cost a fifth of the parse).
   bool js_flows = false;
-  /// The C# file summary and its smells.
-  CSharpSummary (*csharp)(syntax::Node root, std::string_view text) = nullptr;
+  /// The C# file summary and its smells; with a non-null `flows`, also the file's flows (null
+  /// when none), found during the same walk.
+  CSharpSummary (*csharp)(syntax::Node root, std::string_view text,
+                          std::shared_ptr<const flows::Found>* flows) = nullptr;
   /// The smell rules of a file of any parsed language but C#: the visitor that the walk of its
   /// import readers feeds; null for a language without rules.
   std::unique_ptr<SmellVisitor> (*smells)(Lang lang, syntax::Node root, std::string_view text) = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "discover/flows/flows.hpp"
+#include "discover/flows/csharp.hpp"
+#include "discover/flows/java.hpp"
 #include "discover/flows/js.hpp"
 
 namespace tiravelon::flows {
@@ -14,6 +16,12 @@ Found from_tree(code::Lang lang, Node root, std::string_view text) {
     case code::Lang::tsx:
     case code::Lang::javascript:
       js::from_tree(root, text, found);
+      break;
+    case code::Lang::java:
+      java::from_tree(root, text, found);
+      break;
+    case code::Lang::csharp:
+      csharp::from_tree(root, text, found);
       break;
     default:
       break;

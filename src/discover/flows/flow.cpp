@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/credentials.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/code/specs.hpp"
@@ -120,6 +121,11 @@ Flow Flow::with_target(std::optional<std::string> text) && {
     target.reset();
   }
   return std::move(*this);
+}
+
+Flow Flow::with_safe_target(std::optional<std::string> text) && {
+  if (text) text = without_credentials(*text);
+  return std::move(*this).with_target(std::move(text));
 }
 
 Flow Flow::with_entities(std::vector<std::string> list) && {

@@ -41,6 +41,9 @@ struct Flow {
   /// The flow with `text` as its target when it holds a non-white-space character (kept as
   /// written, not trimmed), else without target.
   Flow with_target(std::optional<std::string> text) &&;
+  /// `with_target` of `text` less the credentials written into it (`without_credentials`):
+  /// what a detector keeps of a destination it read in the code.
+  Flow with_safe_target(std::optional<std::string> text) &&;
   /// The flow with `list` as its entities, in its order; empty names are left out.
   Flow with_entities(std::vector<std::string> list) &&;
   /// Without `text`, the flow unchanged. With it, the operation read from the statement's first

@@ -137,25 +137,45 @@ void dispatch(Pass& p, Node node, std::span<const Node> ancestors) {
 
 }  // namespace csharp
 
+namespace {
+
+// The rules over the nodes of a walk that the caller makes: the task-holding names are gathered
+// and the rules run at each node; the waits on a name are judged after the walk, once every name
+// is known, so a use may come before its declaration. Any pre-order serves: every rule anchors
+// inside the node it runs on, so two smells at one position come from nested nodes, which a
+// pre-order meets outer first. (No anonymous node of the grammar holds a named one.)
+class Rider final : public code::SmellVisitor {
+ public:
+  explicit Rider(std::string_view text) : p_(text) {}
+  void visit(Node node, std::span<const Node> ancestors) override {
+    csharp::gather_tasks(p_, node);
+    csharp::dispatch(p_, node, ancestors);
+  }
+  std::vector<Smell> finish() override {
+    csharp::judge_waits(p_);
+    code::sort_and_thin(p_.out);
+    return std::move(p_.out);
+  }
+
+ private:
+  csharp::Pass p_;
+};
+
+}  // namespace
+
+std::unique_ptr<code::SmellVisitor> rider(std::string_view text) { return std::make_unique<Rider>(text); }
+
 std::vector<Smell> from_tree(Node root, std::string_view text) {
-  csharp::Pass p(text);
   if (root.null()) return {};
-  // One walk in document order gathers the task-holding names and runs the rules; the waits on a
-  // name are judged after it, once every name is known, so a use may come before its declaration.
-  // Any pre-order serves: every rule anchors inside the node it runs on, so two smells at one
-  // position come from nested nodes, which a pre-order meets outer first. (No anonymous node of
-  // the grammar holds a named one.)
+  Rider rules(text);
   code::syntax::walk(
       root,
       [&](Node node, std::span<const Node> ancestors) {
-        csharp::gather_tasks(p, node);
-        csharp::dispatch(p, node, ancestors);
+        rules.visit(node, ancestors);
         return true;
       },
       /*named_only=*/true);
-  csharp::judge_waits(p);
-  code::sort_and_thin(p.out);
-  return std::move(p.out);
+  return rules.finish();
 }
 
 std::string short_(std::string_view code) {

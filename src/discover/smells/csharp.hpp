@@ -3,12 +3,14 @@
 // empty `catch` block, SQL command text built at run time, `async void` methods, synchronous
 // waits on tasks, an `HttpClient` created on every call and database or network calls in loops.
 
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "discover/antipatterns/antipatterns.hpp"
+#include "discover/code/specs.hpp"
 #include "discover/code/syntax.hpp"
 #include "discover/smells/smell.hpp"
 
@@ -19,6 +21,11 @@ using code::syntax::Node;
 
 /// The C# smells of the tree `root` of `text`, sorted by (line, column, rule) and thinned.
 std::vector<Smell> from_tree(Node root, std::string_view text);
+
+/// The C# rules as a reader of a walk another reader of `text` makes (the C# file summary's):
+/// fed every named node in a pre-order, parents first, with its ancestors; `finish` gives what
+/// `from_tree` gives.
+std::unique_ptr<code::SmellVisitor> rider(std::string_view text);
 
 /// The node's slice of `text`.
 inline std::string_view src(Node node, std::string_view text) { return node.text(text); }
