@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ClientCallsScan, FrontEndCallsReachTheGatewayFromTheirCallers) {
+// A scan of a copy of the sample, outside this checkout.
+Result<Scan> scan_sample() {
   fs::path work = fs::temp_directory_path() / ("tiravelon-calls-" + std::to_string(::getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
@@ -23,6 +24,11 @@ TEST(ClientCallsScan, FrontEndCallsReachTheGatewayFromTheirCallers) {
   fs::remove_all(work / "shop" / ".tiravelon");
   auto scan = discover(work / "shop");
   fs::remove_all(work);
+  return scan;
+}
+
+TEST(ClientCallsScan, FrontEndCallsReachTheGatewayFromTheirCallers) {
+  auto scan = scan_sample();
   ASSERT_TRUE(scan) << scan.error().display();
 
   std::set<std::string> calls;
@@ -55,6 +61,22 @@ TEST(ClientCallsScan, FrontEndCallsReachTheGatewayFromTheirCallers) {
   for (const std::string& c : calls) {
     EXPECT_FALSE(c.find("web/src/http.ts") != std::string::npos) << c;
   }
+}
+
+// Billing's Entity Framework context, declared in one file and used in another, leads the store's
+// reads and writes to the database the application host gives billing.
+TEST(ClientCallsScan, BillingStoreUsesItsDatabaseThroughItsContext) {
+  auto scan = scan_sample();
+  ASSERT_TRUE(scan) << scan.error().display();
+  const Edge* flow = nullptr;
+  for (const Edge& e : scan->graph.edges) {
+    if (e.source == "file:shop:billing/InvoiceStore.cs" && e.type == EdgeType::uses) flow = &e;
+  }
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(flow->target, "resource:shop:billing-db");
+  EXPECT_EQ(flow->rule, "flow.unit-database@1");
+  EXPECT_EQ(flow->attrs.at("entities"), nlohmann::json::array({"Invoices"}));
+  EXPECT_EQ(flow->attrs.at("ops"), nlohmann::json::array({"read", "write"}));
 }
 
 }  // namespace
