@@ -9,6 +9,7 @@
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/antipatterns/antipatterns.hpp"
+#include "discover/flows/words.hpp"
 
 namespace tiravelon::flows::csharp {
 
@@ -86,22 +87,8 @@ const Vocab& vocab() {
   return V;
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-template <size_t N>
-bool one_of(std::string_view word, const std::string_view (&list)[N]) {
-  return std::find(std::begin(list), std::end(list), word) != std::end(list);
-}
 
-template <size_t N>
-bool contains_any(std::string_view text, const std::string_view (&parts)[N]) {
-  return std::any_of(std::begin(parts), std::end(parts), [&](std::string_view p) { return contains(text, p); });
-}
-
-std::string_view last_segment(std::string_view text) {
-  size_t dot = text.rfind('.');
-  return dot == std::string_view::npos ? text : text.substr(dot + 1);
-}
 
 // The first positional argument, or the null node.
 Node positional(const std::vector<Arg>& list) {
@@ -471,7 +458,7 @@ void Detector::finish(Found& found) const {
 
 void from_tree(Node root, std::string_view text, Found& found) {
   Detector detector(text);
-  flows::walk(root, [&](Node node) { detector.visit(node); });
+  feed(detector, root);
   detector.finish(found);
 }
 

@@ -9,6 +9,7 @@
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/antipatterns/antipatterns.hpp"
+#include "discover/flows/words.hpp"
 
 namespace tiravelon::flows::java {
 
@@ -76,18 +77,7 @@ const Vocab& vocab() {
   return V;
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-template <size_t N>
-bool one_of(std::string_view word, const std::string_view (&list)[N]) {
-  return std::find(std::begin(list), std::end(list), word) != std::end(list);
-}
-
-// The text after the last '.' (all of it without one).
-std::string_view last_segment(std::string_view text) {
-  size_t dot = text.rfind('.');
-  return dot == std::string_view::npos ? text : text.substr(dot + 1);
-}
 
 // The texts joined with ','.
 std::string joined(const std::vector<std::string>& parts) {
@@ -558,13 +548,13 @@ void Detector::finish(Found& found) const {
 
 Ctx context(Node root, std::string_view text) {
   Detector detector(root, text);
-  flows::walk(root, [&](Node node) { detector.visit(node); });
+  feed(detector, root);
   return detector.context();
 }
 
 void from_tree(Node root, std::string_view text, Found& found) {
   Detector detector(root, text);
-  flows::walk(root, [&](Node node) { detector.visit(node); });
+  feed(detector, root);
   detector.finish(found);
 }
 

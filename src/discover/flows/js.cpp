@@ -7,6 +7,7 @@
 
 #include "discover/code/lang.hpp"
 #include "discover/flows/js.hpp"
+#include "discover/flows/words.hpp"
 
 namespace tiravelon::flows::js {
 
@@ -640,13 +641,13 @@ void Detector::finish(Found& found) {
 
 Ctx context(Node root, std::string_view text) {
   Detector detector(root, text);
-  flows::walk(root, [&](Node node) { detector.visit(node); });
+  feed(detector, root);
   return detector.context();
 }
 
 void from_tree(Node root, std::string_view text, Found& found) {
   Detector detector(root, text);
-  flows::walk(root, [&](Node node) { detector.visit(node); });
+  feed(detector, root);
   detector.finish(found);
 }
 

@@ -15,10 +15,7 @@ namespace {
 using code::Lang;
 using testing::flows;
 
-struct Case {
-  std::string text;
-  std::vector<std::string> want;
-};
+using testing::Case;
 
 // `statement` on the line after the `usings` (one per line) and the method's opening line.
 std::string in_method(std::string_view statement, std::initializer_list<std::string_view> usings = {}) {
@@ -28,9 +25,7 @@ std::string in_method(std::string_view statement, std::initializer_list<std::str
   return out;
 }
 
-void expect_cases(std::span<const Case> cases) {
-  for (const Case& c : cases) EXPECT_EQ(flows(Lang::csharp, c.text), c.want) << c.text;
-}
+void expect_cases(std::span<const Case> cases) { testing::expect_flows(cases, Lang::csharp); }
 
 TEST(CSharpContext, UsingsAndDatabaseContexts) {
   std::string text =

@@ -12,10 +12,7 @@ namespace {
 using code::Lang;
 using testing::flows;
 
-struct Case {
-  std::string text;
-  std::vector<std::string> want;
-};
+using testing::Case;
 
 // `statement` on line 2 of a method, after the class's `members` and the file's `imports`.
 std::string in_method(std::string_view statement, std::string_view members = "", std::string_view imports = "") {
@@ -23,9 +20,7 @@ std::string in_method(std::string_view statement, std::string_view members = "",
          "\n} }";
 }
 
-void expect_cases(std::span<const Case> cases) {
-  for (const Case& c : cases) EXPECT_EQ(flows(Lang::java, c.text), c.want) << c.text;
-}
+void expect_cases(std::span<const Case> cases) { testing::expect_flows(cases, Lang::java); }
 
 TEST(JavaContext, ImportsTypesAndConstants) {
   std::string text =

@@ -2,6 +2,9 @@
 // Helpers of the flow tests: a flow as one line, and the flows of a snippet.
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <span>
 
 #include <string>
 #include <string_view>
@@ -36,6 +39,17 @@ inline std::vector<std::string> flows(code::Lang lang, std::string_view text) {
   std::vector<std::string> out;
   for (const Flow& f : found(lang, text).flows) out.push_back(describe(f));
   return out;
+}
+
+/// A snippet and the flows it should give, described.
+struct Case {
+  std::string text;
+  std::vector<std::string> want;
+};
+
+/// Checks each snippet parsed as `lang` against its flows.
+inline void expect_flows(std::span<const Case> cases, code::Lang lang) {
+  for (const Case& c : cases) EXPECT_EQ(flows(lang, c.text), c.want) << c.text;
 }
 
 }  // namespace tiravelon::flows::testing

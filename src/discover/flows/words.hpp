@@ -1,0 +1,40 @@
+#pragma once
+// Private to the flow detectors: the few word tests their rules make on names and texts, and the
+// feeding of a detector by a walk of its own.
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+#include "discover/flows/flows.hpp"
+
+namespace tiravelon::flows {
+
+/// Whether `text` holds `part`.
+inline bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+/// Whether `text` holds one of `parts`.
+template <size_t N>
+bool contains_any(std::string_view text, const std::string_view (&parts)[N]) {
+  return std::any_of(std::begin(parts), std::end(parts), [&](std::string_view p) { return contains(text, p); });
+}
+
+/// Whether `word` is one of `list`.
+template <size_t N>
+bool one_of(std::string_view word, const std::string_view (&list)[N]) {
+  return std::find(std::begin(list), std::end(list), word) != std::end(list);
+}
+
+/// The text after its last '.' (all of it without one).
+inline std::string_view last_segment(std::string_view text) {
+  size_t dot = text.rfind('.');
+  return dot == std::string_view::npos ? text : text.substr(dot + 1);
+}
+
+/// Feeds `detector` every named node under `root`, in the order of `walk`.
+template <class Detector>
+void feed(Detector& detector, Node root) {
+  flows::walk(root, [&](Node node) { detector.visit(node); });
+}
+
+}  // namespace tiravelon::flows
