@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <unordered_set>
 
 #include "core/unicode.hpp"
 #include "discover/flows/csharp.hpp"
@@ -157,6 +158,7 @@ struct Vocabulary {
     TSSymbol s = n.symbol();
     return n.null() || s >= kinds.size() ? Kind::other : kinds[s];
   }
+  Kind of(TSSymbol s) const { return s >= kinds.size() ? Kind::other : kinds[s]; }
   bool declares(Node parent) const {
     TSSymbol s = parent.symbol();
     return s < declaring.size() && declaring[s];
@@ -209,9 +211,25 @@ struct Child {
   TSFieldId field;
 };
 
-void children_with_fields(Node n, std::vector<Child>& out) {
+// The children of `n` that a walk enters, through `c`, a cursor reset onto `n`: one cursor serves
+// a whole walk, so listing a node's children allocates nothing. Tokens (anonymous leaves, half the
+// nodes of a tree) are left out: nothing is read of them.
+void walked_children(Node n, TSTreeCursor& c, std::vector<Child>& out) {
   out.clear();
-  if (n.null()) return;
+  if (n.null() || ts_node_child_count(n.raw()) == 0) return;
+  ts_tree_cursor_reset(&c, n.raw());
+  if (ts_tree_cursor_goto_first_child(&c)) {
+    do {
+      TSNode child = ts_tree_cursor_current_node(&c);
+      if (!ts_node_is_named(child) && ts_node_child_count(child) == 0) continue;
+      out.push_back({Node(child), ts_tree_cursor_current_field_id(&c)});
+    } while (ts_tree_cursor_goto_next_sibling(&c));
+  }
+}
+
+std::vector<Child> children_with_fields(Node n) {
+  std::vector<Child> out;
+  if (n.null()) return out;
   TSTreeCursor c = ts_tree_cursor_new(n.raw());
   if (ts_tree_cursor_goto_first_child(&c)) {
     do {
@@ -219,20 +237,45 @@ void children_with_fields(Node n, std::vector<Child>& out) {
     } while (ts_tree_cursor_goto_next_sibling(&c));
   }
   ts_tree_cursor_delete(&c);
-}
-
-std::vector<Child> children_with_fields(Node n) {
-  std::vector<Child> out;
-  children_with_fields(n, out);
   return out;
 }
 
+// The smell rules and the flow detector, riding together on the summary's walk: each walk of its
+// own would cost a fifth of the parse. Both are handed the symbol the walk has read.
+class Riders {
+ public:
+  Riders(std::string_view text, bool flows) : rules_(text) {
+    if (flows) detector_.emplace(text);
+  }
+  void visit(Node node, TSSymbol symbol, std::span<const Node> ancestors) {
+    rules_.visit(node, symbol, ancestors);
+    if (detector_) detector_->visit(node, symbol);
+  }
+  std::vector<smells::Smell> smells() { return rules_.finish(); }
+  std::shared_ptr<const flows::Found> found() const {
+    if (!detector_) return nullptr;
+    flows::Found result;
+    detector_->finish(result);
+    flows::order(result);
+    return flows::kept(std::move(result));
+  }
+
+ private:
+  smells::CSharpRider rules_;
+  std::optional<flows::csharp::Detector> detector_;
+};
+
 class Walker {
  public:
-  Walker(std::string_view text, Summary& out, code::SmellVisitor* also)
+  Walker(std::string_view text, Summary& out, Riders* also)
       : text_(text), out_(out), v_(vocabulary()), also_(also) {}
 
   void run(Node root) {
+    struct Cursor {
+      TSTreeCursor c;
+      ~Cursor() { ts_tree_cursor_delete(&c); }
+    } cursor{ts_tree_cursor_new(root.raw())};
+    cursor_ = &cursor.c;
     stack_.push_back(Frame{root, -1, 0, -1, 0});
     while (!stack_.empty()) {
       Frame f = stack_.back();
@@ -255,7 +298,7 @@ class Walker {
   // declaration) so that they pop in document order.
   void push_children(const Frame& f, int32_t ns, uint32_t depth) {
     std::vector<Child>& kids = kids_;
-    children_with_fields(f.node, kids);
+    walked_children(f.node, *cursor_, kids);
     if (kids.empty()) return;
     auto parent = static_cast<int32_t>(ancestors_.size());
     ancestors_.push_back(Ancestor{f.node, f.parent, f.field});
@@ -274,17 +317,18 @@ class Walker {
   }
 
   // Hands the node to the reader riding on the walk, with the chain of its ancestors.
-  void feed(const Frame& f) {
+  void feed(const Frame& f, TSSymbol symbol) {
     while (!path_ids_.empty() && path_ids_.back() != f.parent) {
       path_ids_.pop_back();
       path_.pop_back();
     }
-    if (f.node.named()) also_->visit(f.node, path_);
+    if (f.node.named()) also_->visit(f.node, symbol, path_);
   }
 
   void visit(const Frame& f) {
-    if (also_) feed(f);
-    switch (v_.of(f.node)) {
+    TSSymbol symbol = f.node.symbol();
+    if (also_) feed(f, symbol);
+    switch (v_.of(symbol)) {
       case Kind::identifier:
         identifier(f);
         break;
@@ -307,7 +351,7 @@ class Walker {
         break;
       case Kind::parameter:
       case Kind::local_name:
-        if (Node name = f.node.field(v_.name)) locals_.insert(std::string(strip_at(text_of(name, text_))));
+        if (Node name = f.node.field(v_.name)) locals_.insert(strip_at(text_of(name, text_)));
         break;
       default:
         break;
@@ -573,26 +617,30 @@ class Walker {
   std::vector<Frame> stack_;
   std::vector<Ancestor> ancestors_;
   std::vector<Child> kids_;  // reused by push_children
-  code::SmellVisitor* also_;
+  TSTreeCursor* cursor_ = nullptr;  // the one cursor of `run`, reused by push_children
+  Riders* also_;
   // The ancestors of the node being visited, root first, and their entries in `ancestors_`:
   // kept only for the reader riding on the walk.
   std::vector<Node> path_;
   std::vector<int32_t> path_ids_;
   std::vector<bool> unnamed_;  // per namespace entry: its full name is empty
   bool program_listed_ = false;  // a type "Program" stands in the global namespace
-  std::set<std::string, std::less<>> locals_;
+  std::unordered_set<std::string_view> locals_;  // slices of the text, which outlives the walk
 };
 
 bool is_space(char32_t c) { return unicode::is_white_space(c); }
 
-}  // namespace
-
-Summary summarize(code::syntax::Node root, std::string_view text, code::SmellVisitor* also) {
+// The summary of the tree, with `also`, when given, fed along the walk.
+Summary summarize_with(code::syntax::Node root, std::string_view text, Riders* also) {
   Summary out;
   if (root.null()) return out;
   Walker(text, out, also).run(root);
   return out;
 }
+
+}  // namespace
+
+Summary summarize(code::syntax::Node root, std::string_view text) { return summarize_with(root, text, nullptr); }
 
 std::vector<std::string> includes(std::string_view text, std::string_view element) {
   std::vector<std::string> out;
@@ -657,40 +705,10 @@ std::string join(std::string_view folder, std::string_view relative) {
 
 namespace tiravelon::code {
 
-namespace {
-
-// The smell rules and the flow detector, riding together on the summary's walk.
-class Riders final : public SmellVisitor {
- public:
-  Riders(std::string_view text, bool flows) : rules_(smells::rider(text)) {
-    if (flows) detector_.emplace(text);
-  }
-  void visit(syntax::Node node, std::span<const syntax::Node> ancestors) override {
-    rules_->visit(node, ancestors);
-    if (detector_) detector_->visit(node);
-  }
-  std::vector<smells::Smell> finish() override { return rules_->finish(); }
-  std::shared_ptr<const flows::Found> found() const {
-    if (!detector_) return nullptr;
-    flows::Found result;
-    detector_->finish(result);
-    flows::order(result);
-    return flows::kept(std::move(result));
-  }
-
- private:
-  std::unique_ptr<SmellVisitor> rules_;
-  std::optional<flows::csharp::Detector> detector_;
-};
-
-}  // namespace
-
 CSharpSummary csharp_summary(syntax::Node root, std::string_view text, std::shared_ptr<const flows::Found>* flows) {
-  // One walk serves the summary, the smell rules and the flows: each walk of its own would cost
-  // a fifth of the parse.
-  Riders riders(text, flows != nullptr);
-  csharp::Summary summary = csharp::summarize(root, text, &riders);
-  summary.smells = riders.finish();
+  csharp::Riders riders(text, flows != nullptr);
+  csharp::Summary summary = csharp::summarize_with(root, text, &riders);
+  summary.smells = riders.smells();
   if (flows) *flows = riders.found();
   auto shared = std::make_shared<const csharp::Summary>(std::move(summary));
   return CSharpSummary{shared, shared->smells};

@@ -5,6 +5,7 @@
 #include "discover/flows/csharp.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/text.hpp"
 #include "core/unicode.hpp"
@@ -107,6 +108,85 @@ Flow with_sql(Flow flow, const std::optional<std::string>& sql) {
   return std::move(flow).sql(sql ? std::optional<std::string_view>(*sql) : std::nullopt);
 }
 
+// Methods of System.IO.File, by what they do to the file at their path.
+constexpr std::string_view FILE_READS[] = {"ReadAllText",       "ReadAllTextAsync", "ReadAllBytes",
+                                             "ReadAllBytesAsync", "ReadAllLines",     "ReadAllLinesAsync",
+                                             "ReadLines",         "ReadLinesAsync",   "OpenRead",
+                                             "OpenText"};
+
+constexpr std::string_view FILE_WRITES[] = {
+    "WriteAllText",   "WriteAllTextAsync",   "WriteAllBytes",        "WriteAllBytesAsync", "WriteAllLines",
+    "WriteAllLinesAsync", "AppendAllText",   "AppendAllTextAsync",   "AppendAllLines",     "AppendAllLinesAsync",
+    "AppendText",     "Create",              "CreateText",           "OpenWrite"};
+
+constexpr std::string_view FILE_MOVES[] = {"Copy", "Move", "Replace"};
+
+// Entity Framework methods that run the SQL they are given.
+constexpr std::string_view RAW_SQL[] = {
+    "FromSql",        "FromSqlRaw",          "FromSqlInterpolated",        "SqlQuery",
+    "SqlQueryRaw",    "ExecuteSql",          "ExecuteSqlRaw",              "ExecuteSqlAsync",
+    "ExecuteSqlRawAsync", "ExecuteSqlInterpolated", "ExecuteSqlInterpolatedAsync", "ExecuteSqlCommand",
+    "ExecuteSqlCommandAsync"};
+
+// Dapper's query methods.
+constexpr std::string_view DAPPER[] = {
+    "Query",           "QueryAsync",           "QueryFirst",           "QueryFirstAsync",
+    "QueryFirstOrDefault", "QueryFirstOrDefaultAsync", "QuerySingle",  "QuerySingleAsync",
+    "QuerySingleOrDefault", "QuerySingleOrDefaultAsync", "QueryMultiple", "QueryMultipleAsync",
+    "Execute",         "ExecuteAsync",         "ExecuteScalar",        "ExecuteScalarAsync",
+    "ExecuteReader",   "ExecuteReaderAsync"};
+
+// LINQ and Entity Framework methods called on a DbSet property, by what they do.
+constexpr std::string_view SET_READS[] = {
+    "Where",       "FirstOrDefault", "FirstOrDefaultAsync", "First",          "FirstAsync",
+    "SingleOrDefault", "SingleOrDefaultAsync", "Single",   "SingleAsync",    "ToList",
+    "ToListAsync", "ToArray",        "ToArrayAsync",        "Any",            "AnyAsync",
+    "Count",       "CountAsync",     "LongCountAsync",      "Find",           "FindAsync",
+    "Include",     "AsNoTracking",   "Select",              "OrderBy",        "OrderByDescending",
+    "MaxAsync",    "MinAsync",       "SumAsync",            "Skip",           "Take",
+    "GroupBy",     "AsQueryable",    "AllAsync",            "ToDictionaryAsync"};
+
+constexpr std::string_view SET_WRITES[] = {"Add",         "AddAsync",    "AddRange", "AddRangeAsync",
+                                              "Remove",      "RemoveRange", "Update",   "UpdateRange",
+                                              "Attach",      "ExecuteDeleteAsync", "ExecuteUpdateAsync"};
+
+// HttpClient requests.
+constexpr std::string_view HTTP[] = {"GetAsync",        "PostAsync",       "PutAsync",        "PatchAsync",
+                                            "DeleteAsync",     "GetStringAsync",  "GetStreamAsync",  "GetByteArrayAsync",
+                                            "GetFromJsonAsync", "PostAsJsonAsync", "PutAsJsonAsync", "PatchAsJsonAsync"};
+
+// Blob and container client methods, by what they do.
+constexpr std::string_view BLOB_WRITES[] = {"Upload", "UploadAsync", "UploadBlobAsync", "DeleteAsync",
+                                              "DeleteIfExistsAsync"};
+
+constexpr std::string_view BLOB_READS[] = {"Download", "DownloadAsync", "DownloadToAsync", "DownloadContentAsync",
+                                             "OpenReadAsync"};
+
+// Service Bus clients that receive.
+constexpr std::string_view BUS_RECEIVERS[] = {"CreateReceiver", "CreateProcessor", "CreateSessionProcessor"};
+
+// The ADO.NET command classes.
+constexpr std::string_view COMMANDS[] = {"SqlCommand",    "OdbcCommand",    "OleDbCommand",  "MySqlCommand",
+                                                "NpgsqlCommand", "SqliteCommand", "OracleCommand"};
+constexpr std::string_view SAVES[] = {"SaveChanges", "SaveChangesAsync", "SaveEntitiesAsync"};
+constexpr std::string_view MAIL[] = {"Send", "SendAsync", "SendMailAsync"};
+constexpr std::string_view RABBIT[] = {"BasicPublish", "BasicPublishAsync", "BasicConsume", "BasicConsumeAsync"};
+constexpr std::string_view KAFKA[] = {"Subscribe", "Produce", "ProduceAsync"};
+
+// Every method some rule knows: a call of any other method crosses no boundary, and most calls
+// of a file are dropped on this one lookup.
+bool known_method(std::string_view method) {
+  static const std::unordered_set<std::string_view> KNOWN = [] {
+    std::unordered_set<std::string_view> all{"Open", "CreateSender"};
+    auto add = [&](const auto& list) { all.insert(std::begin(list), std::end(list)); };
+    add(FILE_READS), add(FILE_WRITES), add(FILE_MOVES), add(RAW_SQL), add(DAPPER), add(SET_READS);
+    add(SET_WRITES), add(HTTP), add(SAVES), add(MAIL), add(BLOB_WRITES), add(BLOB_READS), add(RABBIT);
+    add(KAFKA), add(BUS_RECEIVERS);
+    return all;
+  }();
+  return KNOWN.contains(method);
+}
+
 class Rules {
  public:
   explicit Rules(const Ctx& ctx) : ctx_(ctx), v_(vocab()), text_(ctx.source_text) {}
@@ -128,10 +208,11 @@ std::optional<Flow> Rules::creation(Node node) const {
   Node type = node.field(v_.type);
   if (!type) return std::nullopt;
   std::string_view simple = last_segment(of(type));
+  static constexpr std::string_view OTHERS[] = {"FileStream",       "StreamReader",     "StreamWriter",
+                                                "GetObjectRequest", "PutObjectRequest", "DeleteObjectRequest"};
+  if (!one_of(simple, COMMANDS) && !one_of(simple, OTHERS)) return std::nullopt;
   std::vector<Arg> list = args(node, text_);
 
-  static constexpr std::string_view COMMANDS[] = {"SqlCommand",    "OdbcCommand",    "OleDbCommand",  "MySqlCommand",
-                                                  "NpgsqlCommand", "SqliteCommand", "OracleCommand"};
   if (one_of(simple, COMMANDS)) {
     if (list.empty()) return std::nullopt;
     Node sql = arg(list, 0, "cmdText");
@@ -204,6 +285,7 @@ std::optional<Flow> Rules::invocation(Node node) const {
   Node name = function.field(v_.name);
   if (!receiver || !name) return std::nullopt;
   std::string_view method = method_name(name, text_);
+  if (!known_method(method)) return std::nullopt;
   std::string_view receiver_text = of(receiver);
   std::string tail = ascii_lower(last_segment(receiver_text));
   std::vector<Arg> list = args(node, text_);
@@ -211,22 +293,13 @@ std::optional<Flow> Rules::invocation(Node node) const {
 
   // System.IO.File: its other methods touch no file's content.
   if (receiver_text == "File" || receiver_text == "System.IO.File") {
-    static constexpr std::string_view READS[] = {"ReadAllText",       "ReadAllTextAsync", "ReadAllBytes",
-                                                 "ReadAllBytesAsync", "ReadAllLines",     "ReadAllLinesAsync",
-                                                 "ReadLines",         "ReadLinesAsync",   "OpenRead",
-                                                 "OpenText"};
-    static constexpr std::string_view WRITES[] = {
-        "WriteAllText",   "WriteAllTextAsync",   "WriteAllBytes",        "WriteAllBytesAsync", "WriteAllLines",
-        "WriteAllLinesAsync", "AppendAllText",   "AppendAllTextAsync",   "AppendAllLines",     "AppendAllLinesAsync",
-        "AppendText",     "Create",              "CreateText",           "OpenWrite"};
-    static constexpr std::string_view MOVES[] = {"Copy", "Move", "Replace"};
     std::string_view op;
     Node path = first;
-    if (one_of(method, READS)) {
+    if (one_of(method, FILE_READS)) {
       op = "read";
-    } else if (one_of(method, WRITES)) {
+    } else if (one_of(method, FILE_WRITES)) {
       op = "write";
-    } else if (one_of(method, MOVES)) {
+    } else if (one_of(method, FILE_MOVES)) {
       op = "write";
       path = arg(list, 1, "destFileName");
     } else if (method == "Open") {
@@ -245,23 +318,12 @@ std::optional<Flow> Rules::invocation(Node node) const {
   }
 
   // Entity Framework raw SQL.
-  static constexpr std::string_view RAW_SQL[] = {
-      "FromSql",        "FromSqlRaw",          "FromSqlInterpolated",        "SqlQuery",
-      "SqlQueryRaw",    "ExecuteSql",          "ExecuteSqlRaw",              "ExecuteSqlAsync",
-      "ExecuteSqlRawAsync", "ExecuteSqlInterpolated", "ExecuteSqlInterpolatedAsync", "ExecuteSqlCommand",
-      "ExecuteSqlCommandAsync"};
   if (one_of(method, RAW_SQL)) {
     return with_sql(Flow::at(node, "database", "query", "EntityFrameworkCore", "csharp.sql@1", Confidence::haute),
                     first ? sql_text(first, text_) : std::nullopt);
   }
 
   // Dapper.
-  static constexpr std::string_view DAPPER[] = {
-      "Query",           "QueryAsync",           "QueryFirst",           "QueryFirstAsync",
-      "QueryFirstOrDefault", "QueryFirstOrDefaultAsync", "QuerySingle",  "QuerySingleAsync",
-      "QuerySingleOrDefault", "QuerySingleOrDefaultAsync", "QueryMultiple", "QueryMultipleAsync",
-      "Execute",         "ExecuteAsync",         "ExecuteScalar",        "ExecuteScalarAsync",
-      "ExecuteReader",   "ExecuteReaderAsync"};
   if (!list.empty() && one_of(method, DAPPER) && ctx_.uses("Dapper")) {
     Node sql = arg(list, 0, "sql");
     return with_sql(Flow::at(node, "database", "query", "Dapper", "csharp.sql@1", Confidence::haute),
@@ -270,20 +332,9 @@ std::optional<Flow> Rules::invocation(Node node) const {
 
   // Operations on a DbSet property of a context.
   if (v_.of(receiver) == K::member_access_expression) {
-    static constexpr std::string_view READS[] = {
-        "Where",       "FirstOrDefault", "FirstOrDefaultAsync", "First",          "FirstAsync",
-        "SingleOrDefault", "SingleOrDefaultAsync", "Single",   "SingleAsync",    "ToList",
-        "ToListAsync", "ToArray",        "ToArrayAsync",        "Any",            "AnyAsync",
-        "Count",       "CountAsync",     "LongCountAsync",      "Find",           "FindAsync",
-        "Include",     "AsNoTracking",   "Select",              "OrderBy",        "OrderByDescending",
-        "MaxAsync",    "MinAsync",       "SumAsync",            "Skip",           "Take",
-        "GroupBy",     "AsQueryable",    "AllAsync",            "ToDictionaryAsync"};
-    static constexpr std::string_view WRITES[] = {"Add",         "AddAsync",    "AddRange", "AddRangeAsync",
-                                                  "Remove",      "RemoveRange", "Update",   "UpdateRange",
-                                                  "Attach",      "ExecuteDeleteAsync", "ExecuteUpdateAsync"};
-    bool read = one_of(method, READS);
+    bool read = one_of(method, SET_READS);
     std::string_view property = of(receiver.field(v_.name));
-    if ((read || one_of(method, WRITES)) && capitalised(property)) {
+    if ((read || one_of(method, SET_WRITES)) && capitalised(property)) {
       Flow flow = Flow::at(node, "database", read ? "read" : "write", "EntityFrameworkCore", "csharp.orm@1",
                            Confidence::moyenne);
       flow.requires_ = "dbset:" + std::string(property);
@@ -292,9 +343,6 @@ std::optional<Flow> Rules::invocation(Node node) const {
   }
 
   // HttpClient requests to a written absolute address.
-  static constexpr std::string_view HTTP[] = {"GetAsync",        "PostAsync",       "PutAsync",        "PatchAsync",
-                                              "DeleteAsync",     "GetStringAsync",  "GetStreamAsync",  "GetByteArrayAsync",
-                                              "GetFromJsonAsync", "PostAsJsonAsync", "PutAsJsonAsync", "PatchAsJsonAsync"};
   if (first && one_of(method, HTTP)) {
     auto prefix = string_prefix(first, text_);
     if (auto url = prefix ? absolute_url(std::move(*prefix)) : std::nullopt) {
@@ -303,14 +351,14 @@ std::optional<Flow> Rules::invocation(Node node) const {
   }
 
   // Saving a context.
-  if (method == "SaveChanges" || method == "SaveChangesAsync" || method == "SaveEntitiesAsync") {
+  if (one_of(method, SAVES)) {
     Flow flow = Flow::at(node, "database", "write", "EntityFrameworkCore", "csharp.orm@1", Confidence::moyenne);
     flow.requires_ = "dbcontext";
     return flow;
   }
 
   // Mail.
-  if ((method == "Send" || method == "SendAsync" || method == "SendMailAsync") &&
+  if (one_of(method, MAIL) &&
       (contains(tail, "smtp") || contains(tail, "client") || contains(tail, "mail"))) {
     bool mailkit = ctx_.uses("MailKit");
     if (mailkit || ctx_.uses("System.Net.Mail")) {
@@ -321,12 +369,8 @@ std::optional<Flow> Rules::invocation(Node node) const {
 
   // Azure Blob Storage.
   if ((contains(tail, "blob") || contains(tail, "container")) && ctx_.uses("Azure.Storage.Blobs")) {
-    static constexpr std::string_view WRITES[] = {"Upload", "UploadAsync", "UploadBlobAsync", "DeleteAsync",
-                                                  "DeleteIfExistsAsync"};
-    static constexpr std::string_view READS[] = {"Download", "DownloadAsync", "DownloadToAsync", "DownloadContentAsync",
-                                                 "OpenReadAsync"};
-    bool write = one_of(method, WRITES);
-    if (write || one_of(method, READS)) {
+    bool write = one_of(method, BLOB_WRITES);
+    if (write || one_of(method, BLOB_READS)) {
       Flow flow = Flow::at(node, "storage", write ? "write" : "read", "Azure.Storage.Blobs", "csharp.storage@1",
                            Confidence::moyenne);
       return aimed(std::move(flow), container(receiver, text_));
@@ -351,7 +395,7 @@ std::optional<Flow> Rules::invocation(Node node) const {
   }
 
   // Kafka.
-  if ((method == "Subscribe" || method == "Produce" || method == "ProduceAsync") && ctx_.uses("Confluent.Kafka")) {
+  if (one_of(method, KAFKA) && ctx_.uses("Confluent.Kafka")) {
     if (method != "Subscribe") return broker("publish", "Confluent.Kafka", value(arg(list, 0, "topic")));
     std::optional<std::string> topics;
     if (first) {
@@ -371,9 +415,8 @@ std::optional<Flow> Rules::invocation(Node node) const {
   }
 
   // Azure Service Bus.
-  static constexpr std::string_view RECEIVERS[] = {"CreateReceiver", "CreateProcessor", "CreateSessionProcessor"};
   bool sender = method == "CreateSender";
-  if ((sender || one_of(method, RECEIVERS)) && ctx_.uses("Azure.Messaging.ServiceBus")) {
+  if ((sender || one_of(method, BUS_RECEIVERS)) && ctx_.uses("Azure.Messaging.ServiceBus")) {
     return broker(sender ? "publish" : "consume", "Azure.Messaging.ServiceBus", value(first));
   }
   return std::nullopt;
@@ -389,9 +432,9 @@ bool Ctx::uses(std::string_view ns) const {
 
 Detector::Detector(std::string_view text) { ctx_.source_text = text; }
 
-void Detector::visit(Node node) {
+void Detector::visit(Node node, TSSymbol symbol) {
   const Vocab& v = vocab();
-  switch (v.of(node)) {
+  switch (v.kinds.of(symbol)) {
     case K::object_creation_expression:
     case K::invocation_expression:
     case K::assignment_expression:

@@ -40,7 +40,9 @@ class Detector {
  public:
   explicit Detector(std::string_view text);
   /// Looks at one node of the walk.
-  void visit(Node node);
+  void visit(Node node) { visit(node, node.symbol()); }
+  /// Looks at one node of the walk whose symbol the walk has read.
+  void visit(Node node, TSSymbol symbol);
   /// The file context, once the walk is over.
   const Ctx& context() const { return ctx_; }
   /// Appends the declared names, then the flows of the nodes kept in walk order, to `found`.
