@@ -127,6 +127,8 @@ struct Vocabulary {
   std::vector<bool> declaring;  // by symbol id
   std::vector<bool> designation;  // "single_variable_designation", by symbol id
   TSFieldId name = 0, qualifier = 0, expression = 0, left = 0, parameters = 0;
+  // Every field id by the address of its name, which the node functions hand out; sorted.
+  std::vector<std::pair<const char*, TSFieldId>> fields_by_name;
 
   Vocabulary() {
     const TSLanguage* lang = code::syntax::grammar(code::Lang::csharp);
@@ -152,6 +154,25 @@ struct Vocabulary {
     expression = field("expression");
     left = field("left");
     parameters = field("parameters");
+    for (uint32_t id = 1; id <= ts_language_field_count(lang); ++id) {
+      if (const char* n = ts_language_field_name_for_id(lang, static_cast<TSFieldId>(id))) {
+        fields_by_name.emplace_back(n, static_cast<TSFieldId>(id));
+      }
+    }
+    std::sort(fields_by_name.begin(), fields_by_name.end(), [](const auto& a, const auto& b) {
+      return std::less<const char*>()(a.first, b.first);
+    });
+  }
+
+  // The id of the field a node function named; 0 for none.
+  TSFieldId field_of(const char* field_name) const {
+    if (!field_name) return 0;
+    auto at = std::lower_bound(fields_by_name.begin(), fields_by_name.end(), field_name, [](const auto& e, const char* n) {
+      return std::less<const char*>()(e.first, n);
+    });
+    if (at != fields_by_name.end() && at->first == field_name) return at->second;
+    const TSLanguage* lang = code::syntax::grammar(code::Lang::csharp);
+    return ts_language_field_id_for_name(lang, field_name, static_cast<uint32_t>(std::strlen(field_name)));
   }
 
   Kind of(Node n) const {
@@ -211,18 +232,31 @@ struct Child {
   TSFieldId field;
 };
 
-// The children of `n` that a walk enters, through `c`, a cursor reset onto `n`: one cursor serves
-// a whole walk, so listing a node's children allocates nothing. Tokens (anonymous leaves, half the
-// nodes of a tree) are left out: nothing is read of them.
-void walked_children(Node n, TSTreeCursor& c, std::vector<Child>& out) {
+// Whether a walk enters `child`: tokens (anonymous leaves, half the nodes of a tree) are left out,
+// nothing is read of them.
+bool entered(TSNode child) { return ts_node_is_named(child) || ts_node_child_count(child) != 0; }
+
+// The children of `n` that a walk enters. A node of a few children is read child by child: each
+// lookup costs a pass over the children before it, yet far less than a cursor step, which costs
+// hundreds of instructions in this grammar. A node of more children is read through `c`, a cursor
+// reset onto it (one cursor serves a whole walk), so no node costs more than its children.
+void walked_children(Node n, const Vocabulary& v, TSTreeCursor& c, std::vector<Child>& out) {
   out.clear();
-  if (n.null() || ts_node_child_count(n.raw()) == 0) return;
+  uint32_t count = n.null() ? 0 : ts_node_child_count(n.raw());
+  if (count == 0) return;
+  constexpr uint32_t FEW = 8;
+  if (count <= FEW) {
+    for (uint32_t i = 0; i < count; ++i) {
+      TSNode child = ts_node_child(n.raw(), i);
+      if (entered(child)) out.push_back({Node(child), v.field_of(ts_node_field_name_for_child(n.raw(), i))});
+    }
+    return;
+  }
   ts_tree_cursor_reset(&c, n.raw());
   if (ts_tree_cursor_goto_first_child(&c)) {
     do {
       TSNode child = ts_tree_cursor_current_node(&c);
-      if (!ts_node_is_named(child) && ts_node_child_count(child) == 0) continue;
-      out.push_back({Node(child), ts_tree_cursor_current_field_id(&c)});
+      if (entered(child)) out.push_back({Node(child), ts_tree_cursor_current_field_id(&c)});
     } while (ts_tree_cursor_goto_next_sibling(&c));
   }
 }
@@ -298,7 +332,7 @@ class Walker {
   // declaration) so that they pop in document order.
   void push_children(const Frame& f, int32_t ns, uint32_t depth) {
     std::vector<Child>& kids = kids_;
-    walked_children(f.node, *cursor_, kids);
+    walked_children(f.node, v_, *cursor_, kids);
     if (kids.empty()) return;
     auto parent = static_cast<int32_t>(ancestors_.size());
     ancestors_.push_back(Ancestor{f.node, f.parent, f.field});
