@@ -246,7 +246,7 @@ std::optional<Flow> Rules::creation(Node node) const {
                                                                                           : "";
   if (!op.empty()) {
     std::optional<std::string> bucket;
-    for (Node item : named(node.field(v_.initializer))) {
+    for (Node item : Children(node.field(v_.initializer))) {
       if (v_.of(item) != K::assignment_expression || of(item.field(v_.left)) != "BucketName") continue;
       if ((bucket = value(item.field(v_.right)))) break;
     }
@@ -441,7 +441,7 @@ void Detector::visit(Node node, TSSymbol symbol) {
       candidates_.push_back(node);
       return;
     case K::using_directive:
-      for (Node child : named(node)) {
+      for (Node child : Children(node)) {
         K k = v.of(child);
         if (k == K::qualified_name || k == K::identifier) {
           ctx_.usings.emplace(ctx_.text(child));
@@ -460,7 +460,7 @@ void Detector::visit(Node node, TSSymbol symbol) {
 void Detector::database_context(Node node) {
   const Vocab& v = vocab();
   Node bases;
-  for (Node child : named(node)) {
+  for (Node child : Children(node)) {
     if (v.of(child) == K::base_list) {
       bases = child;
       break;
@@ -468,7 +468,7 @@ void Detector::database_context(Node node) {
   }
   if (!bases || !contains(ctx_.text(bases), "DbContext")) return;
   declared_.emplace_back("dbcontext");
-  for (Node member : named(node.field(v.body))) {
+  for (Node member : Children(node.field(v.body))) {
     if (v.of(member) != K::property_declaration) continue;
     Node type = member.field(v.type);
     Node name = member.field(v.name);
@@ -508,11 +508,11 @@ void from_tree(Node root, std::string_view text, Found& found) {
 std::vector<Arg> args(Node node, std::string_view text) {
   const Vocab& v = vocab();
   std::vector<Arg> out;
-  for (Node child : named(node.field(v.arguments))) {
+  for (Node child : Children(node.field(v.arguments))) {
     if (v.of(child) != K::argument) continue;
     Node name = child.field(v.name);
     Node value;
-    for (Node part : named(child)) {
+    for (Node part : Children(child)) {
       if (!(part == name)) value = part;
     }
     if (!value) continue;
@@ -546,7 +546,7 @@ std::optional<std::string> string_value(Node node, std::string_view text) {
   switch (v.of(node)) {
     case K::string_literal: {
       std::string out;
-      for (Node part : named(node)) {
+      for (Node part : Children(node)) {
         K k = v.of(part);
         if (k == K::string_literal_content || k == K::escape_sequence) out.append(part.text(text));
       }
@@ -578,7 +578,7 @@ std::optional<std::string> string_prefix(Node node, std::string_view text) {
     K k = v.of(node);
     if (k == K::interpolated_string_expression) {
       std::string out;
-      for (Node part : named(node)) {
+      for (Node part : Children(node)) {
         K pk = v.of(part);
         if (pk == K::interpolation) break;
         if (pk == K::string_content || pk == K::escape_sequence) out.append(part.text(text));

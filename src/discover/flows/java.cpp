@@ -5,6 +5,7 @@
 #include "discover/flows/java.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/text.hpp"
 #include "core/unicode.hpp"
@@ -126,6 +127,40 @@ struct Receiver {
 // Flow builders that scrub what a destination may hold of credentials.
 Flow aimed(Flow flow, std::optional<std::string> target) { return std::move(flow).with_safe_target(std::move(target)); }
 
+// SQL methods run on any receiver, and those run on an SQL receiver only.
+constexpr std::string_view SQL_ALWAYS[] = {"executeQuery", "executeUpdate",     "executeLargeUpdate",
+                                           "addBatch",     "prepareStatement",  "prepareCall",
+                                           "createQuery",  "createNativeQuery", "createSQLQuery"};
+constexpr std::string_view SQL_BY_RECEIVER[] = {"query",          "update",        "execute",
+                                                "batchUpdate",    "queryForList",  "queryForMap",
+                                                "queryForObject", "queryForRowSet", "queryForStream"};
+// The beginnings of repository methods, by what they do.
+constexpr std::string_view REPOSITORY_READS[] = {"find", "get", "read", "count", "query", "exists", "search", "stream"};
+constexpr std::string_view REPOSITORY_WRITES[] = {"save", "delete", "remove", "insert", "update", "flush"};
+// Every other method some rule names.
+constexpr std::string_view OTHER_METHODS[] = {
+    "readString", "readAllBytes", "readAllLines", "lines", "newInputStream", "newBufferedReader", "write",
+    "writeString", "newOutputStream", "newBufferedWriter", "copy", "move", "getReference", "persist", "merge",
+    "getForObject", "getForEntity", "postForObject", "postForEntity", "postForLocation", "patchForObject", "put",
+    "exchange", "uri", "newBuilder", "send", "getObject", "getObjectAsBytes", "headObject", "listObjects",
+    "listObjectsV2", "download", "putObject", "copyObject", "deleteObject", "deleteObjects", "upload", "sendDefault",
+    "convertAndSend", "convertSendAndReceive", "subscribe"};
+
+// Whether some rule may claim a call of `method`: a call of any other method crosses no
+// boundary, and most calls of a file are dropped on this test.
+bool may_flow(std::string_view method) {
+  static const std::unordered_set<std::string_view> KNOWN = [] {
+    std::unordered_set<std::string_view> all;
+    all.insert(std::begin(SQL_ALWAYS), std::end(SQL_ALWAYS));
+    all.insert(std::begin(SQL_BY_RECEIVER), std::end(SQL_BY_RECEIVER));
+    all.insert(std::begin(OTHER_METHODS), std::end(OTHER_METHODS));
+    return all;
+  }();
+  auto begins = [&](std::string_view p) { return method.starts_with(p); };
+  return KNOWN.contains(method) || std::any_of(std::begin(REPOSITORY_READS), std::end(REPOSITORY_READS), begins) ||
+         std::any_of(std::begin(REPOSITORY_WRITES), std::end(REPOSITORY_WRITES), begins);
+}
+
 class Rules {
  public:
   explicit Rules(const Ctx& ctx) : ctx_(ctx), v_(vocab()) {}
@@ -183,7 +218,7 @@ std::vector<std::string> Rules::topic_list(Node node) const {
 
 std::vector<std::string> Rules::attribute_values(Node list, std::string_view attribute) const {
   std::vector<std::string> out;
-  for (Node child : named(list)) {
+  for (Node child : Children(list)) {
     Node value_node;
     if (v_.of(child) == K::element_value_pair) {
       if (of(child.field(v_.key)) == attribute) value_node = child.field(v_.value);
@@ -192,7 +227,7 @@ std::vector<std::string> Rules::attribute_values(Node list, std::string_view att
     }
     if (!value_node) continue;
     if (v_.of(value_node) == K::element_value_array_initializer) {
-      for (Node item : named(value_node)) {
+      for (Node item : Children(value_node)) {
         if (auto text = value(ctx_, item)) out.push_back(std::move(*text));
       }
     } else if (auto text = value(ctx_, value_node)) {
@@ -289,13 +324,19 @@ std::optional<Flow> Rules::invocation(Node node) const {
   Node name_node = node.field(v_.name);
   if (!name_node) return std::nullopt;
   std::string_view method = of(name_node);
+  if (!may_flow(method)) return std::nullopt;
   Receiver r;
   if (Node object = node.field(v_.object)) r.text = of(object);
   r.name = last_segment(r.text);
   r.lowered = ascii_lower(r.name);
   if (auto t = ctx_.types.find(r.name); t != ctx_.types.end()) r.declared = t->second;
-  std::vector<Node> list = args(node);
-  Node arg = first(list);
+  // The arguments are read on first use: most invocations are dropped before a rule needs them.
+  std::optional<std::vector<Node>> arguments;
+  auto list = [&]() -> const std::vector<Node>& {
+    if (!arguments) arguments = args(node);
+    return *arguments;
+  };
+  auto arg = [&] { return first(list()); };
   std::string_view text = ctx_.source_text;
 
   // Files.
@@ -307,22 +348,16 @@ std::optional<Flow> Rules::invocation(Node node) const {
     bool read = one_of(method, READS);
     if (read || one_of(method, WRITES)) {
       Flow flow = Flow::at(node, "file", read ? "read" : "write", "java.nio.file.Files", "java.file@1", Confidence::haute);
-      return aimed(std::move(flow), arg ? path_literal(arg) : std::nullopt);
+      return aimed(std::move(flow), arg() ? path_literal(arg()) : std::nullopt);
     }
   }
 
   // SQL.
-  if (arg) {
-    static constexpr std::string_view ALWAYS[] = {"executeQuery",     "executeUpdate", "executeLargeUpdate",
-                                                  "addBatch",         "prepareStatement", "prepareCall",
-                                                  "createQuery",      "createNativeQuery", "createSQLQuery"};
-    static constexpr std::string_view BY_RECEIVER[] = {"query",          "update",       "execute",
-                                                       "batchUpdate",    "queryForList", "queryForMap",
-                                                       "queryForObject", "queryForRowSet", "queryForStream"};
+  if ((one_of(method, SQL_ALWAYS) || one_of(method, SQL_BY_RECEIVER)) && arg()) {
     std::optional<Confidence> confidence;
-    if (one_of(method, ALWAYS)) {
+    if (one_of(method, SQL_ALWAYS)) {
       confidence = Confidence::haute;
-    } else if (one_of(method, BY_RECEIVER) && r.sql() && !contains(r.declared, "Rest")) {
+    } else if (one_of(method, SQL_BY_RECEIVER) && r.sql() && !contains(r.declared, "Rest")) {
       confidence = Confidence::moyenne;
     }
     if (confidence) {
@@ -330,19 +365,17 @@ std::optional<Flow> Rules::invocation(Node node) const {
                               : contains(r.declared, "JdbcTemplate") || r.lowered_has("jdbctemplate") ? "spring-jdbc"
                                                                                                      : "jdbc";
       Flow flow = Flow::at(node, "database", "query", tech, "java.sql@1", *confidence);
-      std::optional<std::string> sql = string_value(arg, text);
+      std::optional<std::string> sql = string_value(arg(), text);
       return std::move(flow).sql(sql ? std::optional<std::string_view>(*sql) : std::nullopt);
     }
   }
 
   // Spring Data repositories.
   if (r.repository()) {
-    static constexpr std::string_view READS[] = {"find", "get", "read", "count", "query", "exists", "search", "stream"};
-    static constexpr std::string_view WRITES[] = {"save", "delete", "remove", "insert", "update", "flush"};
-    auto begins = [&](const auto& list) {
-      return std::any_of(std::begin(list), std::end(list), [&](std::string_view p) { return method.starts_with(p); });
+    auto begins = [&](const auto& prefixes) {
+      return std::any_of(std::begin(prefixes), std::end(prefixes), [&](std::string_view p) { return method.starts_with(p); });
     };
-    std::string_view op = begins(READS) ? "read" : begins(WRITES) ? "write" : "";
+    std::string_view op = begins(REPOSITORY_READS) ? "read" : begins(REPOSITORY_WRITES) ? "write" : "";
     if (!op.empty()) {
       std::string_view entity = r.declared.empty() ? r.name : r.declared;
       while (entity.ends_with("Repository")) entity.remove_suffix(10);
@@ -369,17 +402,17 @@ std::optional<Flow> Rules::invocation(Node node) const {
                                               "postForEntity", "postForLocation", "patchForObject",
                                               "put",           "delete",          "exchange"};
   if (r.rest_template() && one_of(method, REST)) {
-    if (!arg) return std::nullopt;
-    auto prefix = string_prefix(arg, text);
+    if (!arg()) return std::nullopt;
+    auto prefix = string_prefix(arg(), text);
     auto url = prefix ? absolute_url(std::move(*prefix)) : std::nullopt;
     if (!url) return std::nullopt;
     return aimed(Flow::at(node, "http", "call", "RestTemplate", "java.http@1", Confidence::haute), std::move(url));
   }
 
   // Spring's reactive web client.
-  if (method == "uri" && list.size() == 1 &&
+  if (method == "uri" && list().size() == 1 &&
       (contains(r.text, "webClient") || contains(r.text, "WebClient") || r.declared == "WebClient")) {
-    auto prefix = string_prefix(arg, text);
+    auto prefix = string_prefix(arg(), text);
     if (auto url = prefix ? absolute_url(std::move(*prefix)) : std::nullopt) {
       return aimed(Flow::at(node, "http", "call", "WebClient", "java.http@1", Confidence::moyenne), std::move(url));
     }
@@ -387,7 +420,7 @@ std::optional<Flow> Rules::invocation(Node node) const {
 
   // The platform's HTTP client.
   if (r.text == "HttpRequest" && method == "newBuilder") {
-    auto literal = arg ? uri_literal(arg) : std::nullopt;
+    auto literal = arg() ? uri_literal(arg()) : std::nullopt;
     auto url = literal ? absolute_url(std::move(*literal)) : std::nullopt;
     if (!url) return std::nullopt;
     return aimed(Flow::at(node, "http", "call", "java.net.http", "java.http@1", Confidence::haute), std::move(url));
@@ -407,9 +440,9 @@ std::optional<Flow> Rules::invocation(Node node) const {
     bool read = one_of(method, READS);
     if (read || one_of(method, WRITES)) {
       std::optional<std::string> target;
-      if (arg) {
-        target = string_value(arg, text);
-        if (!target) target = bucket(arg);
+      if (arg()) {
+        target = string_value(arg(), text);
+        if (!target) target = bucket(arg());
       }
       Flow flow = Flow::at(node, "storage", read ? "read" : "write", "aws-sdk", "java.storage@1", Confidence::moyenne);
       return aimed(std::move(flow), std::move(target));
@@ -422,40 +455,40 @@ std::optional<Flow> Rules::invocation(Node node) const {
 
   // Spring Kafka.
   if (r.kafka_template() && (method == "send" || method == "sendDefault")) {
-    return publish("spring-kafka", method == "send" ? destination(value(ctx_, arg)) : std::nullopt);
+    return publish("spring-kafka", method == "send" ? destination(value(ctx_, arg())) : std::nullopt);
   }
 
   // Spring AMQP.
   if (r.rabbit_template() && (method == "send" || method == "convertAndSend" || method == "convertSendAndReceive")) {
     std::optional<std::string> target;
-    if (list.size() >= 3) {
-      target = value(ctx_, list[0]);
-      if (!target || target->empty()) target = value(ctx_, list[1]);
-    } else if (list.size() == 2) {
-      target = value(ctx_, list[0]);
+    if (list().size() >= 3) {
+      target = value(ctx_, list()[0]);
+      if (!target || target->empty()) target = value(ctx_, list()[1]);
+    } else if (list().size() == 2) {
+      target = value(ctx_, list()[0]);
     }
     return publish("spring-amqp", destination(std::move(target)));
   }
 
   // Spring JMS.
-  if (r.jms_template() && (method == "send" || method == "convertAndSend") && list.size() >= 2) {
-    return publish("spring-jms", destination(value(ctx_, arg)));
+  if (r.jms_template() && (method == "send" || method == "convertAndSend") && list().size() >= 2) {
+    return publish("spring-jms", destination(value(ctx_, arg())));
   }
 
   // Spring Cloud Stream.
   if ((r.declared == "StreamBridge" || r.lowered == "streambridge") && method == "send") {
-    return publish("spring-cloud-stream", destination(value(ctx_, arg)));
+    return publish("spring-cloud-stream", destination(value(ctx_, arg())));
   }
 
   // Spring Cloud AWS.
   if (r.sqs_template() && (method == "send" || method == "convertAndSend")) {
-    if (list.size() < 2) return std::nullopt;
-    return publish("spring-cloud-aws", destination(value(ctx_, arg)));
+    if (list().size() < 2) return std::nullopt;
+    return publish("spring-cloud-aws", destination(value(ctx_, arg())));
   }
 
   // Kafka consumers.
   if (method == "subscribe" && ctx_.imports_prefix("org.apache.kafka")) {
-    std::vector<std::string> topics = arg ? topic_list(arg) : std::vector<std::string>{};
+    std::vector<std::string> topics = arg() ? topic_list(arg()) : std::vector<std::string>{};
     std::optional<std::string> target;
     if (!topics.empty()) target = joined(topics);
     Flow flow = Flow::at(node, "broker", "consume", "kafka-clients", "java.broker@1", Confidence::moyenne);
@@ -473,9 +506,9 @@ bool Ctx::imports_prefix(std::string_view prefix) const {
 Detector::Detector(Node root, std::string_view text) {
   ctx_.source_text = text;
   const Vocab& v = vocab();
-  for (Node child : named(root)) {
+  for (Node child : Children(root)) {
     if (v.of(child) != K::import_declaration) continue;
-    for (Node part : named(child)) {
+    for (Node part : Children(child)) {
       if (v.of(part) == K::scoped_identifier) {
         ctx_.imports.emplace_back(ctx_.text(part));
         break;
@@ -499,7 +532,7 @@ void Detector::visit(Node node) {
     case K::formal_parameter: {
       Node type = node.field(v.type);
       Node name = node.field(v.name);
-      if (type && name) ctx_.types.insert_or_assign(std::string(ctx_.text(name)), std::string(simple_type(ctx_.text(type))));
+      if (type && name) ctx_.types.insert_or_assign(ctx_.text(name), simple_type(ctx_.text(type)));
       return;
     }
     case K::field_declaration:
@@ -507,17 +540,19 @@ void Detector::visit(Node node) {
       Node type_node = node.field(v.type);
       if (!type_node) return;
       std::string_view type = simple_type(ctx_.text(type_node));
-      for (Node declarator : named(node)) {
+      for (Node declarator : Children(node)) {
         if (v.of(declarator) != K::variable_declarator) continue;
         Node name = declarator.field(v.name);
         if (!name) continue;
-        std::string key(ctx_.text(name));
+        std::string_view key = ctx_.text(name);
         if (type == "String") {
           if (Node init = declarator.field(v.value)) {
-            if (auto literal = string_value(init, ctx_.source_text)) ctx_.constants.insert_or_assign(key, std::move(*literal));
+            if (auto literal = string_value(init, ctx_.source_text)) {
+              ctx_.constants.insert_or_assign(std::string(key), std::move(*literal));
+            }
           }
         }
-        ctx_.types.insert_or_assign(std::move(key), std::string(type));
+        ctx_.types.insert_or_assign(key, type);
       }
       return;
     }
@@ -561,7 +596,7 @@ void from_tree(Node root, std::string_view text, Found& found) {
 std::vector<Node> args(Node node) {
   const Vocab& v = vocab();
   std::vector<Node> out;
-  for (Node child : named(node.field(v.arguments))) {
+  for (Node child : Children(node.field(v.arguments))) {
     if (v.of(child) != K::comment) out.push_back(child);
   }
   return out;

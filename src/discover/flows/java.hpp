@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "discover/flows/flows.hpp"
@@ -18,9 +19,9 @@ struct Ctx {
   /// The first scoped name of every import declaration, in document order.
   std::vector<std::string> imports;
   std::string_view source_text;
-  /// Declared name of a parameter, field or variable to its simple type; a later declaration
-  /// of the same name replaces an earlier one (no scopes).
-  std::map<std::string, std::string, std::less<>> types;
+  /// Declared name of a parameter, field or variable to its simple type, both slices of the
+  /// source; a later declaration of the same name replaces an earlier one (no scopes).
+  std::unordered_map<std::string_view, std::string_view> types;
   /// Name of a field or variable declared as `String` to the value of its literal initialiser.
   std::map<std::string, std::string, std::less<>> constants;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "discover/flows/flows.hpp"
 
@@ -30,6 +31,36 @@ inline std::string_view last_segment(std::string_view text) {
   size_t dot = text.rfind('.');
   return dot == std::string_view::npos ? text : text.substr(dot + 1);
 }
+
+/// The named children of a node: by index for a node with few of them, without allocating;
+// through one cursor walk for a node with many, where each lookup by index would walk the
+// children before it again.
+class Children {
+ public:
+  explicit Children(Node node) : node_(node), count_(node.named_child_count()) {
+    if (count_ > 16) {
+      many_ = named(node);
+      count_ = static_cast<uint32_t>(many_.size());
+    }
+  }
+  struct It {
+    const Children* of;
+    uint32_t i;
+    Node operator*() const { return of->many_.empty() ? of->node_.named_child(i) : of->many_[i]; }
+    It& operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const It& other) const { return i != other.i; }
+  };
+  It begin() const { return {this, 0}; }
+  It end() const { return {this, count_}; }
+
+ private:
+  Node node_;
+  uint32_t count_;
+  std::vector<Node> many_;
+};
 
 /// Feeds `detector` every named node under `root`, in the order of `walk`.
 template <class Detector>

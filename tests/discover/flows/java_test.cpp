@@ -39,7 +39,7 @@ TEST(JavaContext, ImportsTypesAndConstants) {
   EXPECT_THAT(ctx.imports, ::testing::ElementsAre("org.apache.kafka.clients.consumer.KafkaConsumer", "java.util"));
   EXPECT_TRUE(ctx.imports_prefix("org.apache.kafka"));
   EXPECT_FALSE(ctx.imports_prefix("org.springframework"));
-  EXPECT_EQ(ctx.types, (std::map<std::string, std::string, std::less<>>{{"TOPIC", "String"},
+  EXPECT_EQ(ctx.types, (std::unordered_map<std::string_view, std::string_view>{{"TOPIC", "String"},
                                                                          {"a", "String"},
                                                                          {"b", "String"},
                                                                          {"c", "JdbcTemplate"},
