@@ -212,6 +212,7 @@ std::string_view strip_at(std::string_view t) {
 
 // A node met by the walk whose children were entered: its parent's position in the same list and
 // the field it hangs under there. Ancestors of any walked node are always present.
+// (The field is read for names only, and may be 0 for any other node.)
 struct Ancestor {
   Node node;
   int32_t parent = -1;
@@ -248,7 +249,12 @@ void walked_children(Node n, const Vocabulary& v, TSTreeCursor& c, std::vector<C
   if (count <= FEW) {
     for (uint32_t i = 0; i < count; ++i) {
       TSNode child = ts_node_child(n.raw(), i);
-      if (entered(child)) out.push_back({Node(child), v.field_of(ts_node_field_name_for_child(n.raw(), i))});
+      if (!entered(child)) continue;
+      // The walk reads the field of names only (identifiers, qualified and generic names), so
+      // only they ask for it; any other child keeps field 0.
+      Kind k = v.of(Node(child));
+      bool name = k == Kind::identifier || k == Kind::qualified_name || k == Kind::generic_name;
+      out.push_back({Node(child), name ? v.field_of(ts_node_field_name_for_child(n.raw(), i)) : TSFieldId{0}});
     }
     return;
   }
