@@ -518,16 +518,13 @@ Detector::Detector(Node root, std::string_view text) {
 }
 
 void Detector::visit(Node node) {
-  const Vocab& v = vocab();
+  static const Vocab& v = vocab();
   switch (v.of(node)) {
+    // A creation without a type, or an annotation without a name, is dropped when decided.
     case K::method_invocation:
-      candidates_.push_back(node);
-      return;
     case K::object_creation_expression:
-      if (node.field(v.type)) candidates_.push_back(node);
-      return;
     case K::annotation:
-      if (node.field(v.name)) candidates_.push_back(node);
+      candidates_.push_back(node);
       return;
     case K::formal_parameter: {
       Node type = node.field(v.type);
