@@ -578,17 +578,9 @@ void Detector::finish(Found& found) const {
   }
 }
 
-Ctx context(Node root, std::string_view text) {
-  Detector detector(root, text);
-  feed(detector, root);
-  return detector.context();
-}
+Ctx context(Node root, std::string_view text) { return context_after_walk<Detector>(root, text); }
 
-void from_tree(Node root, std::string_view text, Found& found) {
-  Detector detector(root, text);
-  feed(detector, root);
-  detector.finish(found);
-}
+void from_tree(Node root, std::string_view text, Found& found) { detect<Detector>(root, text, found); }
 
 std::vector<Node> args(Node node) {
   const Vocab& v = vocab();

@@ -609,16 +609,8 @@ void Detector::finish(Found& found) {
   candidates_.clear();
 }
 
-Ctx context(Node root, std::string_view text) {
-  Detector detector(root, text);
-  feed(detector, root);
-  return detector.context();
-}
+Ctx context(Node root, std::string_view text) { return context_after_walk<Detector>(root, text); }
 
-void from_tree(Node root, std::string_view text, Found& found) {
-  Detector detector(root, text);
-  feed(detector, root);
-  detector.finish(found);
-}
+void from_tree(Node root, std::string_view text, Found& found) { detect<Detector>(root, text, found); }
 
 }  // namespace tiravelon::flows::js

@@ -68,4 +68,21 @@ void feed(Detector& detector, Node root) {
   flows::walk(root, [&](Node node) { detector.visit(node); });
 }
 
+/// The flows of the tree under `root`, appended to `found` by a `Detector` made of the root and
+/// the text and fed by a walk of its own.
+template <class Detector>
+void detect(Node root, std::string_view text, Found& found) {
+  Detector detector(root, text);
+  feed(detector, root);
+  detector.finish(found);
+}
+
+/// The file context a `Detector` made of the root and the text reads in a walk of its own.
+template <class Detector>
+auto context_after_walk(Node root, std::string_view text) {
+  Detector detector(root, text);
+  feed(detector, root);
+  return detector.context();
+}
+
 }  // namespace tiravelon::flows
