@@ -102,7 +102,7 @@ void BM_ParsePhaseColdWithoutFlows(benchmark::State& state) {
   const Corpus& c = corpus();
   Analysers analysers = default_analysers();
   analysers.flows = nullptr;
-  analysers.js_flows = false;
+  analysers.flow_rider = nullptr;
   double cpu = process_cpu();
   for (auto _ : state) {
     ParseCache cache;

@@ -7,9 +7,14 @@
 
 #include <fmt/format.h>
 
+#include "cli/agent_commands.hpp"
+#include "cli/bench_command.hpp"
 #include "cli/explore_commands.hpp"
+#include "cli/front_command.hpp"
 #include "cli/insights_command.hpp"
+#include "cli/mcp/mcp.hpp"
 #include "cli/scan_command.hpp"
+#include "cli/serve/serve.hpp"
 #include "core/i18n.hpp"
 
 namespace tiravelon::cli {
@@ -28,10 +33,6 @@ std::string indent_lines(std::string_view message, size_t indent) {
     out.append(indent, ' ');
   }
   return out;
-}
-
-Result<void> not_yet(const Command& command) {
-  return fail("la sous-commande « {} » n'est pas encore disponible", name_of(command));
 }
 
 }  // namespace
@@ -66,8 +67,23 @@ Result<void> dispatch(const Cli& cli, const Streams& streams) {
           return impact(command, streams);
         } else if constexpr (std::is_same_v<T, Report>) {
           return report(command, streams);
+        } else if constexpr (std::is_same_v<T, Mcp>) {
+          return mcp::serve(command.path);
+        } else if constexpr (std::is_same_v<T, Serve>) {
+          return serve::serve(command.path, command.port, !command.no_open);
+        } else if constexpr (std::is_same_v<T, Diff>) {
+          return diff(command, streams);
+        } else if constexpr (std::is_same_v<T, Front>) {
+          return front(command, streams);
+        } else if constexpr (std::is_same_v<T, Explain>) {
+          return explain(command, streams);
+        } else if constexpr (std::is_same_v<T, Brief>) {
+          return brief(command, streams);
+        } else if constexpr (std::is_same_v<T, Verify>) {
+          return verify(command, streams);
         } else {
-          return not_yet(cli.subcommand);
+          static_assert(std::is_same_v<T, Bench>, "every subcommand has its command");
+          return bench(command, streams);
         }
       },
       cli.subcommand);
@@ -89,6 +105,7 @@ int run(std::span<const std::string> args, const Streams& streams) {
   }
   auto outcome = dispatch(std::get<Cli>(parsed), streams);
   if (outcome) return 0;
+  if (outcome.error().chain().empty()) return 1;  // the subcommand has said all it had to
   (void)print(streams.err, "Error: " + chained(outcome.error()) + "\n");
   return 1;
 }

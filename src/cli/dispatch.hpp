@@ -25,7 +25,7 @@ void start_up();
 
 /// Parses `args` (program name first), runs the subcommand and returns the exit code: 0 on
 /// success, help or version; 1 when the subcommand failed ("Error: " and the chained error on
-/// `err`); 2 for a wrong or empty command line.
+/// `err`, nothing for `silent_failure`); 2 for a wrong or empty command line.
 int run(std::span<const std::string> args, const Streams& streams = {});
 
 /// `start_up`, then `run` over the process arguments.

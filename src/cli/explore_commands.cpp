@@ -49,4 +49,12 @@ Result<void> report(const Report& command, const Streams& streams) {
   return {};
 }
 
+Result<void> diff(const Diff& command, const Streams& streams) {
+  std::optional<std::string_view> head;
+  if (command.head) head = *command.head;
+  auto compared = explore::diff_refs(command.path, command.base, head);
+  if (!compared) return std::unexpected(std::move(compared.error()));
+  return show(*compared, command.json, explore::diff_markdown, streams);
+}
+
 }  // namespace tiravelon::cli

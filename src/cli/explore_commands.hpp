@@ -1,6 +1,7 @@
 #pragma once
 // `path`, `impact` and `report`: each scans the target afresh and prints one exploration of its
-// map, as Markdown or as JSON; `report` may write its document to a file instead.
+// map, as Markdown or as JSON; `report` may write its document to a file instead. `diff`
+// compares two revisions of the target, making its own scans.
 
 #include "cli/grammar.hpp"
 #include "cli/output.hpp"
@@ -20,5 +21,9 @@ Result<void> impact(const Impact& command, const Streams& streams);
 /// through a temporary file and a rename, nothing printed); a failed write is the error
 /// "impossible d'écrire {output}" with the system's message as cause.
 Result<void> report(const Report& command, const Streams& streams);
+
+/// Runs `diff`: the architecture changes from revision `base` to revision `head`, or to the
+/// working tree; the comparison's errors come back without context.
+Result<void> diff(const Diff& command, const Streams& streams);
 
 }  // namespace tiravelon::cli

@@ -16,6 +16,8 @@ Result<void> print(std::FILE* stream, std::string_view text) {
   return std::unexpected(Error(std::system_category().message(err)));
 }
 
+Error silent_failure() { return Error(); }
+
 Error under(std::string context, const Error& cause) {
   return Error(cause.chain().empty() ? std::string() : cause.chain().back()).context(std::move(context));
 }

@@ -19,6 +19,10 @@ struct Streams {
 /// once SIGPIPE is ignored) is an error carrying the system's message.
 Result<void> print(std::FILE* stream, std::string_view text);
 
+/// The error of a subcommand that has already written its whole result and only needs the exit
+/// code 1: it carries no message, and nothing more is printed.
+Error silent_failure();
+
 /// The innermost message of `cause` (the system's, or a refusal) with `context` above it.
 Error under(std::string context, const Error& cause);
 

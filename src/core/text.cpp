@@ -62,6 +62,13 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
   }
 }
 
+uint64_t line_count(std::string_view text) {
+  uint64_t n = 0;
+  for (char c : text) n += c == '\n';
+  if (!text.empty() && text.back() != '\n') ++n;
+  return n;
+}
+
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
   size_t p = 0;

@@ -25,6 +25,8 @@ bool ascii_iequal(std::string_view a, std::string_view b);
 std::string_view strip_prefixes(std::string_view text, std::string_view prefix);
 /// The pieces of `text` between `sep` characters, empty pieces included.
 std::vector<std::string_view> split(std::string_view text, char sep);
+/// Number of lines of `text`: its line feeds, plus one for a last line without one.
+uint64_t line_count(std::string_view text);
 /// `text` with every `from` (not empty) replaced by `to`, left to right.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 

@@ -20,6 +20,8 @@ bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
 
 bool is_uppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
 
+bool is_lowercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
+
 std::string to_lower(std::string_view text) {
   bool ascii = true;
   for (char ch : text) {
@@ -125,6 +127,35 @@ std::string without_white_space(std::string_view text) {
     if (!is_white_space(decode(text, pos))) out.append(text.substr(begin, pos - begin));
   }
   return out;
+}
+
+std::vector<std::string> split_words(std::string_view text) {
+  std::vector<std::string> words;
+  std::vector<char32_t> piece;
+  auto flush = [&] {
+    std::string word;
+    for (size_t i = 0; i < piece.size(); ++i) {
+      const bool cut = i > 0 && is_uppercase(piece[i]) &&
+                       (is_lowercase(piece[i - 1]) || (i + 1 < piece.size() && is_lowercase(piece[i + 1])));
+      if (cut) {
+        words.push_back(to_lower(word));
+        word.clear();
+      }
+      append_utf8(word, piece[i]);
+    }
+    if (!word.empty()) words.push_back(to_lower(word));
+    piece.clear();
+  };
+  for (size_t pos = 0; pos < text.size();) {
+    const char32_t c = decode(text, pos);
+    if (is_alphanumeric(c)) {
+      piece.push_back(c);
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return words;
 }
 
 }  // namespace tiravelon::unicode

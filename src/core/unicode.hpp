@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tiravelon::unicode {
 
@@ -17,6 +18,8 @@ bool is_numeric(char32_t c);
 bool is_alphanumeric(char32_t c);
 /// The Unicode Uppercase property.
 bool is_uppercase(char32_t c);
+/// The Unicode Lowercase property.
+bool is_lowercase(char32_t c);
 
 /// Full Unicode lower-casing of a UTF-8 text (one character may become several).
 std::string to_lower(std::string_view text);
@@ -32,6 +35,12 @@ size_t char_count(std::string_view text);
 std::string lossy(std::string_view bytes);
 /// Whether the bytes are valid UTF-8.
 bool is_valid_utf8(std::string_view bytes);
+
+/// The lower-cased words of a name or identifier: the text cut at every character that is not
+/// alphanumeric, and each piece cut before an uppercase character (not its first) that follows a
+/// lowercase one or is followed by one; empty pieces dropped, repeats kept. `getHTTPResponse`
+/// gives get, http, response; `unit:orders-api` gives unit, orders, api.
+std::vector<std::string> split_words(std::string_view text);
 
 /// The text without any White_Space character (`System . Linq` gives `System.Linq`).
 std::string without_white_space(std::string_view text);

@@ -19,18 +19,6 @@ TEST(Chained, ShowsCausesAsThePlatformConventionWants) {
   EXPECT_EQ(chained(Error("c").context("b1\nb2").context("a")), "a\n\nCaused by:\n    0: b1\n       b2\n    1: c");
 }
 
-TEST(Run, SubcommandsNotYetBuiltFailWithExitCodeOne) {
-  for (std::string name : {"explain", "brief", "mcp", "bench", "serve"}) {
-    Capture c;
-    EXPECT_EQ(run_with(c, {"tiravelon", name}), 1) << name;
-    EXPECT_EQ(c.out_text(), "");
-    EXPECT_EQ(c.err_text(), "Error: la sous-commande « " + name + " » n'est pas encore disponible\n");
-  }
-  Capture c;
-  EXPECT_EQ(run_with(c, {"tiravelon", "diff", "main"}), 1);
-  EXPECT_EQ(c.err_text(), "Error: la sous-commande « diff » n'est pas encore disponible\n");
-}
-
 TEST(Run, ParserOutcomesGoToTheirStreamWithTheirCode) {
   {
     Capture c;

@@ -262,7 +262,6 @@ TEST(I18nTable, EnglishFileIsOneSortedMemberPerLine) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), "{");
   EXPECT_EQ(lines.back(), "}");
-  ASSERT_EQ(lines.size() - 2, 347u);
 
   std::string previous;
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
@@ -284,7 +283,8 @@ TEST(I18nTable, EnglishFileIsOneSortedMemberPerLine) {
     EXPECT_EQ(holes(english), holes(name)) << name;
     previous = name;
   }
-  EXPECT_EQ(nlohmann::json::parse(text).size(), 347u);
+  // One entry per line and no key given twice.
+  EXPECT_EQ(nlohmann::json::parse(text).size(), lines.size() - 2);
 }
 
 }  // namespace

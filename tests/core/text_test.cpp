@@ -1,4 +1,4 @@
-// The line index: lines and columns of byte offsets, in characters and in bytes.
+// Line counts, and the line index: lines and columns of byte offsets, in characters and in bytes.
 #include "core/text.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,11 @@ struct Case {
   uint32_t chars;  ///< column in characters
   uint32_t bytes;  ///< column in bytes
 };
+
+TEST(LineCount, LastLineWithoutLineFeedCounts) {
+  const std::pair<std::string, uint64_t> cases[] = {{"", 0}, {"a", 1}, {"a\n", 1}, {"a\nb", 2}, {"\n\n", 2}};
+  for (const auto& [text, want] : cases) EXPECT_EQ(line_count(text), want) << text;
+}
 
 TEST(LineIndex, LinesEndAtLineFeedsOnly) {
   const Case cases[] = {

@@ -3,32 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <set>
 
-#include "discover/scan.hpp"
+#include "sample.hpp"
 
 namespace tiravelon::discover {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A scan of a copy of the sample, outside this checkout.
-Result<Scan> scan_sample() {
-  fs::path work = fs::temp_directory_path() / ("tiravelon-calls-" + std::to_string(::getpid()));
-  fs::remove_all(work);
-  fs::create_directories(work);
-  fs::copy(fs::path(TIRAVELON_SOURCE_DIR) / "examples" / "shop", work / "shop", fs::copy_options::recursive);
-  fs::remove_all(work / "shop" / ".tiravelon");
-  auto scan = discover(work / "shop");
-  fs::remove_all(work);
-  return scan;
-}
-
 TEST(ClientCallsScan, FrontEndCallsReachTheGatewayFromTheirCallers) {
-  auto scan = scan_sample();
+  auto scan = testing::scan_of_sample();
   ASSERT_TRUE(scan) << scan.error().display();
 
   std::set<std::string> calls;
@@ -66,7 +50,7 @@ TEST(ClientCallsScan, FrontEndCallsReachTheGatewayFromTheirCallers) {
 // Billing's Entity Framework context, declared in one file and used in another, leads the store's
 // reads and writes to the database the application host gives billing.
 TEST(ClientCallsScan, BillingStoreUsesItsDatabaseThroughItsContext) {
-  auto scan = scan_sample();
+  auto scan = testing::scan_of_sample();
   ASSERT_TRUE(scan) << scan.error().display();
   const Edge* flow = nullptr;
   for (const Edge& e : scan->graph.edges) {

@@ -127,6 +127,18 @@ TEST(Pipeline, EntityFrameworkFlowsNeedTheirDeclaredContext) {
   EXPECT_TRUE(orm_edges(without->graph).empty());
 }
 
+// A Celery task defined in one Python unit and called in another: the task's topic joins the two
+// units; a call of a task that no file of the scan defines is dropped.
+TEST(Pipeline, CeleryTaskCalledAcrossUnitsBecomesAnAsyncCall) {
+  expect_scan_matches("celery");
+  std::string map = read_file(fs::path(TIRAVELON_FIXTURES) / "celery.expected.json");
+  for (const char* part : {"\"topic:*:resize\"", "\"calls_async\"", "\"source\": \"unit:celery:uploads\"",
+                           "\"target\": \"unit:celery:thumbnails\""}) {
+    EXPECT_NE(map.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(map.find("crop"), std::string::npos);
+}
+
 // A unit of each language with its antipatterns, scanned in English: every smell becomes a
 // finding on its file, with its rule, position and translated message.
 TEST(Pipeline, SmellsOfEveryLanguageBecomeEnglishFindings) {

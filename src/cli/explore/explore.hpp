@@ -3,7 +3,9 @@
 // element reaches another (the possible routes between units, or the proved flow of a request from
 // the code one step reached to the next), what a change to an element affects, level by level,
 // which anti-pattern rules exist and how far each can be trusted, and the audit report that puts
-// the reading guide and every finding into one document.
+// the reading guide and every finding into one document. It also reads the repositories'
+// version-control data (refs and history), maps past revisions of the target, and compares two
+// maps of it.
 //
 // Every operation reads a map its caller owns for the length of the call, changes nothing, keeps
 // no state and returns new values. Every search is bounded by fixed counts (depths, budgets,
@@ -12,12 +14,16 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "cli/insight/index.hpp"
@@ -122,6 +128,8 @@ Result<Paths> flows(const Graph& graph, std::string_view from, std::string_view 
 std::string paths_markdown(const Paths& paths);
 /// The JSON form of a path or flow search, without a final line break.
 std::string to_json(const Paths& paths, JsonLayout layout);
+/// Writes one hop as the next value, every field present ("evidence" as a list).
+void write_hop(JsonWriter& w, const Hop& hop);
 
 // ---------------------------------------------------------------------------------------------
 // Change impact
@@ -209,5 +217,202 @@ std::string to_json(std::span<const Measure> measures, JsonLayout layout);
 /// The audit report of a map: its whole reading guide on the date `today` (YYYY-MM-DD), its
 /// findings grouped by rule, and a footer saying who made it, with which version and when.
 std::string report(const Graph& graph, std::string_view today);
+
+// ---------------------------------------------------------------------------------------------
+// Repository refs and history (what the web interface offers to compare)
+
+/// One reference label of a commit: its kind ("branch", "remote" or "tag") and short name.
+using RefLabel = std::pair<std::string, std::string>;
+
+/// One commit of a history.
+struct HistoryCommit {
+  std::string id;                    ///< full hexadecimal id
+  std::vector<std::string> parents;  ///< full ids, in stored order
+  std::string summary;               ///< the message's first line, trimmed
+  std::string author;                ///< the author's name, trimmed; empty when unreadable
+  int64_t time = 0;                  ///< the committer's time, in seconds since the Unix epoch
+  std::vector<RefLabel> refs;        ///< the references that point at it, tags peeled
+  friend bool operator==(const HistoryCommit&, const HistoryCommit&) = default;
+};
+
+/// The newest commits of a repository.
+struct History {
+  std::optional<std::string> head;    ///< the commit HEAD points to
+  std::optional<std::string> branch;  ///< the short name of the reference HEAD points to
+  std::vector<HistoryCommit> commits; ///< newest committer time first, at most the limit
+  bool more = false;                  ///< whether the walk had a further commit
+  bool shallow = false;               ///< whether the repository is a shallow clone
+  friend bool operator==(const History&, const History&) = default;
+};
+
+/// The short names of the branches, remote branches and tags of the repository at `repo`, in
+/// byte order without duplicates; pointers such as origin/HEAD left out. Nothing when the
+/// repository or its reference list cannot be read.
+std::optional<std::set<std::string>> git_refs(const std::filesystem::path& repo);
+
+/// The newest `limit` commits reachable from HEAD and every branch, remote branch and tag,
+/// following all parents, with the reference labels of each commit. A repository that cannot
+/// be opened is the error "repo git illisible : {}" over the reader's error.
+Result<History> history(const std::filesystem::path& repo, uint64_t limit);
+
+/// The JSON form of a history: absent `head` and `branch` as null, each label as [kind, name].
+std::string to_json(const History& history, JsonLayout layout);
+
+/// The names that every readable repository among `repos` has (`git_refs`), the first 200 in
+/// byte order; empty when none can be read.
+std::vector<std::string> common_refs(std::span<const std::filesystem::path> repos);
+
+/// The history length a request asks for: an unsigned decimal (optional leading "+") kept
+/// between 1 and 5000; 300 when absent or unreadable.
+uint64_t history_limit(std::optional<std::string_view> query);
+
+/// The folder of the first repository node named `name` whose "path" is a text: `target`
+/// joined with that path. No such node is the error "repo inconnu : {}"; a path that would lead
+/// out of the target (absolute, or with a ".." step) is the error "chemin de repo invalide : {}".
+Result<std::filesystem::path> repo_folder(const Graph& graph, const std::filesystem::path& target,
+                                          std::string_view name);
+
+// ---------------------------------------------------------------------------------------------
+// Past-revision maps
+
+/// What the caller of a comparison hands over.
+struct DiffScope {
+  std::vector<std::string> excluded;            ///< paths the scans leave out
+  std::optional<std::set<std::string>> selection;  ///< repositories (names or ids) to compare; all when absent
+  std::function<bool()> cancel;                 ///< answers true to stop; may be empty. Called
+                                                ///< from the scan's threads too: thread-safe.
+  std::function<void(std::string_view)> log;    ///< receives translated progress lines; may be empty
+};
+
+/// The repositories left out of a past state: (name, translated message), in node order.
+using Skipped = std::vector<std::pair<std::string, std::string>>;
+
+/// The map of a past state and the repositories it leaves out.
+struct PastState {
+  Graph graph;
+  Skipped skipped;
+};
+
+/// What `extract` wrote.
+enum class Extraction : uint8_t {
+  written,     ///< the revision's regular files
+  empty,       ///< nothing: no commit before the date, and the history is complete
+  missing,     ///< nothing: the revision names no commit here
+  incomplete,  ///< nothing: the history stops (shallow clone) before a commit older than the date
+};
+
+/// The Unix time of 00:00:00 UTC on the day "Y-M-D" (pieces of decimal digits, each optionally
+/// after "+"; year 1 to 9999, month 1 to 12, day 1 to 31, a day past the month's end counting on
+/// into the next), or nothing when the text is no such date.
+std::optional<int64_t> day_start(std::string_view date);
+
+/// How a revision text names its state in messages: "au {date}" for "depuis:{date}", else
+/// "à {rev}".
+std::string revision_label(std::string_view rev);
+
+/// Writes the revision `rev` of the repository at `repo` into the folder `dest`: for
+/// "depuis:{date}", the newest first-parent ancestor of HEAD committed before that day; else the
+/// commit the Git revision syntax names (one object). Only regular files are written, each
+/// created new and never through a link; entries with an empty, ".", ".." or ".git" step are
+/// skipped. Errors: "repo git illisible : {}", "date invalide : {}", and the reader's or the
+/// system's errors under "date du commit", "arbre de la révision", "parcours de l'arbre" and
+/// "objet git".
+Result<Extraction> extract(const std::filesystem::path& repo, std::string_view rev,
+                           const std::filesystem::path& dest);
+
+/// The map of the target at revision `rev`: every Git repository among `nodes` written out into
+/// a private temporary folder laid out like the target, then scanned; the folder is removed
+/// before returning, whatever happens. A text that begins with "-" or holds white space is
+/// refused with "révision invalide : {}" before anything is made; no repository extracted is
+/// the error "{label} : aucun repo de la cible n'a cette révision ({messages})"; a cancellation
+/// is the error "comparaison annulée".
+Result<PastState> at_revision(const std::filesystem::path& target, std::span<const Node> nodes,
+                              std::string_view rev, const DiffScope& scope);
+
+/// Removes from `graph` the nodes, edges and findings that belong to one of `repos` (the
+/// repository named between the first and second ':' of an id); unresolved items stay, and the
+/// rest keeps its order.
+void without_repos(Graph& graph, const std::set<std::string>& repos);
+
+// ---------------------------------------------------------------------------------------------
+// Architecture diff
+
+/// A unit, resource, topic or interface found in one map only.
+struct NodeChange {
+  std::string id;
+  std::string name;       ///< display name in the map that has it
+  std::string_view kind;  ///< translated label of its type
+  friend bool operator==(const NodeChange&, const NodeChange&) = default;
+};
+
+/// A unit-level link found in one map only.
+struct LinkChange {
+  std::string kind;  ///< the link type's map-file name
+  std::string source;
+  std::string source_name;
+  std::string target;
+  std::string target_name;
+  std::vector<Evidence> evidence;  ///< at most one item
+  friend bool operator==(const LinkChange&, const LinkChange&) = default;
+};
+
+/// A package dependency of a unit that appeared, disappeared or changed version.
+struct PackageChange {
+  std::string unit;
+  std::string unit_name;
+  std::string package;              ///< "{ecosystem}:{name}"
+  std::optional<std::string> from;  ///< base version; empty when declared without one
+  std::optional<std::string> to;    ///< head version, likewise
+  std::vector<Evidence> evidence;   ///< at most one item, the head's when it has one
+  friend bool operator==(const PackageChange&, const PackageChange&) = default;
+};
+
+/// What changed in the architecture between two maps.
+struct Diff {
+  std::string base;  ///< label of the earlier state
+  std::string head;  ///< label of the later state
+  std::vector<NodeChange> added;
+  std::vector<NodeChange> removed;
+  std::vector<LinkChange> links_added;
+  std::vector<LinkChange> links_removed;
+  std::vector<PackageChange> packages;
+  std::vector<Finding> findings_added;
+  std::vector<Finding> findings_resolved;
+  std::vector<std::string> skipped;  ///< repositories left out, with the reason
+  friend bool operator==(const Diff&, const Diff&) = default;
+};
+
+/// One package dependency of a unit: (unit id, package id) → (version, unit name, evidence).
+using PackageKey = std::pair<std::string, std::string>;
+struct PackageUse {
+  std::optional<std::string> version;  ///< the "spec" attribute when it is a text
+  std::string unit_name;
+  std::vector<Evidence> evidence;  ///< at most one item
+};
+using Packages = std::map<PackageKey, PackageUse>;
+
+/// The package dependencies of the units of a map; of several edges for one key, the last.
+Packages packages(const Graph& graph);
+
+/// Compares two maps of one target: nodes by id, unit-level links by key, package versions, and
+/// findings by rule, subject and message without digits, counted. Labels and `skipped` stay empty.
+Diff diff_graphs(const Graph& base, const Graph& head);
+
+/// The comparison of revision `base` with revision `head`, or with `current` (the map of the
+/// working tree of `target`) when there is no head; both sides trimmed to the repositories that
+/// each has. Errors of the past states come back unchanged; a cancellation is "comparaison
+/// annulée".
+Result<Diff> diff_from(const std::filesystem::path& target, const Graph& current, std::string_view base,
+                       std::optional<std::string_view> head, const DiffScope& scope);
+
+/// Scans the target's working tree and compares it (or revision `head`) with revision `base`. A
+/// target that cannot be found is the error "cible introuvable : {}" over the system's error.
+Result<Diff> diff_refs(const std::filesystem::path& target, std::string_view base,
+                       std::optional<std::string_view> head);
+
+/// The Markdown report of a comparison.
+std::string diff_markdown(const Diff& diff);
+/// The JSON form of a comparison, without a final line break.
+std::string to_json(const Diff& diff, JsonLayout layout);
 
 }  // namespace tiravelon::explore

@@ -19,18 +19,33 @@ void count(JsonWriter& w, std::string_view key, uint64_t value) {
   w.number(value);
 }
 
-void write_hop(JsonWriter& w, const Hop& h) {
-  w.begin_object();
-  text(w, "from", h.from);
-  text(w, "to", h.to);
-  text(w, "from_name", h.from_name);
-  text(w, "to_name", h.to_name);
-  text(w, "kind", h.kind);
-  text(w, "step", h.step);
-  flag(w, "precise", h.precise);
-  text(w, "what", h.what);
-  write_evidence_list_member(w, h.evidence);
-  w.end_object();
+void strings(JsonWriter& w, std::string_view key, std::span<const std::string> values) {
+  w.key(key);
+  w.begin_array();
+  for (const std::string& s : values) w.string(s);
+  w.end_array();
+}
+
+void optional_text(JsonWriter& w, std::string_view key, const std::optional<std::string>& value) {
+  w.key(key);
+  if (value) {
+    w.string(*value);
+  } else {
+    w.null();
+  }
+}
+
+/// The member `key`: an array of objects, the members of each written by `write`.
+template <class T, class Write>
+void objects(JsonWriter& w, std::string_view key, const std::vector<T>& items, Write write) {
+  w.key(key);
+  w.begin_array();
+  for (const T& item : items) {
+    w.begin_object();
+    write(item);
+    w.end_object();
+  }
+  w.end_array();
 }
 
 void write_measure(JsonWriter& w, const Measure& m) {
@@ -40,10 +55,7 @@ void write_measure(JsonWriter& w, const Measure& m) {
   count(w, "true_positives", m.true_positives);
   count(w, "false_positives", m.false_positives);
   count(w, "expected", m.expected);
-  w.key("sources");
-  w.begin_array();
-  for (const std::string& s : m.sources) w.string(s);
-  w.end_array();
+  strings(w, "sources", m.sources);
   w.end_object();
 }
 
@@ -73,6 +85,20 @@ std::string array(std::span<const T> items, void (*write)(JsonWriter&, const T&)
 }
 
 }  // namespace
+
+void write_hop(JsonWriter& w, const Hop& h) {
+  w.begin_object();
+  text(w, "from", h.from);
+  text(w, "to", h.to);
+  text(w, "from_name", h.from_name);
+  text(w, "to_name", h.to_name);
+  text(w, "kind", h.kind);
+  text(w, "step", h.step);
+  flag(w, "precise", h.precise);
+  text(w, "what", h.what);
+  write_evidence_list_member(w, h.evidence);
+  w.end_object();
+}
 
 std::string to_json(const Paths& paths, JsonLayout layout) {
   std::string out;
@@ -127,6 +153,74 @@ std::string to_json(std::span<const RuleInfo> rules, JsonLayout layout) { return
 
 std::string to_json(std::span<const Measure> measures, JsonLayout layout) {
   return array(measures, write_measure, layout);
+}
+
+std::string to_json(const History& history, JsonLayout layout) {
+  std::string out;
+  JsonWriter w(out, layout);
+  w.begin_object();
+  optional_text(w, "head", history.head);
+  optional_text(w, "branch", history.branch);
+  objects(w, "commits", history.commits, [&](const HistoryCommit& c) {
+    text(w, "id", c.id);
+    strings(w, "parents", c.parents);
+    text(w, "summary", c.summary);
+    text(w, "author", c.author);
+    w.key("time");
+    w.number(c.time);
+    w.key("refs");
+    w.begin_array();
+    for (const RefLabel& l : c.refs) {
+      w.begin_array();
+      w.string(l.first);
+      w.string(l.second);
+      w.end_array();
+    }
+    w.end_array();
+  });
+  flag(w, "more", history.more);
+  flag(w, "shallow", history.shallow);
+  w.end_object();
+  return out;
+}
+
+std::string to_json(const Diff& diff, JsonLayout layout) {
+  std::string out;
+  JsonWriter w(out, layout);
+  const auto node = [&](const NodeChange& c) {
+    text(w, "id", c.id);
+    text(w, "name", c.name);
+    text(w, "kind", c.kind);
+  };
+  const auto link = [&](const LinkChange& c) {
+    text(w, "kind", c.kind);
+    text(w, "source", c.source);
+    text(w, "source_name", c.source_name);
+    text(w, "target", c.target);
+    text(w, "target_name", c.target_name);
+    write_evidence_list_member(w, c.evidence);
+  };
+  const auto package = [&](const PackageChange& p) {
+    text(w, "unit", p.unit);
+    text(w, "unit_name", p.unit_name);
+    text(w, "package", p.package);
+    if (p.from) text(w, "from", *p.from);
+    if (p.to) text(w, "to", *p.to);
+    write_evidence_list_member(w, p.evidence);
+  };
+  w.begin_object();
+  text(w, "base", diff.base);
+  text(w, "head", diff.head);
+  objects(w, "added", diff.added, node);
+  objects(w, "removed", diff.removed, node);
+  objects(w, "links_added", diff.links_added, link);
+  objects(w, "links_removed", diff.links_removed, link);
+  objects(w, "packages", diff.packages, package);
+  write_findings_member(w, "findings_added", diff.findings_added);
+  write_findings_member(w, "findings_resolved", diff.findings_resolved);
+  strings(w, "skipped", diff.skipped);
+  w.end_object();
+  return out;
 }
 
 }  // namespace tiravelon::explore

@@ -10,7 +10,7 @@ namespace tiravelon::code {
 const Analysers& default_analysers() {
   static const Analysers ANALYSERS{
       .flows = flows::found_of,
-      .js_flows = true,
+      .flow_rider = flows::rider,
       .csharp = csharp_summary,
       .smells = [](Lang lang, syntax::Node root, std::string_view text) {
         return antipatterns::rules(root, text, lang);

@@ -7,8 +7,7 @@
 #include "discover/code/budget.hpp"
 #include "discover/code/imports.hpp"
 #include "discover/code/java.hpp"
-#include "discover/flows/java.hpp"
-#include "discover/flows/js.hpp"
+#include "discover/flows/flows.hpp"
 
 namespace tiravelon::code {
 
@@ -57,38 +56,30 @@ namespace {
 // of the file's language.
 class FlowRider final : public SmellVisitor {
  public:
-  FlowRider(SmellVisitor* rules, flows::js::Detector* detector, flows::java::Detector* java)
-      : rules_(rules), detector_(detector), java_(java) {}
+  FlowRider(SmellVisitor* rules, flows::Rider* detector) : rules_(rules), detector_(detector) {}
   void visit(syntax::Node node, std::span<const syntax::Node> ancestors) override {
     if (rules_) rules_->visit(node, ancestors);
     if (detector_) detector_->visit(node);
-    if (java_) java_->visit(node);
   }
   std::vector<smells::Smell> finish() override { return {}; }
 
  private:
   SmellVisitor* rules_;
-  flows::js::Detector* detector_;
-  flows::java::Detector* java_;
+  flows::Rider* detector_;
 };
-
-// The flows a detector appended, in their final order; nothing when there are none.
-std::optional<Flows> flows_of(flows::Found found) {
-  flows::order(found);
-  if (auto shared = flows::kept(std::move(found))) return Flows{std::move(shared)};
-  return std::nullopt;
-}
 
 // Every analyser over a parsed tree.
 std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text, Lang lang,
                                 const Analysers& analysers) {
   syntax::Node root = tree.root();
 
-  const bool js_family = lang == Lang::typescript || lang == Lang::tsx || lang == Lang::javascript;
-  // Java and C# flows ride on the walk of the file's other readers.
-  const bool rides = js_family || lang == Lang::java || (lang == Lang::csharp && analysers.csharp);
+  // C# files make no walk of their import readers for a detector to ride: their flows ride the
+  // C# file summary's walk instead.
+  const bool summary_flows = lang == Lang::csharp && analysers.csharp;
+  std::unique_ptr<flows::Rider> detector;
+  if (analysers.flow_rider && lang != Lang::csharp) detector = analysers.flow_rider(lang, root, text);
   std::optional<Flows> flows;
-  if (analysers.flows && !rides) {
+  if (analysers.flows && !detector && !summary_flows) {
     if (auto found = analysers.flows(lang, root, text)) flows = Flows{std::move(found)};
   }
 
@@ -105,22 +96,18 @@ std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text,
   // The smell rules and, in script files, the flow detector ride on the walk of the import
   // readers.
   std::unique_ptr<SmellVisitor> rules = analysers.smells ? analysers.smells(lang, root, text) : nullptr;
-  std::optional<flows::js::Detector> detector;
-  if (js_family && analysers.js_flows) detector.emplace(root, text);
-  std::optional<flows::java::Detector> java;
-  if (lang == Lang::java && analysers.flows) java.emplace(root, text);
-  FlowRider rider(rules.get(), detector ? &*detector : nullptr, java ? &*java : nullptr);
-  SmellVisitor* visitor = detector || java ? &rider : rules.get();
+  FlowRider rider(rules.get(), detector.get());
+  SmellVisitor* visitor = detector ? &rider : rules.get();
   if (lang == Lang::java) {
     read_java(root, text, out, visitor);
   } else {
     read_imports(lang, root, text, out, visitor);
   }
-  if (detector || java) {
+  if (detector) {
     flows::Found result;
-    if (detector) detector->finish(result);
-    if (java) java->finish(result);
-    flows = flows_of(std::move(result));
+    detector->finish(result);
+    flows::order(result);
+    if (auto shared = flows::kept(std::move(result))) flows = Flows{std::move(shared)};
   }
   std::vector<smells::Smell> found;
   if (rules) found = rules->finish();

@@ -19,6 +19,7 @@
 
 namespace tiravelon::flows {
 struct Found;  // the flow record of one file, defined by the flow detection
+class Rider;   // a flow detector fed by a shared walk, defined by the flow detection
 }
 namespace tiravelon::csharp {
 struct Summary;  // the C# file summary, defined by the C# reader
@@ -117,14 +118,15 @@ class SmellVisitor {
 /// The analysers that share the single parse besides the import readers. An empty slot adds
 /// nothing; the readers of each language plug their entry point in here (analysers.cpp).
 struct Analysers {
-  /// The cross-service flows of a parsed file of a language outside the JavaScript family; null
-  /// when it found none. When set, Java and C# files get theirs during the walk that their other
-  /// readers make (the Java names walk, the C# file summary's) instead of a walk of their own.
+  /// The cross-service flows of a parsed file of a language that `flow_rider` leaves out; null
+  /// when it found none. When set, C# files get theirs during the C# file summary's walk (see
+  /// `csharp`) instead of a walk of their own.
   std::shared_ptr<const flows::Found> (*flows)(Lang lang, syntax::Node root,
                                                std::string_view text) = nullptr;
-  /// Whether JavaScript-family files get their flows, found during the one walk that their smell
-  /// rules and import reader share (a walk of its own would cost a fifth of the parse).
-  bool js_flows = false;
+  /// The flow detector of a language whose detector rides the one walk that its smell rules and
+  /// import reader share (the Java names walk for Java; a walk of its own would cost a fifth of
+  /// the parse); null for the others.
+  std::unique_ptr<flows::Rider> (*flow_rider)(Lang lang, syntax::Node root, std::string_view text) = nullptr;
   /// The C# file summary and its smells; with a non-null `flows`, also the file's flows (null
   /// when none), found during the same walk.
   CSharpSummary (*csharp)(syntax::Node root, std::string_view text,

@@ -2,29 +2,40 @@
 // flows in a fixed order without repeats and the declared names sorted.
 #include <algorithm>
 
-#include "discover/flows/flows.hpp"
 #include "discover/flows/csharp.hpp"
+#include "discover/flows/flows.hpp"
+#include "discover/flows/go.hpp"
 #include "discover/flows/java.hpp"
 #include "discover/flows/js.hpp"
+#include "discover/flows/python.hpp"
+#include "discover/flows/words.hpp"
 
 namespace tiravelon::flows {
 
-Found from_tree(code::Lang lang, Node root, std::string_view text) {
-  Found found;
+std::unique_ptr<Rider> rider(code::Lang lang, Node root, std::string_view text) {
   switch (lang) {
     case code::Lang::typescript:
     case code::Lang::tsx:
     case code::Lang::javascript:
-      js::from_tree(root, text, found);
-      break;
+      return std::make_unique<js::Detector>(root, text);
+    case code::Lang::python:
+      return std::make_unique<python::Detector>(root, text);
+    case code::Lang::go:
+      return std::make_unique<go::Detector>(root, text);
     case code::Lang::java:
-      java::from_tree(root, text, found);
-      break;
-    case code::Lang::csharp:
-      csharp::from_tree(root, text, found);
-      break;
+      return std::make_unique<java::Detector>(root, text);
     default:
-      break;
+      return nullptr;
+  }
+}
+
+Found from_tree(code::Lang lang, Node root, std::string_view text) {
+  Found found;
+  if (lang == code::Lang::csharp) {
+    csharp::from_tree(root, text, found);
+  } else if (std::unique_ptr<Rider> detector = rider(lang, root, text)) {
+    feed(*detector, root);
+    detector->finish(found);
   }
   order(found);
   return found;

@@ -123,6 +123,26 @@ Flow Flow::with_target(std::optional<std::string> text) && {
   return std::move(*this);
 }
 
+std::optional<std::string> joined_targets(const std::vector<std::string>& names) {
+  if (names.empty()) return std::nullopt;
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ',';
+    out += names[i];
+  }
+  return out;
+}
+
+std::string_view trailing_name(std::string_view text) {
+  size_t start = text.size();
+  while (start > 0) {
+    auto c = static_cast<unsigned char>(text[start - 1]);
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80)) break;
+    --start;
+  }
+  return text.substr(start);
+}
+
 Flow Flow::with_safe_target(std::optional<std::string> text) && {
   if (text) text = without_credentials(*text);
   return std::move(*this).with_target(std::move(text));

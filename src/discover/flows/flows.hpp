@@ -5,8 +5,10 @@
 // tree functions every detector shares. Linking these records into the map is in link.hpp.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +43,8 @@ struct Flow {
   /// The flow with `text` as its target when it holds a non-white-space character (kept as
   /// written, not trimmed), else without target.
   Flow with_target(std::optional<std::string> text) &&;
-  /// `with_target` of `text` less the credentials written into it (`without_credentials`):
-  /// what a detector keeps of a destination it read in the code.
+  /// `with_target` of `text` without the credentials an address may carry (user information,
+  /// the values of secret-looking parameters), so that none is ever stored.
   Flow with_safe_target(std::optional<std::string> text) &&;
   /// The flow with `list` as its entities, in its order; empty names are left out.
   Flow with_entities(std::vector<std::string> list) &&;
@@ -66,6 +68,22 @@ struct Found {
 /// The flows and declared names of one parsed file of language `lang`, whose tree has `root` and
 /// was parsed from `text`. Never fails: what is not recognised yields nothing.
 Found from_tree(code::Lang lang, Node root, std::string_view text);
+
+/// A detector that rides a walk another reader of the file makes anyway (a walk of its own would
+/// cost a fifth of the parse): fed every named node of the tree in document pre-order, then asked
+/// once for what it found.
+class Rider {
+ public:
+  virtual ~Rider() = default;
+  /// Looks at one node of the walk.
+  virtual void visit(Node node) = 0;
+  /// Appends the flows and declared names found, in the order found, to `found`.
+  virtual void finish(Found& found) = 0;
+};
+
+/// The riding detector of `lang` for the tree `root` of `text`; null for a language whose
+/// detector, if any, walks on its own.
+std::unique_ptr<Rider> rider(code::Lang lang, Node root, std::string_view text);
 
 /// `from_tree` as the parse keeps it: null when both lists are empty.
 std::shared_ptr<const Found> found_of(code::Lang lang, Node root, std::string_view text);
@@ -95,6 +113,25 @@ std::string queue_of(std::string&& text);
 /// `text` with its first character upper-cased (full Unicode mapping, so one character may become
 /// several) and the rest unchanged; the empty text stays empty.
 std::string upper_first(std::string_view text);
+
+/// Several destinations in one target, separated by ',' as linking splits them; none for an
+/// empty list.
+std::optional<std::string> joined_targets(const std::vector<std::string>& names);
+
+/// Whether `text` is one of `names`.
+inline bool one_of(std::string_view text, std::span<const std::string_view> names) {
+  for (std::string_view name : names) {
+    if (name == text) return true;
+  }
+  return false;
+}
+inline bool one_of(std::string_view text, std::initializer_list<std::string_view> names) {
+  return one_of(text, std::span<const std::string_view>(names.begin(), names.size()));
+}
+
+/// The run of identifier characters (ASCII letters, digits, '_', any byte of a non-ASCII
+/// character) that ends `text`: the member or type name that closes a dotted expression.
+std::string_view trailing_name(std::string_view text);
 
 /// The slice of `text` that `node` covers; `node` belongs to the tree parsed from `text`.
 inline std::string_view src(Node node, std::string_view text) { return node.text(text); }

@@ -558,7 +558,7 @@ void Detector::visit(Node node) {
   }
 }
 
-void Detector::finish(Found& found) const {
+void Detector::finish(Found& found) {
   const Vocab& v = vocab();
   Rules rules(ctx_);
   for (Node node : candidates_) {

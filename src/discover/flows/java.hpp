@@ -36,15 +36,15 @@ struct Ctx {
 /// keeps the nodes that may make a flow, which it decides once the context is complete. The
 /// imports are read from the file's top level when the detector is made, so a walk that skips
 /// import declarations serves as well.
-class Detector {
+class Detector final : public Rider {
  public:
   Detector(Node root, std::string_view text);
   /// Looks at one node of the walk.
-  void visit(Node node);
+  void visit(Node node) override;
   /// The file context, once the walk is over.
   const Ctx& context() const { return ctx_; }
   /// Appends the flows of the nodes kept, in walk order, to `found.flows`.
-  void finish(Found& found) const;
+  void finish(Found& found) override;
 
  private:
   Ctx ctx_;

@@ -66,11 +66,6 @@ Vocab make_vocab(const TSLanguage* language) {
   return v;
 }
 
-std::string_view after_last(std::string_view text, char c) {
-  size_t at = text.rfind(c);
-  return at == std::string_view::npos ? text : text.substr(at + 1);
-}
-
 std::string without_node_prefix(std::string text) {
   if (text.starts_with("node:")) text.erase(0, 5);
   return text;
@@ -187,10 +182,6 @@ std::optional<Flow> decorator_flow(const Ctx& ctx, Node decorator) {
     return broker_flow(call, "consume", "@nestjs/microservices", first ? pattern(ctx, first) : std::nullopt);
   }
   return std::nullopt;
-}
-
-bool one_of(std::string_view name, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 std::optional<Flow> new_flow(const Ctx& ctx, Node node) {

@@ -56,11 +56,11 @@ struct Ctx {
 /// document order, parents first (a walk shared with the file's other readers does): it reads
 /// the bindings as they come and keeps the nodes that may make a flow, which it decides once the
 /// bindings are complete.
-class Detector {
+class Detector final : public Rider {
  public:
   Detector(Node root, std::string_view text);
   /// Looks at one node of the walk.
-  void visit(Node node) {
+  void visit(Node node) override {
     TSSymbol kind = node.symbol();
     if (kind == call_ || kind == new_ || kind == decorator_) {
       candidates_.push_back(node);
@@ -71,7 +71,7 @@ class Detector {
   /// The file context, once the walk is over.
   const Ctx& context();
   /// Appends the flows of the nodes kept, in walk order, to `found.flows`.
-  void finish(Found& found);
+  void finish(Found& found) override;
 
  private:
   void bind(Node node, TSSymbol kind);

@@ -20,17 +20,14 @@ bool contains_any(std::string_view text, const std::string_view (&parts)[N]) {
   return std::any_of(std::begin(parts), std::end(parts), [&](std::string_view p) { return contains(text, p); });
 }
 
-/// Whether `word` is one of `list`.
-template <size_t N>
-bool one_of(std::string_view word, const std::string_view (&list)[N]) {
-  return std::find(std::begin(list), std::end(list), word) != std::end(list);
+/// The text after its last `c` (all of it without one).
+inline std::string_view after_last(std::string_view text, char c) {
+  size_t at = text.rfind(c);
+  return at == std::string_view::npos ? text : text.substr(at + 1);
 }
 
 /// The text after its last '.' (all of it without one).
-inline std::string_view last_segment(std::string_view text) {
-  size_t dot = text.rfind('.');
-  return dot == std::string_view::npos ? text : text.substr(dot + 1);
-}
+inline std::string_view last_segment(std::string_view text) { return after_last(text, '.'); }
 
 /// The named children of a node: by index for a node with few of them, without allocating;
 // through one cursor walk for a node with many, where each lookup by index would walk the

@@ -14,15 +14,6 @@ std::pair<Attrs, std::string> unit_attributes(const ScanState& s, const Unit& u)
 
 namespace {
 
-
-// Pieces cut after each line feed, a final empty piece not counted.
-uint64_t line_count(std::string_view text) {
-  uint64_t n = 0;
-  for (char c : text) n += c == '\n';
-  if (!text.empty() && text.back() != '\n') ++n;
-  return n;
-}
-
 using Providers = std::map<std::pair<std::string, std::string>, std::vector<std::pair<uint64_t, std::string>>>;
 
 // The one unit that provides a package: in the manifest's own repository first, else the only

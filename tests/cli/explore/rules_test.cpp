@@ -1,6 +1,10 @@
 // The anti-pattern rule catalogue and the precision measures read from the benchmark's results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "maps.hpp"
 
 namespace tiravelon::explore {
@@ -88,9 +92,13 @@ TEST(Rules, TitlesAndReadingsTranslateSeveritiesDoNot) {
   EXPECT_EQ(first.severity, "haute");
 }
 
-TEST(Rules, TheStoredDocumentHoldsNoMeasureYet) {
-  EXPECT_EQ(precision(), "[]");
-  for (const RuleInfo& r : rules()) EXPECT_EQ(r.measure, std::nullopt) << r.rule;
+TEST(Rules, TheStoredDocumentIsTheCorpusBaseline) {
+  std::ifstream in(std::string(TIRAVELON_SOURCE_DIR) + "/corpus/baseline.json", std::ios::binary);
+  const std::string baseline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(baseline.empty());
+  EXPECT_EQ(precision(), to_json(measures(baseline), JsonLayout::compact));
+  EXPECT_EQ(rules(), rules(baseline));
+  EXPECT_TRUE(std::ranges::any_of(rules(), [](const RuleInfo& r) { return r.measure.has_value(); }));
 }
 
 }  // namespace

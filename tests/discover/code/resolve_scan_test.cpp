@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "../sample.hpp"
 #include "discover/scan.hpp"
 
 namespace tiravelon::discover {
@@ -51,13 +52,7 @@ TEST(ImportsScan, WorkspaceExportsIntoDistFallBackToTsconfigPaths) { expect_impo
 
 // The sample folder's TypeScript workspace, Python package and Go module are linked file to file.
 TEST(ImportsScan, SampleShopLinksItsFiles) {
-  fs::path work = fs::temp_directory_path() / ("tiravelon-shop-" + std::to_string(::getpid()));
-  fs::remove_all(work);
-  fs::create_directories(work);
-  fs::copy(fs::path(TIRAVELON_SOURCE_DIR) / "examples" / "shop", work / "shop", fs::copy_options::recursive);
-  fs::remove_all(work / "shop" / ".tiravelon");
-  auto scan = discover(work / "shop");
-  fs::remove_all(work);
+  auto scan = testing::scan_of_sample();
   ASSERT_TRUE(scan) << scan.error().display();
 
   std::set<std::string> edges;

@@ -25,7 +25,7 @@ std::string in_method(std::string_view statement, std::initializer_list<std::str
   return out;
 }
 
-void expect_cases(std::span<const Case> cases) { testing::expect_flows(cases, Lang::csharp); }
+void expect_cases(std::span<const Case> cases) { testing::expect_cases(cases, Lang::csharp); }
 
 TEST(CSharpContext, UsingsAndDatabaseContexts) {
   std::string text =

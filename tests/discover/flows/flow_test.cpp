@@ -164,5 +164,36 @@ TEST(Driver, FilesWithoutFlowsGiveNothingToKeep) {
   EXPECT_EQ(kept->flows.size(), 1u);
 }
 
+TEST(Driver, PythonAndGoDetectorsRideTheParseWalk) {
+  // The parse feeds each detector from the walk its import reader and smell rules share, and a
+  // file that only declares a task is kept.
+  const std::pair<Lang, std::string_view> cases[] = {
+      {Lang::python, "import redis\n@app.task\ndef resize():\n    r.publish('done', 1)\nresize.delay()\n"},
+      {Lang::python, "@shared_task\ndef crop():\n    pass\n"},
+      {Lang::go, "package p\nimport \"net/http\"\nfunc f() { http.Get(\"https://api.x.io\"); db.Query(q) }\n"},
+  };
+  code::ParserPool pool;
+  for (const auto& [lang, text] : cases) {
+    std::vector<code::Spec> specs = code::specs_of(pool, text, lang);
+    ASSERT_FALSE(specs.empty()) << text;
+    const auto* kept = std::get_if<code::Flows>(&specs.back());
+    ASSERT_TRUE(kept && kept->found) << text;
+    EXPECT_EQ(*kept->found, testing::found(lang, text)) << text;
+    EXPECT_FALSE(kept->found->flows.empty()) << text;
+  }
+}
+
+TEST(Driver, DeepChainsStayOffTheCallStack) {
+  std::string python = "import celery\n";
+  for (int i = 0; i < 20000; ++i) python += "a.";
+  python += "resize.delay()\n";
+  EXPECT_THAT(flows(Lang::python, python),
+              ElementsAre("2:1 broker publish celery -> resize python.broker@1 moyenne requires celery:resize"));
+  std::string go = "package p\nimport \"net/http\"\nfunc f() { http.Get(\"https://api.x.io/\"";
+  for (int i = 0; i < 20000; ++i) go += " + a";
+  go += ") }\n";
+  EXPECT_THAT(flows(Lang::go, go), ElementsAre("3:12 http call net/http -> https://api.x.io/ go.http@1 haute"));
+}
+
 }  // namespace
 }  // namespace tiravelon::flows

@@ -20,7 +20,7 @@ std::string in_method(std::string_view statement, std::string_view members = "",
          "\n} }";
 }
 
-void expect_cases(std::span<const Case> cases) { testing::expect_flows(cases, Lang::java); }
+void expect_cases(std::span<const Case> cases) { testing::expect_cases(cases, Lang::java); }
 
 TEST(JavaContext, ImportsTypesAndConstants) {
   std::string text =

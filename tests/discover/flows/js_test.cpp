@@ -14,14 +14,9 @@ using testing::flows;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-struct Case {
-  const char* text;
-  std::vector<std::string> want;
-};
+using testing::Case;
 
-void expect_cases(std::span<const Case> cases, Lang lang = Lang::typescript) {
-  for (const Case& c : cases) EXPECT_EQ(flows(lang, c.text), c.want) << c.text;
-}
+void expect_cases(std::span<const Case> cases) { testing::expect_cases(cases, Lang::typescript); }
 
 // The context and the value under `var v = ...` of a one-line snippet.
 struct Parsed {

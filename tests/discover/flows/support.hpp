@@ -47,8 +47,8 @@ struct Case {
   std::vector<std::string> want;
 };
 
-/// Checks each snippet parsed as `lang` against its flows.
-inline void expect_flows(std::span<const Case> cases, code::Lang lang) {
+/// Checks every case, parsed as `lang`.
+inline void expect_cases(std::span<const Case> cases, code::Lang lang) {
   for (const Case& c : cases) EXPECT_EQ(flows(lang, c.text), c.want) << c.text;
 }
 

@@ -8,11 +8,13 @@ import (
 	"example.com/shop/api/internal/money"
 	"github.com/gorilla/mux"
 	"github.com/jackc/pgx/v5/pgxpool"
+	amqp "github.com/rabbitmq/amqp091-go"
 )
 
-// Store reads and writes orders in PostgreSQL.
+// Store reads and writes orders in PostgreSQL and announces new ones on RabbitMQ.
 type Store struct {
-	pool *pgxpool.Pool
+	pool   *pgxpool.Pool
+	events *amqp.Channel
 }
 
 // Open connects to the database named by url.
@@ -21,7 +23,9 @@ func Open(url string) (*Store, error) {
 	if err != nil {
 		return nil, err
 	}
-	return &Store{pool: pool}, nil
+	// Orders are stored even while nobody listens for them.
+	events, _ := openEvents()
+	return &Store{pool: pool, events: events}, nil
 }
 
 // List writes every order as JSON.
@@ -57,6 +61,9 @@ func (s *Store) Get(w http.ResponseWriter, r *http.Request) {
 
 // Create stores a new order.
 func (s *Store) Create(w http.ResponseWriter, r *http.Request) {
+	if s.events != nil {
+		_ = announce(r.Context(), s.events, r.FormValue("id"))
+	}
 	w.WriteHeader(http.StatusCreated)
 }
 

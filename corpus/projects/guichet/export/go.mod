@@ -1,0 +1,3 @@
+module example.org/guichet/export
+
+go 1.22

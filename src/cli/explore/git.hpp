@@ -1,0 +1,57 @@
+#pragma once
+// The few reads of a Git repository that history and past revisions need, over libgit2: handles
+// that free themselves, the library's last error as an `Error`, and a commit walk that also
+// reads shallow clones. Private to this folder.
+
+#include <git2.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace tiravelon::explore::git {
+
+template <class T, void (*Free)(T*)>
+struct Freer {
+  void operator()(T* p) const { Free(p); }
+};
+
+using Repository = std::unique_ptr<git_repository, Freer<git_repository, git_repository_free>>;
+using Reference = std::unique_ptr<git_reference, Freer<git_reference, git_reference_free>>;
+using ReferenceIterator =
+    std::unique_ptr<git_reference_iterator, Freer<git_reference_iterator, git_reference_iterator_free>>;
+using Object = std::unique_ptr<git_object, Freer<git_object, git_object_free>>;
+using Commit = std::unique_ptr<git_commit, Freer<git_commit, git_commit_free>>;
+using Tree = std::unique_ptr<git_tree, Freer<git_tree, git_tree_free>>;
+using Blob = std::unique_ptr<git_blob, Freer<git_blob, git_blob_free>>;
+
+/// The library's message for the failed call that returned `code`.
+Error last_error(int code);
+
+/// Opens the repository whose working tree (or Git folder) is `folder`, without searching the
+/// folders above it. The library is set up on first use; repositories owned by another user are
+/// read too, since nothing of theirs is ever run.
+Result<Repository> open(const std::filesystem::path& folder);
+
+/// The commit `id` names, or null when it is absent or not a commit.
+Commit find_commit(git_repository* repo, const git_oid& id);
+
+/// The full hexadecimal form of an id.
+std::string hex(const git_oid& id);
+
+/// The commit HEAD leads to, or nothing (unborn branch, unreadable HEAD).
+std::optional<git_oid> head_commit(git_repository* repo);
+
+/// The reader's short form of a full reference name: without "refs/heads/", "refs/tags/",
+/// "refs/remotes/" or, failing those, "refs/"; the name itself otherwise.
+std::string shorthand(std::string_view full_name);
+
+/// The committer's time of a commit, in seconds since the Unix epoch.
+int64_t commit_time(const git_commit* commit);
+
+}  // namespace tiravelon::explore::git

@@ -1,0 +1,329 @@
+// Maps of past revisions: dates, extraction of one repository's tree, the whole past state with
+// its temporary folder, and the trimming of repositories.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "git_repos.hpp"
+#include "maps.hpp"
+
+namespace tiravelon::explore {
+namespace {
+
+using cli::testing::ScratchDir;
+using testing::FILE_MODE;
+using testing::must;
+using testing::RawEntry;
+using testing::TestRepo;
+namespace fs = std::filesystem;
+
+/// The files below `dir`, relative, in order; folders not listed.
+std::vector<std::string> files_below(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_directory()) out.push_back(fs::relative(e.path(), dir).generic_string());
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
+/// Points the system's temporary folder at a scratch folder for the length of a test, so that
+/// what a call leaves behind there can be seen.
+struct TempScope {
+  ScratchDir dir;
+  std::string saved;
+  bool had = false;
+  TempScope() {
+    if (const char* t = std::getenv("TMPDIR")) {
+      saved = t;
+      had = true;
+    }
+    ::setenv("TMPDIR", dir.path.c_str(), 1);
+  }
+  ~TempScope() {
+    if (had) {
+      ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  /// Whether no comparison folder is left there.
+  bool clean() const {
+    return std::ranges::none_of(fs::directory_iterator(dir.path), [](const fs::directory_entry& e) {
+      return e.path().filename().string().starts_with("tiravelon-diff-");
+    });
+  }
+};
+
+Node repo_node(std::string name, std::string path, std::string vcs = "git") {
+  return Node{"repo:" + name, NodeType::repo, name, std::nullopt, {{"path", std::move(path)}, {"vcs", std::move(vcs)}}};
+}
+
+/// A service with one exposed route, as the scan recognises one.
+std::map<std::string, std::string> service(std::string_view route) {
+  return {{"package.json", R"({"name": "api", "main": "server.js", "dependencies": {"express": "4.18.0"}})"},
+          {"server.js", "const express = require('express');\nconst app = express();\napp.get('" + std::string(route) +
+                            "', (req, res) => res.json([]));\napp.listen(3000);\n"}};
+}
+
+TEST(DayStart, DatesAndTheirUnixTime) {
+  EXPECT_EQ(day_start("1970-01-01"), 0);
+  EXPECT_EQ(day_start("2024-05-01"), 1'714'521'600);
+  EXPECT_EQ(day_start("+2024-05-01"), 1'714'521'600);
+  EXPECT_EQ(day_start("0001-01-01"), -62'135'596'800);
+  // A day past the end of its month counts on into the next.
+  EXPECT_EQ(day_start("2024-02-31"), day_start("2024-03-02"));
+  for (std::string_view bad : {"2024-13-01", "2024-00-01", "2024-05-00", "2024-05-32", "2024-05", "2024-05-01-01",
+                               "2024--01", "+-05-01", "2024-05-0x", "0-01-01", "10000-01-01",
+                               "99999999999999999999-01-01", "9223372036854775807-01-01", ""}) {
+    EXPECT_EQ(day_start(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(RevisionLabel, DateFormIsTranslatedAndRevisionFormIsNot) {
+  EXPECT_EQ(revision_label("depuis:2024-05-01"), "au 2024-05-01");
+  EXPECT_EQ(revision_label("main"), "à main");
+  testing::LangScope en(Lang::en);
+  EXPECT_EQ(revision_label("depuis:2024-05-01"), "as of 2024-05-01");
+  EXPECT_EQ(revision_label("main"), "à main");
+}
+
+TEST(Extract, WritesRegularFilesOnlyAndNothingOutsideItsFolder) {
+  ScratchDir scratch;
+  TestRepo repo(scratch.path / "r");
+  const git_oid text = repo.blob("x");
+  const git_oid config = repo.tree({{"config", "[core]\n"}});
+  const git_oid inner = repo.raw_tree({{FILE_MODE, "a.txt", text}});
+  const git_oid root = repo.raw_tree({
+      {FILE_MODE, "../x", text},
+      {FILE_MODE, ".git/x", text},
+      {FILE_MODE, "a/../../y", text},
+      {FILE_MODE, "sub/./z", text},
+      {FILE_MODE, ".", text},
+      {040000, ".GIT", config},
+      {040000, ".git", config},
+      {0100755, "run.sh", text},
+      {0120000, "link", text},
+      {0160000, "module", text},
+      {040000, "src", inner},
+      {FILE_MODE, std::string(256, 'n'), text},
+  });
+  repo.commit_tree(root, "crafted", 100);
+  const fs::path dest = scratch.path / "out" / "dest";
+  fs::create_directories(dest);
+  EXPECT_EQ(must(extract(repo.dir(), "HEAD", dest)), Extraction::written);
+  EXPECT_EQ(files_below(dest), (std::vector<std::string>{"run.sh", "src/a.txt"}));
+  EXPECT_EQ(files_below(scratch.path / "out"), (std::vector<std::string>{"dest/run.sh", "dest/src/a.txt"}));
+}
+
+TEST(Extract, PathsTooLongToWriteAreSkipped) {
+  ScratchDir scratch;
+  TestRepo repo(scratch.path / "r");
+  const git_oid text = repo.blob("x");
+  // 20 levels of 250-byte folders: deeper than any path the file system takes.
+  git_oid tree = repo.raw_tree({{FILE_MODE, "deep.txt", text}});
+  for (int i = 0; i < 20; ++i) tree = repo.raw_tree({{040000, std::string(250, 'd'), tree}, {FILE_MODE, "f", text}});
+  repo.commit_tree(tree, "deep", 100);
+  const fs::path dest = scratch.path / "dest";
+  fs::create_directories(dest);
+  EXPECT_EQ(must(extract(repo.dir(), "main", dest)), Extraction::written);
+  const std::vector<std::string> written = files_below(dest);
+  EXPECT_EQ(written.back(), "f");
+  for (const std::string& path : written) {
+    EXPECT_LT((dest / path).native().size(), 4096u);
+    EXPECT_FALSE(path.ends_with("deep.txt"));
+  }
+}
+
+TEST(Extract, ANameAlreadyWrittenIsNeitherReplacedNorFollowed) {
+  ScratchDir scratch;
+  TestRepo repo(scratch.path / "r");
+  repo.commit({{"a.txt", "new"}, {"b.txt", "b"}}, "one", 100);
+  const fs::path dest = scratch.path / "dest";
+  fs::create_directories(dest);
+  std::ofstream(scratch.path / "victim") << "kept";
+  fs::create_symlink(scratch.path / "victim", dest / "a.txt");
+  EXPECT_EQ(must(extract(repo.dir(), "main", dest)), Extraction::written);
+  EXPECT_EQ(cli::testing::slurp(scratch.path / "victim"), "kept");
+  EXPECT_EQ(cli::testing::slurp(dest / "b.txt"), "b");
+}
+
+TEST(Extract, DateFormTakesTheNewestFirstParentBeforeTheDay) {
+  ScratchDir scratch;
+  TestRepo repo(scratch.path / "r");
+  const int64_t may = *day_start("2024-05-01");
+  const git_oid before = repo.commit({{"f.txt", "before"}}, "before", may - 1);
+  const git_oid side = repo.commit({{"f.txt", "side"}}, "side", may - 10, {before}, "refs/heads/side");
+  repo.commit({{"f.txt", "at"}}, "at midnight", may, {before, side});
+  const fs::path dest = scratch.path / "dest";
+  fs::create_directories(dest);
+  EXPECT_EQ(must(extract(repo.dir(), "depuis:2024-05-01", dest)), Extraction::written);
+  EXPECT_EQ(cli::testing::slurp(dest / "f.txt"), "before");
+
+  const fs::path early = scratch.path / "early";
+  fs::create_directories(early);
+  EXPECT_EQ(must(extract(repo.dir(), "depuis:2020-01-01", early)), Extraction::empty);
+  EXPECT_TRUE(fs::is_empty(early));
+
+  EXPECT_EQ(extract(repo.dir(), "depuis:2024-13-01", dest).error().message(), "date invalide : 2024-13-01");
+  EXPECT_EQ(extract(repo.dir(), "depuis:12345-01-01", dest).error().message(), "date invalide : 12345-01-01");
+}
+
+TEST(Extract, ShallowCloneBeforeItsOldestCommitIsIncomplete) {
+  ScratchDir scratch;
+  const testing::ShallowPair pair(scratch.path);
+  const fs::path dest = scratch.path / "dest";
+  fs::create_directories(dest);
+  EXPECT_EQ(must(extract(pair.shallow.dir(), "depuis:1970-01-01", dest)), Extraction::incomplete);
+  EXPECT_EQ(must(extract(pair.shallow.dir(), "main", dest)), Extraction::written);
+}
+
+TEST(Extract, RevisionsThatNameNoSingleCommitAreMissing) {
+  ScratchDir scratch;
+  TestRepo repo(scratch.path / "r");
+  const git_oid one = repo.commit({{"f", "1"}}, "one", 100);
+  repo.commit({{"f", "2"}}, "two", 200, {one});
+  const fs::path dest = scratch.path / "dest";
+  fs::create_directories(dest);
+  using namespace std::string_view_literals;
+  for (std::string_view rev : {"nope"sv, "main~1..main"sv, "main~5"sv, ""sv, "main\0junk"sv}) {
+    EXPECT_EQ(must(extract(repo.dir(), rev, dest)), Extraction::missing) << rev;
+  }
+  EXPECT_TRUE(fs::is_empty(dest));
+  auto unreadable = extract(scratch.path / "none", "main", dest);
+  ASSERT_FALSE(unreadable.has_value());
+  EXPECT_EQ(unreadable.error().message(), "repo git illisible : " + (scratch.path / "none").string());
+}
+
+TEST(AtRevision, RefusesOptionsAndBlanksBeforeMakingAnything) {
+  TempScope temp;
+  const std::vector<Node> nodes{repo_node("t", ".")};
+  for (std::string_view rev : {"-x", "--upload-pack=evil", "depuis: 2024-01-01", "main\n", "a\u00a0b"}) {
+    auto got = at_revision(temp.dir.path, nodes, rev, {});
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().message(), fmt::format("révision invalide : {}", rev));
+  }
+  EXPECT_TRUE(temp.clean());
+}
+
+TEST(AtRevision, ScansTheExtractedRepositoriesAndLeavesNoFolder) {
+  TempScope temp;
+  ScratchDir scratch;
+  const fs::path target = scratch.path / "t";
+  TestRepo root(target);
+  root.commit(service("/orders"), "one", 100);
+  TestRepo lib(target / "libs" / "b");
+  lib.commit({{"README.md", "b\n"}}, "one", 100);
+  const std::vector<Node> nodes{repo_node("t", "."), repo_node("libs/b", "libs/b"), repo_node("docs", "docs", "none")};
+  std::vector<std::string> log;
+  DiffScope scope;
+  scope.log = [&](std::string_view line) { log.emplace_back(line); };
+  const PastState past = must(at_revision(target, nodes, "main", scope));
+  EXPECT_EQ(log, (std::vector<std::string>{"Extraction de t à main (1/3)", "Extraction de libs/b à main (2/3)",
+                                           "Extraction de docs à main (3/3)", "Analyse de l'état à main (2 repos)…"}));
+  EXPECT_EQ(past.skipped, (Skipped{{"docs", "docs : pas sous git"}}));
+  EXPECT_EQ(past.graph.target, "t");
+  std::set<std::string> ids;
+  for (const Node& n : past.graph.nodes) {
+    ids.insert(n.id);
+    // The empty Git folder of each copy makes it a repository under Git, as the live one is.
+    if (n.type == NodeType::repo) EXPECT_EQ(n.attrs.at("vcs"), "git") << n.id;
+  }
+  EXPECT_TRUE(ids.contains("repo:t"));
+  EXPECT_TRUE(ids.contains("repo:libs/b"));
+  EXPECT_TRUE(ids.contains("file:libs/b:README.md"));
+  EXPECT_TRUE(ids.contains("endpoint:t:.:http:GET /orders")) << past.graph.to_json();
+  EXPECT_TRUE(temp.clean());
+}
+
+/// A folder of two repositories, a and b, with one commit each.
+struct TwoRepos {
+  ScratchDir scratch;
+  fs::path target = scratch.path / "t";
+  TestRepo a{target / "a"};
+  TestRepo b{target / "b"};
+  TwoRepos() {
+    a.commit({{"a.txt", "a"}}, "a", 100);
+    b.commit({{"b.txt", "b"}}, "b", 100);
+  }
+};
+
+TEST(AtRevision, SelectionByNameOrIdAndWhatIsNotSelected) {
+  TempScope temp;
+  TwoRepos t;
+  const fs::path& target = t.target;
+  const std::vector<Node> nodes{repo_node("a", "a"), repo_node("b", "b"), repo_node("c", "c")};
+  std::vector<std::string> log;
+  DiffScope scope;
+  scope.selection = std::set<std::string>{"repo:a", "b"};
+  scope.log = [&](std::string_view line) { log.emplace_back(line); };
+  const PastState past = must(at_revision(target, nodes, "main", scope));
+  EXPECT_EQ(log[0], "Extraction de a à main (1/2)");
+  EXPECT_EQ(log[1], "Extraction de b à main (2/2)");
+  EXPECT_EQ(past.skipped, (Skipped{{"c", "c : non sélectionné"}}));
+  EXPECT_TRUE(temp.clean());
+}
+
+TEST(AtRevision, NoRepositoryWithTheRevisionIsAnError) {
+  TempScope temp;
+  TwoRepos t;
+  const fs::path& target = t.target;
+  const std::vector<Node> nodes{repo_node("a", "a"), repo_node("b", "b")};
+  EXPECT_EQ(at_revision(target, nodes, "nope", {}).error().message(),
+            "à nope : aucun repo de la cible n'a cette révision (a : révision à nope absente ; b : révision à nope "
+            "absente)");
+  EXPECT_EQ(at_revision(target, {}, "main", {}).error().message(),
+            "à main : aucun repo de la cible n'a cette révision ()");
+  EXPECT_TRUE(temp.clean());
+}
+
+TEST(AtRevision, CancellationAndPathsLeadingOutStopTheCall) {
+  TempScope temp;
+  ScratchDir scratch;
+  const fs::path target = scratch.path / "t";
+  TestRepo root(target);
+  root.commit({{"a.txt", "a"}}, "a", 100);
+  DiffScope scope;
+  scope.cancel = [] { return true; };
+  const std::vector<Node> nodes{repo_node("t", ".")};
+  auto cancelled = at_revision(target, nodes, "main", scope);
+  EXPECT_EQ(cancelled.error().message(), "comparaison annulée");
+  EXPECT_TRUE(cancelled.error().is_cancelled());
+
+  // Cancelled once the files are out: the scan itself stops, and the folder still goes.
+  std::atomic<int> polls = 0;
+  scope.cancel = [&] { return ++polls > 2; };
+  EXPECT_TRUE(at_revision(target, nodes, "main", scope).error().is_cancelled());
+
+  const std::vector<Node> escaping{repo_node("up", "../t")};
+  EXPECT_EQ(at_revision(target, escaping, "main", {}).error().message(), "chemin de repo invalide : ../t");
+  EXPECT_TRUE(temp.clean());
+}
+
+TEST(WithoutRepos, RemovesWhatBelongsToTheRepositoriesAndKeepsTheRest) {
+  testing::Map m;
+  m.repo("api").repo("web").unit("svc", {}, "", "api").unit("front", {}, "", "web");
+  m.file("svc", "src/app.ts", {}, "api").file("front", "src/main.ts", {}, "web");
+  m.link(EdgeType::calls, "file:web:src/main.ts", "unit:api:svc").link(EdgeType::imports, "file:web:src/main.ts",
+                                                                        "file:web:src/x.ts");
+  m.g.findings.push_back(Finding{"r@1", "file:api:src/app.ts", "m", Confidence::basse, {}, {}});
+  m.g.findings.push_back(Finding{"r@1", "nocolon", "m", Confidence::basse, {}, {}});
+  m.g.unresolved.push_back(Unresolved{"client-call", "x", testing::ev("src/app.ts", 1, "api")});
+  Graph unchanged = m.g;
+  without_repos(unchanged, {});
+  EXPECT_EQ(unchanged, m.g);
+
+  without_repos(m.g, {"api"});
+  std::vector<std::string> ids;
+  for (const Node& n : m.g.nodes) ids.push_back(n.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"repo:web", "unit:web:front", "file:web:src/main.ts"}));
+  ASSERT_EQ(m.g.edges.size(), 1u);
+  EXPECT_EQ(m.g.edges[0].type, EdgeType::imports);
+  ASSERT_EQ(m.g.findings.size(), 1u);
+  EXPECT_EQ(m.g.findings[0].subject, "nocolon");
+  EXPECT_EQ(m.g.unresolved.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tiravelon::explore

@@ -1,0 +1,54 @@
+// Evidence lines of a link and the source excerpts shown under them.
+import type { Evidence } from './graph';
+
+/// At most `max` evidence lines, the one that `route_at` ("path:line") names moved last, and
+/// the number left out.
+export function evidenceShown(evidence: readonly Evidence[], routeAt: string | undefined, max = 6): { shown: Evidence[]; more: number } {
+  const list = [...evidence];
+  if (routeAt) {
+    const i = list.findIndex((e) => `${e.path}:${e.line}` === routeAt);
+    if (i >= 0) list.push(...list.splice(i, 1));
+  }
+  if (list.length <= max) return { shown: list, more: 0 };
+  // The named line stays in sight: it takes the last shown place.
+  const named = routeAt && `${list[list.length - 1].path}:${list[list.length - 1].line}` === routeAt;
+  const shown = named ? [...list.slice(0, max - 1), list[list.length - 1]] : list.slice(0, max);
+  return { shown, more: list.length - max };
+}
+
+/// Lines of an excerpt ready to show: tabs as four spaces, the common indentation removed.
+export function dedent(lines: readonly string[]): string[] {
+  const expanded = lines.map((l) => l.replace(/\t/g, '    '));
+  let common = Infinity;
+  for (const l of expanded) {
+    if (!l.trim()) continue;
+    common = Math.min(common, l.length - l.trimStart().length);
+  }
+  if (!Number.isFinite(common)) common = 0;
+  return expanded.map((l) => l.slice(Math.min(common, l.length - l.trimStart().length)));
+}
+
+/// A cache that forgets the entry stored first beyond `limit` entries.
+export class BoundedCache<V> {
+  private map = new Map<string, V>();
+  constructor(private limit: number) {}
+  get(key: string): V | undefined {
+    return this.map.get(key);
+  }
+  set(key: string, value: V): void {
+    this.map.delete(key);
+    this.map.set(key, value);
+    while (this.map.size > this.limit) this.map.delete(this.map.keys().next().value as string);
+  }
+  get size(): number {
+    return this.map.size;
+  }
+}
+
+/// A link's `via` attribute as shown: a topic id loses its first two colon-separated parts
+/// ("topic:" and the scope); any other text (an address, a variable name) is shown whole.
+export function viaText(via: unknown): string | undefined {
+  if (typeof via !== 'string' || !via) return undefined;
+  const parts = via.split(':');
+  return parts[0] === 'topic' && parts.length > 2 ? parts.slice(2).join(':') : via;
+}
