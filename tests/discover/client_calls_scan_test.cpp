@@ -47,5 +47,21 @@ TEST(ClientCallsScan, FrontEndCallsReachTheGatewayFromTheirCallers) {
   }
 }
 
+// Billing's Entity Framework context, declared in one file and used in another, leads the store's
+// reads and writes to the database the application host gives billing.
+TEST(ClientCallsScan, BillingStoreUsesItsDatabaseThroughItsContext) {
+  auto scan = testing::scan_of_sample();
+  ASSERT_TRUE(scan) << scan.error().display();
+  const Edge* flow = nullptr;
+  for (const Edge& e : scan->graph.edges) {
+    if (e.source == "file:shop:billing/InvoiceStore.cs" && e.type == EdgeType::uses) flow = &e;
+  }
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(flow->target, "resource:shop:billing-db");
+  EXPECT_EQ(flow->rule, "flow.unit-database@1");
+  EXPECT_EQ(flow->attrs.at("entities"), nlohmann::json::array({"Invoices"}));
+  EXPECT_EQ(flow->attrs.at("ops"), nlohmann::json::array({"read", "write"}));
+}
+
 }  // namespace
 }  // namespace tiravelon::discover

@@ -102,6 +102,31 @@ TEST(Pipeline, FlowsBecomeResourcesTopicsAndAsyncCalls) {
   }
 }
 
+// An Entity Framework context declared in one file gives the database flows of the file that uses
+// its set and saves it; without the context's file, both flows are dropped.
+TEST(Pipeline, EntityFrameworkFlowsNeedTheirDeclaredContext) {
+  expect_scan_matches("efcore");
+  auto orm_edges = [](const Graph& g) {
+    std::vector<std::string> out;
+    for (const Edge& e : g.edges) {
+      std::string attrs = nlohmann::json(e.attrs).dump();
+      if (attrs.find("csharp.orm@1") != std::string::npos || e.rule == "csharp.orm@1") out.push_back(e.target + attrs);
+    }
+    return out;
+  };
+  fs::path work = fs::temp_directory_path() / ("tiravelon-efcore-" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  fs::create_directories(work);
+  fs::copy(fs::path(TIRAVELON_FIXTURES) / "efcore", work / "efcore", fs::copy_options::recursive);
+  auto with = discover(work / "efcore");
+  fs::remove(work / "efcore" / "Orders" / "Data" / "OrdersContext.cs");
+  auto without = discover(work / "efcore");
+  fs::remove_all(work);
+  ASSERT_TRUE(with && without);
+  EXPECT_EQ(orm_edges(with->graph).size(), 1u);
+  EXPECT_TRUE(orm_edges(without->graph).empty());
+}
+
 // A Celery task defined in one Python unit and called in another: the task's topic joins the two
 // units; a call of a task that no file of the scan defines is dropped.
 TEST(Pipeline, CeleryTaskCalledAcrossUnitsBecomesAnAsyncCall) {

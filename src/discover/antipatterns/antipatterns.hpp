@@ -258,6 +258,8 @@ class Kinds {
     TSSymbol s = node.symbol();
     return node.null() || s >= by_symbol_.size() ? E{} : by_symbol_[s];
   }
+  /// The family's kind of a node whose symbol is `s` (a walk that asked once hands it on).
+  E of(TSSymbol s) const { return s >= by_symbol_.size() ? E{} : by_symbol_[s]; }
 
  private:
   std::vector<E> by_symbol_;

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <unordered_set>
 
 #include "core/unicode.hpp"
+#include "discover/flows/csharp.hpp"
 #include "discover/smells/csharp.hpp"
 
 namespace tiravelon::csharp {
@@ -125,6 +127,8 @@ struct Vocabulary {
   std::vector<bool> declaring;  // by symbol id
   std::vector<bool> designation;  // "single_variable_designation", by symbol id
   TSFieldId name = 0, qualifier = 0, expression = 0, left = 0, parameters = 0;
+  // Every field id by the address of its name, which the node functions hand out; sorted.
+  std::vector<std::pair<const char*, TSFieldId>> fields_by_name;
 
   Vocabulary() {
     const TSLanguage* lang = code::syntax::grammar(code::Lang::csharp);
@@ -150,12 +154,32 @@ struct Vocabulary {
     expression = field("expression");
     left = field("left");
     parameters = field("parameters");
+    for (uint32_t id = 1; id <= ts_language_field_count(lang); ++id) {
+      if (const char* n = ts_language_field_name_for_id(lang, static_cast<TSFieldId>(id))) {
+        fields_by_name.emplace_back(n, static_cast<TSFieldId>(id));
+      }
+    }
+    std::sort(fields_by_name.begin(), fields_by_name.end(), [](const auto& a, const auto& b) {
+      return std::less<const char*>()(a.first, b.first);
+    });
+  }
+
+  // The id of the field a node function named; 0 for none.
+  TSFieldId field_of(const char* field_name) const {
+    if (!field_name) return 0;
+    auto at = std::lower_bound(fields_by_name.begin(), fields_by_name.end(), field_name, [](const auto& e, const char* n) {
+      return std::less<const char*>()(e.first, n);
+    });
+    if (at != fields_by_name.end() && at->first == field_name) return at->second;
+    const TSLanguage* lang = code::syntax::grammar(code::Lang::csharp);
+    return ts_language_field_id_for_name(lang, field_name, static_cast<uint32_t>(std::strlen(field_name)));
   }
 
   Kind of(Node n) const {
     TSSymbol s = n.symbol();
     return n.null() || s >= kinds.size() ? Kind::other : kinds[s];
   }
+  Kind of(TSSymbol s) const { return s >= kinds.size() ? Kind::other : kinds[s]; }
   bool declares(Node parent) const {
     TSSymbol s = parent.symbol();
     return s < declaring.size() && declaring[s];
@@ -188,6 +212,7 @@ std::string_view strip_at(std::string_view t) {
 
 // A node met by the walk whose children were entered: its parent's position in the same list and
 // the field it hangs under there. Ancestors of any walked node are always present.
+// (The field is read for names only, and may be 0 for any other node.)
 struct Ancestor {
   Node node;
   int32_t parent = -1;
@@ -208,9 +233,43 @@ struct Child {
   TSFieldId field;
 };
 
-void children_with_fields(Node n, std::vector<Child>& out) {
+// Whether a walk enters `child`: tokens (anonymous leaves, half the nodes of a tree) are left out,
+// nothing is read of them.
+bool entered(TSNode child) { return ts_node_is_named(child) || ts_node_child_count(child) != 0; }
+
+// The children of `n` that a walk enters. A node of a few children is read child by child: each
+// lookup costs a pass over the children before it, yet far less than a cursor step, which costs
+// hundreds of instructions in this grammar. A node of more children is read through `c`, a cursor
+// reset onto it (one cursor serves a whole walk), so no node costs more than its children.
+void walked_children(Node n, const Vocabulary& v, TSTreeCursor& c, std::vector<Child>& out) {
   out.clear();
-  if (n.null()) return;
+  uint32_t count = n.null() ? 0 : ts_node_child_count(n.raw());
+  if (count == 0) return;
+  constexpr uint32_t FEW = 8;
+  if (count <= FEW) {
+    for (uint32_t i = 0; i < count; ++i) {
+      TSNode child = ts_node_child(n.raw(), i);
+      if (!entered(child)) continue;
+      // The walk reads the field of names only (identifiers, qualified and generic names), so
+      // only they ask for it; any other child keeps field 0.
+      Kind k = v.of(Node(child));
+      bool name = k == Kind::identifier || k == Kind::qualified_name || k == Kind::generic_name;
+      out.push_back({Node(child), name ? v.field_of(ts_node_field_name_for_child(n.raw(), i)) : TSFieldId{0}});
+    }
+    return;
+  }
+  ts_tree_cursor_reset(&c, n.raw());
+  if (ts_tree_cursor_goto_first_child(&c)) {
+    do {
+      TSNode child = ts_tree_cursor_current_node(&c);
+      if (entered(child)) out.push_back({Node(child), ts_tree_cursor_current_field_id(&c)});
+    } while (ts_tree_cursor_goto_next_sibling(&c));
+  }
+}
+
+std::vector<Child> children_with_fields(Node n) {
+  std::vector<Child> out;
+  if (n.null()) return out;
   TSTreeCursor c = ts_tree_cursor_new(n.raw());
   if (ts_tree_cursor_goto_first_child(&c)) {
     do {
@@ -218,19 +277,45 @@ void children_with_fields(Node n, std::vector<Child>& out) {
     } while (ts_tree_cursor_goto_next_sibling(&c));
   }
   ts_tree_cursor_delete(&c);
-}
-
-std::vector<Child> children_with_fields(Node n) {
-  std::vector<Child> out;
-  children_with_fields(n, out);
   return out;
 }
 
+// The smell rules and the flow detector, riding together on the summary's walk: each walk of its
+// own would cost a fifth of the parse. Both are handed the symbol the walk has read.
+class Riders {
+ public:
+  Riders(std::string_view text, bool flows) : rules_(text) {
+    if (flows) detector_.emplace(text);
+  }
+  void visit(Node node, TSSymbol symbol, std::span<const Node> ancestors) {
+    rules_.visit(node, symbol, ancestors);
+    if (detector_) detector_->visit(node, symbol);
+  }
+  std::vector<smells::Smell> smells() { return rules_.finish(); }
+  std::shared_ptr<const flows::Found> found() const {
+    if (!detector_) return nullptr;
+    flows::Found result;
+    detector_->finish(result);
+    flows::order(result);
+    return flows::kept(std::move(result));
+  }
+
+ private:
+  smells::CSharpRider rules_;
+  std::optional<flows::csharp::Detector> detector_;
+};
+
 class Walker {
  public:
-  Walker(std::string_view text, Summary& out) : text_(text), out_(out), v_(vocabulary()) {}
+  Walker(std::string_view text, Summary& out, Riders* also)
+      : text_(text), out_(out), v_(vocabulary()), also_(also) {}
 
   void run(Node root) {
+    struct Cursor {
+      TSTreeCursor c;
+      ~Cursor() { ts_tree_cursor_delete(&c); }
+    } cursor{ts_tree_cursor_new(root.raw())};
+    cursor_ = &cursor.c;
     stack_.push_back(Frame{root, -1, 0, -1, 0});
     while (!stack_.empty()) {
       Frame f = stack_.back();
@@ -253,10 +338,14 @@ class Walker {
   // declaration) so that they pop in document order.
   void push_children(const Frame& f, int32_t ns, uint32_t depth) {
     std::vector<Child>& kids = kids_;
-    children_with_fields(f.node, kids);
+    walked_children(f.node, v_, *cursor_, kids);
     if (kids.empty()) return;
     auto parent = static_cast<int32_t>(ancestors_.size());
     ancestors_.push_back(Ancestor{f.node, f.parent, f.field});
+    if (also_) {
+      path_ids_.push_back(parent);
+      path_.push_back(f.node);
+    }
     size_t n = kids.size();
     for (size_t i = 0; i < kids.size(); ++i) {
       if (v_.of(kids[i].node) == Kind::file_scoped_namespace_declaration) {
@@ -267,8 +356,19 @@ class Walker {
     for (size_t i = n; i-- > 0;) stack_.push_back(Frame{kids[i].node, parent, kids[i].field, ns, depth});
   }
 
+  // Hands the node to the reader riding on the walk, with the chain of its ancestors.
+  void feed(const Frame& f, TSSymbol symbol) {
+    while (!path_ids_.empty() && path_ids_.back() != f.parent) {
+      path_ids_.pop_back();
+      path_.pop_back();
+    }
+    if (f.node.named()) also_->visit(f.node, symbol, path_);
+  }
+
   void visit(const Frame& f) {
-    switch (v_.of(f.node)) {
+    TSSymbol symbol = f.node.symbol();
+    if (also_) feed(f, symbol);
+    switch (v_.of(symbol)) {
       case Kind::identifier:
         identifier(f);
         break;
@@ -291,7 +391,7 @@ class Walker {
         break;
       case Kind::parameter:
       case Kind::local_name:
-        if (Node name = f.node.field(v_.name)) locals_.insert(std::string(strip_at(text_of(name, text_))));
+        if (Node name = f.node.field(v_.name)) locals_.insert(strip_at(text_of(name, text_)));
         break;
       default:
         break;
@@ -557,22 +657,30 @@ class Walker {
   std::vector<Frame> stack_;
   std::vector<Ancestor> ancestors_;
   std::vector<Child> kids_;  // reused by push_children
+  TSTreeCursor* cursor_ = nullptr;  // the one cursor of `run`, reused by push_children
+  Riders* also_;
+  // The ancestors of the node being visited, root first, and their entries in `ancestors_`:
+  // kept only for the reader riding on the walk.
+  std::vector<Node> path_;
+  std::vector<int32_t> path_ids_;
   std::vector<bool> unnamed_;  // per namespace entry: its full name is empty
   bool program_listed_ = false;  // a type "Program" stands in the global namespace
-  std::set<std::string, std::less<>> locals_;
+  std::unordered_set<std::string_view> locals_;  // slices of the text, which outlives the walk
 };
 
 bool is_space(char32_t c) { return unicode::is_white_space(c); }
 
-}  // namespace
-
-Summary summarize(code::syntax::Node root, std::string_view text, SmellRules rules) {
+// The summary of the tree, with `also`, when given, fed along the walk.
+Summary summarize_with(code::syntax::Node root, std::string_view text, Riders* also) {
   Summary out;
-  if (rules) out.smells = rules(root, text);
   if (root.null()) return out;
-  Walker(text, out).run(root);
+  Walker(text, out, also).run(root);
   return out;
 }
+
+}  // namespace
+
+Summary summarize(code::syntax::Node root, std::string_view text) { return summarize_with(root, text, nullptr); }
 
 std::vector<std::string> includes(std::string_view text, std::string_view element) {
   std::vector<std::string> out;
@@ -637,9 +745,13 @@ std::string join(std::string_view folder, std::string_view relative) {
 
 namespace tiravelon::code {
 
-CSharpSummary csharp_summary(syntax::Node root, std::string_view text) {
-  auto summary = std::make_shared<const csharp::Summary>(csharp::summarize(root, text, smells::from_tree));
-  return CSharpSummary{summary, summary->smells};
+CSharpSummary csharp_summary(syntax::Node root, std::string_view text, std::shared_ptr<const flows::Found>* flows) {
+  csharp::Riders riders(text, flows != nullptr);
+  csharp::Summary summary = csharp::summarize_with(root, text, &riders);
+  summary.smells = riders.smells();
+  if (flows) *flows = riders.found();
+  auto shared = std::make_shared<const csharp::Summary>(std::move(summary));
+  return CSharpSummary{shared, shared->smells};
 }
 
 }  // namespace tiravelon::code

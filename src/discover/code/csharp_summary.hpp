@@ -5,6 +5,7 @@
 // resolution joins these summaries to link files. Also the two text helpers of project files.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,12 +83,9 @@ struct Summary {
   friend bool operator==(const Summary&, const Summary&) = default;
 };
 
-/// The C# smell rules over a whole tree, sorted by (line, column, rule).
-using SmellRules = std::vector<smells::Smell> (*)(code::syntax::Node root, std::string_view text);
-
-/// Condenses the C# tree `root` of `text` in one iterative pass. `rules`, when given, fills the
-/// smell list. Never fails: broken syntax yields whatever declarations the grammar recovered.
-Summary summarize(code::syntax::Node root, std::string_view text, SmellRules rules = nullptr);
+/// Condenses the C# tree `root` of `text` in one iterative pass; the smell list stays empty.
+/// Never fails: broken syntax yields whatever declarations the grammar recovered.
+Summary summarize(code::syntax::Node root, std::string_view text);
 
 /// The Include values of the `element` items of a project file's text, in text order, back
 /// slashes made '/'. A "Using" item carrying an Alias or Static attribute is left out; so is an
@@ -103,6 +101,10 @@ std::string join(std::string_view folder, std::string_view relative);
 namespace tiravelon::code {
 
 /// The `CSharpSummary` fact of a parsed C# file: its summary, shared, and a copy of its smells.
-CSharpSummary csharp_summary(syntax::Node root, std::string_view text);
+/// With `flows`, the file's cross-service flows too (null when it has none). The smell rules and
+/// the flow detector ride on the summary's own walk, fed every named node it meets (all but the
+/// names inside using directives and namespace declarations), parents before children.
+CSharpSummary csharp_summary(syntax::Node root, std::string_view text,
+                             std::shared_ptr<const flows::Found>* flows = nullptr);
 
 }  // namespace tiravelon::code

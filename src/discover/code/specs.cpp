@@ -52,7 +52,8 @@ void sort_and_thin(std::vector<smells::Smell>& smells) {
 
 namespace {
 
-// Feeds each named node of the import readers' walk to the smell rules and the flow detector.
+// Feeds each named node of the import readers' walk to the smell rules and the flow detector
+// of the file's language.
 class FlowRider final : public SmellVisitor {
  public:
   FlowRider(SmellVisitor* rules, flows::Rider* detector) : rules_(rules), detector_(detector) {}
@@ -72,17 +73,22 @@ std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text,
                                 const Analysers& analysers) {
   syntax::Node root = tree.root();
 
-  // C# files make no walk of their import readers for a detector to ride.
+  // C# files make no walk of their import readers for a detector to ride: their flows ride the
+  // C# file summary's walk instead.
+  const bool summary_flows = lang == Lang::csharp && analysers.csharp;
   std::unique_ptr<flows::Rider> detector;
   if (analysers.flow_rider && lang != Lang::csharp) detector = analysers.flow_rider(lang, root, text);
   std::optional<Flows> flows;
-  if (analysers.flows && !detector) {
+  if (analysers.flows && !detector && !summary_flows) {
     if (auto found = analysers.flows(lang, root, text)) flows = Flows{std::move(found)};
   }
 
   std::vector<Spec> out;
   if (lang == Lang::csharp) {
-    out.emplace_back(analysers.csharp ? analysers.csharp(root, text) : CSharpSummary{});
+    std::shared_ptr<const flows::Found> found;
+    if (analysers.csharp) out.emplace_back(analysers.csharp(root, text, analysers.flows ? &found : nullptr));
+    else out.emplace_back(CSharpSummary{});
+    if (found) flows = Flows{std::move(found)};
     if (flows) out.emplace_back(std::move(*flows));
     return out;
   }

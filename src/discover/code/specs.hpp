@@ -119,14 +119,18 @@ class SmellVisitor {
 /// nothing; the readers of each language plug their entry point in here (analysers.cpp).
 struct Analysers {
   /// The cross-service flows of a parsed file of a language that `flow_rider` leaves out; null
-  /// when it found none.
+  /// when it found none. When set, C# files get theirs during the C# file summary's walk (see
+  /// `csharp`) instead of a walk of their own.
   std::shared_ptr<const flows::Found> (*flows)(Lang lang, syntax::Node root,
                                                std::string_view text) = nullptr;
   /// The flow detector of a language whose detector rides the one walk that its smell rules and
-  /// import reader share (a walk of its own would cost a fifth of the parse); null for the others.
+  /// import reader share (the Java names walk for Java; a walk of its own would cost a fifth of
+  /// the parse); null for the others.
   std::unique_ptr<flows::Rider> (*flow_rider)(Lang lang, syntax::Node root, std::string_view text) = nullptr;
-  /// The C# file summary and its smells.
-  CSharpSummary (*csharp)(syntax::Node root, std::string_view text) = nullptr;
+  /// The C# file summary and its smells; with a non-null `flows`, also the file's flows (null
+  /// when none), found during the same walk.
+  CSharpSummary (*csharp)(syntax::Node root, std::string_view text,
+                          std::shared_ptr<const flows::Found>* flows) = nullptr;
   /// The smell rules of a file of any parsed language but C#: the visitor that the walk of its
   /// import readers feeds; null for a language without rules.
   std::unique_ptr<SmellVisitor> (*smells)(Lang lang, syntax::Node root, std::string_view text) = nullptr;

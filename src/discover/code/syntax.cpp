@@ -141,12 +141,28 @@ std::vector<Node> collect(Node node, Keep&& keep) {
 
 }  // namespace
 
+// A node of at most this many children is read child by child: each lookup passes over the
+// children before it, yet costs far less than a cursor step (hundreds of instructions in some
+// grammars). A node of more children is read through a cursor, so no node costs more than its
+// children.
+constexpr uint32_t FEW_CHILDREN = 8;
+
 std::vector<Node> children(Node node) {
-  return collect(node, [](Node, TSFieldId) { return true; });
+  uint32_t count = node.child_count();
+  if (count > FEW_CHILDREN) return collect(node, [](Node, TSFieldId) { return true; });
+  std::vector<Node> out;
+  out.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) out.emplace_back(ts_node_child(node.raw(), i));
+  return out;
 }
 
 std::vector<Node> named_children(Node node) {
-  return collect(node, [](Node child, TSFieldId) { return child.named(); });
+  uint32_t count = node.named_child_count();
+  if (count > FEW_CHILDREN) return collect(node, [](Node child, TSFieldId) { return child.named(); });
+  std::vector<Node> out;
+  out.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) out.emplace_back(ts_node_named_child(node.raw(), i));
+  return out;
 }
 
 std::vector<Node> children_by_field(Node node, TSFieldId field) {

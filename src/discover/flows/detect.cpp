@@ -2,10 +2,13 @@
 // flows in a fixed order without repeats and the declared names sorted.
 #include <algorithm>
 
+#include "discover/flows/csharp.hpp"
 #include "discover/flows/flows.hpp"
 #include "discover/flows/go.hpp"
+#include "discover/flows/java.hpp"
 #include "discover/flows/js.hpp"
 #include "discover/flows/python.hpp"
+#include "discover/flows/words.hpp"
 
 namespace tiravelon::flows {
 
@@ -19,6 +22,8 @@ std::unique_ptr<Rider> rider(code::Lang lang, Node root, std::string_view text) 
       return std::make_unique<python::Detector>(root, text);
     case code::Lang::go:
       return std::make_unique<go::Detector>(root, text);
+    case code::Lang::java:
+      return std::make_unique<java::Detector>(root, text);
     default:
       return nullptr;
   }
@@ -26,8 +31,10 @@ std::unique_ptr<Rider> rider(code::Lang lang, Node root, std::string_view text) 
 
 Found from_tree(code::Lang lang, Node root, std::string_view text) {
   Found found;
-  if (std::unique_ptr<Rider> detector = rider(lang, root, text)) {
-    flows::walk(root, [&](Node node) { detector->visit(node); });
+  if (lang == code::Lang::csharp) {
+    csharp::from_tree(root, text, found);
+  } else if (std::unique_ptr<Rider> detector = rider(lang, root, text)) {
+    feed(*detector, root);
     detector->finish(found);
   }
   order(found);

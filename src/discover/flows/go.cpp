@@ -9,6 +9,7 @@
 #include "core/text.hpp"
 #include "discover/antipatterns/antipatterns.hpp"
 #include "discover/antipatterns/go.hpp"
+#include "discover/flows/words.hpp"
 
 namespace tiravelon::flows::go {
 
@@ -63,11 +64,6 @@ struct Vocab {
 const Vocab& vocab() {
   static const Vocab V;
   return V;
-}
-
-std::string_view after_last(std::string_view text, char c) {
-  size_t at = text.rfind(c);
-  return at == std::string_view::npos ? text : text.substr(at + 1);
 }
 
 bool version_segment(std::string_view s) {

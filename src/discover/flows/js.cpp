@@ -7,6 +7,7 @@
 
 #include "discover/code/lang.hpp"
 #include "discover/flows/js.hpp"
+#include "discover/flows/words.hpp"
 
 namespace tiravelon::flows::js {
 
@@ -63,41 +64,6 @@ Vocab make_vocab(const TSLanguage* language) {
   v.key = field("key");
   v.left = field("left");
   return v;
-}
-
-// The named children of a node: by index for a node with few of them, without allocating;
-// through one cursor walk for a node with many, where each lookup by index would walk the
-// children before it again.
-class Children {
- public:
-  explicit Children(Node node) : node_(node), count_(node.named_child_count()) {
-    if (count_ > 16) {
-      many_ = named(node);
-      count_ = static_cast<uint32_t>(many_.size());
-    }
-  }
-  struct It {
-    const Children* of;
-    uint32_t i;
-    Node operator*() const { return of->many_.empty() ? of->node_.named_child(i) : of->many_[i]; }
-    It& operator++() {
-      ++i;
-      return *this;
-    }
-    bool operator!=(const It& other) const { return i != other.i; }
-  };
-  It begin() const { return {this, 0}; }
-  It end() const { return {this, count_}; }
-
- private:
-  Node node_;
-  uint32_t count_;
-  std::vector<Node> many_;
-};
-
-std::string_view after_last(std::string_view text, char c) {
-  size_t at = text.rfind(c);
-  return at == std::string_view::npos ? text : text.substr(at + 1);
 }
 
 std::string without_node_prefix(std::string text) {
@@ -634,16 +600,8 @@ void Detector::finish(Found& found) {
   candidates_.clear();
 }
 
-Ctx context(Node root, std::string_view text) {
-  Detector detector(root, text);
-  flows::walk(root, [&](Node node) { detector.visit(node); });
-  return detector.context();
-}
+Ctx context(Node root, std::string_view text) { return context_after_walk<Detector>(root, text); }
 
-void from_tree(Node root, std::string_view text, Found& found) {
-  Detector detector(root, text);
-  flows::walk(root, [&](Node node) { detector.visit(node); });
-  detector.finish(found);
-}
+void from_tree(Node root, std::string_view text, Found& found) { detect<Detector>(root, text, found); }
 
 }  // namespace tiravelon::flows::js

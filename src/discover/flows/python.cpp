@@ -12,6 +12,7 @@
 
 #include "core/text.hpp"
 #include "discover/antipatterns/go.hpp"
+#include "discover/flows/words.hpp"
 
 namespace tiravelon::flows::python {
 
@@ -72,11 +73,6 @@ struct Vocab {
 const Vocab& vocab() {
   static const Vocab V;
   return V;
-}
-
-std::string_view last_segment(std::string_view text) {
-  size_t dot = text.rfind('.');
-  return dot == std::string_view::npos ? text : text.substr(dot + 1);
 }
 
 constexpr std::string_view DJANGO_READS[] = {

@@ -106,8 +106,8 @@ void empty_catch(Pass& p, Node clause) {
   p.add(fmt::format("`catch` vide : {} ignorée sans trace", what), EMPTY_CATCH, block, false);
 }
 
-void dispatch(Pass& p, Node node, std::span<const Node> ancestors) {
-  switch (p.v.of(node)) {
+void dispatch(Pass& p, Node node, K kind, std::span<const Node> ancestors) {
+  switch (kind) {
     case K::catch_clause:
       empty_catch(p, node);
       return;
@@ -137,25 +137,38 @@ void dispatch(Pass& p, Node node, std::span<const Node> ancestors) {
 
 }  // namespace csharp
 
+// The rules over the nodes of a walk that the caller makes: the task-holding names are gathered
+// and the rules run at each node; the waits on a name are judged after the walk, once every name
+// is known, so a use may come before its declaration. Any pre-order serves: every rule anchors
+// inside the node it runs on, so two smells at one position come from nested nodes, which a
+// pre-order meets outer first. (No anonymous node of the grammar holds a named one.)
+CSharpRider::CSharpRider(std::string_view text) : p_(std::make_unique<csharp::Pass>(text)) {}
+
+CSharpRider::~CSharpRider() = default;
+
+void CSharpRider::visit(Node node, TSSymbol symbol, std::span<const Node> ancestors) {
+  csharp::K kind = p_->v.kinds.of(symbol);
+  csharp::gather_tasks(*p_, node, kind);
+  csharp::dispatch(*p_, node, kind, ancestors);
+}
+
+std::vector<Smell> CSharpRider::finish() {
+  csharp::judge_waits(*p_);
+  code::sort_and_thin(p_->out);
+  return std::move(p_->out);
+}
+
 std::vector<Smell> from_tree(Node root, std::string_view text) {
-  csharp::Pass p(text);
   if (root.null()) return {};
-  // One walk in document order gathers the task-holding names and runs the rules; the waits on a
-  // name are judged after it, once every name is known, so a use may come before its declaration.
-  // Any pre-order serves: every rule anchors inside the node it runs on, so two smells at one
-  // position come from nested nodes, which a pre-order meets outer first. (No anonymous node of
-  // the grammar holds a named one.)
+  CSharpRider rules(text);
   code::syntax::walk(
       root,
       [&](Node node, std::span<const Node> ancestors) {
-        csharp::gather_tasks(p, node);
-        csharp::dispatch(p, node, ancestors);
+        rules.visit(node, node.symbol(), ancestors);
         return true;
       },
       /*named_only=*/true);
-  csharp::judge_waits(p);
-  code::sort_and_thin(p.out);
-  return std::move(p.out);
+  return rules.finish();
 }
 
 std::string short_(std::string_view code) {

@@ -3,12 +3,14 @@
 // empty `catch` block, SQL command text built at run time, `async void` methods, synchronous
 // waits on tasks, an `HttpClient` created on every call and database or network calls in loops.
 
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "discover/antipatterns/antipatterns.hpp"
+#include "discover/code/specs.hpp"
 #include "discover/code/syntax.hpp"
 #include "discover/smells/smell.hpp"
 
@@ -19,6 +21,26 @@ using code::syntax::Node;
 
 /// The C# smells of the tree `root` of `text`, sorted by (line, column, rule) and thinned.
 std::vector<Smell> from_tree(Node root, std::string_view text);
+
+namespace csharp {
+struct Pass;  // the state of one pass over one file
+}
+
+/// The C# rules as a reader of a walk another reader of `text` makes (the C# file summary's):
+/// fed every named node in a pre-order, parents first, with its symbol and its ancestors;
+/// `finish` gives what `from_tree` gives.
+class CSharpRider {
+ public:
+  explicit CSharpRider(std::string_view text);
+  ~CSharpRider();
+  /// One named node; `ancestors` runs from the root to the node's parent.
+  void visit(Node node, TSSymbol symbol, std::span<const Node> ancestors);
+  /// The smells found, sorted by (line, column, rule) and thinned.
+  std::vector<Smell> finish();
+
+ private:
+  std::unique_ptr<csharp::Pass> p_;
+};
 
 /// The node's slice of `text`.
 inline std::string_view src(Node node, std::string_view text) { return node.text(text); }

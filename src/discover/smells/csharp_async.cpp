@@ -70,8 +70,8 @@ bool is_task_expr(Node node, std::string_view text, const std::set<std::string, 
 
 namespace csharp {
 
-void gather_tasks(Pass& p, Node node) {
-  switch (p.v.of(node)) {
+void gather_tasks(Pass& p, Node node, K kind) {
+  switch (kind) {
     case K::parameter:
     case K::property_declaration: {
       Node type = node.field(p.v.type);
@@ -185,12 +185,15 @@ void async_void(Pass& p, Node node, std::span<const Node> ancestors) {
 }
 
 void sync_wait(Pass& p, Node node, std::span<const Node> ancestors) {
-  Node receiver = node.field(p.v.expression);
+  // Most member accesses name another member: the name is read first.
   Node name = node.field(p.v.name);
-  if (receiver.null() || name.null()) return;
+  if (name.null()) return;
+  std::string_view n = p.of(name);
+  if (n != "Wait" && n != "Result" && n != "WaitAll" && n != "WaitAny" && n != "GetResult") return;
+  Node receiver = node.field(p.v.expression);
+  if (receiver.null()) return;
   Node parent = ancestors.empty() ? Node() : ancestors.back();
   bool called = p.v.of(parent) == K::invocation_expression && parent.field(p.v.function) == node;
-  std::string_view n = p.of(name);
   std::string message;
   if (n == "Wait") {
     if (called) p.waits.push_back(Pass::Wait{node, name});

@@ -60,8 +60,8 @@ struct Pass {
   void add(std::string message, std::string_view rule, Node anchor, bool weak);
 };
 
-/// The first walk's work at one node: the task-holding names it declares.
-void gather_tasks(Pass& p, Node node);
+/// The walk's work at one node of kind `kind`: the task-holding names it declares.
+void gather_tasks(Pass& p, Node node, K kind);
 
 // The rules, each on a node of the kind the second walk dispatches on; `ancestors` runs from the
 // root to the node's parent.

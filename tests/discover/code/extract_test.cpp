@@ -98,7 +98,7 @@ TEST(ExtractWith, SmellsAndFlowsByFile) {
     if (lang != Lang::python) return nullptr;
     return std::shared_ptr<const flows::Found>(owner, reinterpret_cast<const flows::Found*>(owner.get()));
   };
-  analysers.csharp = [](syntax::Node, std::string_view text) {
+  analysers.csharp = [](syntax::Node, std::string_view text, std::shared_ptr<const flows::Found>*) {
     CSharpSummary s;
     if (text.find("catch") != std::string_view::npos) s.smells.push_back({"m", "csharp.empty-catch@1", 1, 1, false});
     return s;

@@ -57,7 +57,9 @@ TEST(SpecsOf, AnalysersShareTheTree) {
     if (root.named_child_count() == 0) return nullptr;
     return some_flows();
   };
-  analysers.csharp = [](syntax::Node, std::string_view) {
+  // The C# summary's walk finds the file's flows itself, in place of the flows slot.
+  analysers.csharp = [](syntax::Node, std::string_view, std::shared_ptr<const flows::Found>* flows) {
+    if (flows) *flows = some_flows();
     return CSharpSummary{nullptr, {smells::Smell{"m", "csharp.empty-catch@1", 1, 1, false}}};
   };
   // Go rules that find three smells whatever the nodes they are fed.
@@ -83,7 +85,7 @@ TEST(SpecsOf, AnalysersShareTheTree) {
   specs = specs_of(pool, cs, Lang::csharp, analysers);
   EXPECT_EQ(testing::describe(specs, cs), (V{"csharp", "flows"}));
   EXPECT_EQ(std::get<CSharpSummary>(specs[0]).smells.size(), 1u);
-  EXPECT_EQ(flows_calls, 2);
+  EXPECT_EQ(flows_calls, 1);
 
   std::string empty;
   EXPECT_EQ(testing::describe(specs_of(pool, empty, Lang::typescript, analysers), empty), V{});

@@ -43,7 +43,7 @@ inline std::vector<std::string> flows(code::Lang lang, std::string_view text) {
 
 /// A snippet and the flows it should give, described.
 struct Case {
-  const char* text;
+  std::string text;
   std::vector<std::string> want;
 };
 
