@@ -1,25 +1,11 @@
 #include "cli/brief/brief.hpp"
+#include "core/json_members.hpp"
 
 namespace tiravelon::brief {
 
 namespace {
 
-void text(JsonWriter& w, std::string_view key, std::string_view value) {
-  w.key(key);
-  w.string(value);
-}
-
-void count(JsonWriter& w, std::string_view key, uint64_t value) {
-  w.key(key);
-  w.number(value);
-}
-
-void texts(JsonWriter& w, std::string_view key, std::span<const std::string> values) {
-  w.key(key);
-  w.begin_array();
-  for (const std::string& v : values) w.string(v);
-  w.end_array();
-}
+using namespace json_members;
 
 /// The member "evidence", left out when there is none.
 void evidence(JsonWriter& w, const std::optional<Evidence>& e) {

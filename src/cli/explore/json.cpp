@@ -1,52 +1,11 @@
 #include "cli/explore/explore.hpp"
+#include "core/json_members.hpp"
 
 namespace tiravelon::explore {
 
 namespace {
 
-void text(JsonWriter& w, std::string_view key, std::string_view value) {
-  w.key(key);
-  w.string(value);
-}
-
-void flag(JsonWriter& w, std::string_view key, bool value) {
-  w.key(key);
-  w.boolean(value);
-}
-
-void count(JsonWriter& w, std::string_view key, uint64_t value) {
-  w.key(key);
-  w.number(value);
-}
-
-void strings(JsonWriter& w, std::string_view key, std::span<const std::string> values) {
-  w.key(key);
-  w.begin_array();
-  for (const std::string& s : values) w.string(s);
-  w.end_array();
-}
-
-void optional_text(JsonWriter& w, std::string_view key, const std::optional<std::string>& value) {
-  w.key(key);
-  if (value) {
-    w.string(*value);
-  } else {
-    w.null();
-  }
-}
-
-/// The member `key`: an array of objects, the members of each written by `write`.
-template <class T, class Write>
-void objects(JsonWriter& w, std::string_view key, const std::vector<T>& items, Write write) {
-  w.key(key);
-  w.begin_array();
-  for (const T& item : items) {
-    w.begin_object();
-    write(item);
-    w.end_object();
-  }
-  w.end_array();
-}
+using namespace json_members;
 
 void write_measure(JsonWriter& w, const Measure& m) {
   w.begin_object();
@@ -55,7 +14,7 @@ void write_measure(JsonWriter& w, const Measure& m) {
   count(w, "true_positives", m.true_positives);
   count(w, "false_positives", m.false_positives);
   count(w, "expected", m.expected);
-  strings(w, "sources", m.sources);
+  texts(w, "sources", m.sources);
   w.end_object();
 }
 
@@ -163,7 +122,7 @@ std::string to_json(const History& history, JsonLayout layout) {
   optional_text(w, "branch", history.branch);
   objects(w, "commits", history.commits, [&](const HistoryCommit& c) {
     text(w, "id", c.id);
-    strings(w, "parents", c.parents);
+    texts(w, "parents", c.parents);
     text(w, "summary", c.summary);
     text(w, "author", c.author);
     w.key("time");
@@ -218,7 +177,7 @@ std::string to_json(const Diff& diff, JsonLayout layout) {
   objects(w, "packages", diff.packages, package);
   write_findings_member(w, "findings_added", diff.findings_added);
   write_findings_member(w, "findings_resolved", diff.findings_resolved);
-  strings(w, "skipped", diff.skipped);
+  texts(w, "skipped", diff.skipped);
   w.end_object();
   return out;
 }

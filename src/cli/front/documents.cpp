@@ -1,6 +1,7 @@
 // The two forms of a front view: the JSON document with every field in declaration order, and
 // the short Markdown summary in French (never translated).
 #include <fmt/format.h>
+#include "core/json_members.hpp"
 
 #include "cli/front/front.hpp"
 
@@ -8,29 +9,7 @@ namespace tiravelon::front {
 
 namespace {
 
-void text(JsonWriter& w, std::string_view key, std::string_view value) {
-  w.key(key);
-  w.string(value);
-}
-
-void optional_text(JsonWriter& w, std::string_view key, const std::optional<std::string>& value) {
-  w.key(key);
-  if (value) {
-    w.string(*value);
-  } else {
-    w.null();
-  }
-}
-
-void count(JsonWriter& w, std::string_view key, uint64_t value) {
-  w.key(key);
-  w.number(value);
-}
-
-void flag(JsonWriter& w, std::string_view key, bool value) {
-  w.key(key);
-  w.boolean(value);
-}
+using namespace json_members;
 
 void counts(JsonWriter& w, std::string_view key, std::span<const uint64_t> values) {
   w.key(key);
@@ -39,32 +18,12 @@ void counts(JsonWriter& w, std::string_view key, std::span<const uint64_t> value
   w.end_array();
 }
 
-void texts(JsonWriter& w, std::string_view key, std::span<const std::string> values) {
-  w.key(key);
-  w.begin_array();
-  for (const std::string& v : values) w.string(v);
-  w.end_array();
-}
-
-/// Writes `items` as the array member `key`, each item through `write`.
-template <class T, class Write>
-void list(JsonWriter& w, std::string_view key, const std::vector<T>& items, Write write) {
-  w.key(key);
-  w.begin_array();
-  for (const T& item : items) {
-    w.begin_object();
-    write(item);
-    w.end_object();
-  }
-  w.end_array();
-}
-
 void write_cost(JsonWriter& w, const cost::Cost& c) {
   w.begin_object();
   text(w, "rule", c.rule);
   flag(w, "history", c.history);
   count(w, "hot_total", c.hot_total);
-  list(w, "features", c.features, [&](const cost::Feature& f) {
+  objects(w, "features", c.features, [&](const cost::Feature& f) {
     text(w, "group", f.group);
     optional_text(w, "label", f.label);
     optional_text(w, "label_at", f.label_at);
@@ -77,7 +36,7 @@ void write_cost(JsonWriter& w, const cost::Cost& c) {
     count(w, "hot_lines", f.hot_lines);
     count(w, "writes", f.writes);
   });
-  list(w, "actions", c.actions, [&](const cost::Action& a) {
+  objects(w, "actions", c.actions, [&](const cost::Action& a) {
     text(w, "kind", a.kind);
     texts(w, "files", a.files);
     count(w, "lines", a.lines);
@@ -88,7 +47,7 @@ void write_cost(JsonWriter& w, const cost::Cost& c) {
     optional_text(w, "group", a.group);
     counts(w, "screens", a.screens);
   });
-  list(w, "files", c.files, [&](const cost::FileCost& f) {
+  objects(w, "files", c.files, [&](const cost::FileCost& f) {
     text(w, "path", f.path);
     count(w, "lines", f.lines);
     count(w, "complexity", f.complexity);
@@ -118,7 +77,7 @@ std::string to_json(const FrontView& v, JsonLayout layout) {
   text(w, "name", v.name);
   text(w, "repo", v.repo);
   texts(w, "kinds", v.kinds);
-  list(w, "screens", v.screens, [&](const Screen& s) {
+  objects(w, "screens", v.screens, [&](const Screen& s) {
     count(w, "id", s.id);
     text(w, "path", s.path);
     text(w, "name", s.name);
@@ -130,11 +89,11 @@ std::string to_json(const FrontView& v, JsonLayout layout) {
     count(w, "reach", s.reach);
     counts(w, "sites", s.sites);
   });
-  list(w, "groups", v.groups, [&](const Group& g) {
+  objects(w, "groups", v.groups, [&](const Group& g) {
     text(w, "key", g.key);
     counts(w, "screens", g.screens);
   });
-  list(w, "sites", v.sites, [&](const SiteOut& s) {
+  objects(w, "sites", v.sites, [&](const SiteOut& s) {
     text(w, "file", s.file);
     count(w, "line", s.line);
     text(w, "method", s.method);
@@ -146,7 +105,7 @@ std::string to_json(const FrontView& v, JsonLayout layout) {
     flag(w, "shared", s.shared);
     flag(w, "common", s.common);
   });
-  list(w, "addresses", v.addresses, [&](const Address& a) {
+  objects(w, "addresses", v.addresses, [&](const Address& a) {
     text(w, "address", a.address);
     counts(w, "sites", a.sites);
     counts(w, "reads", a.reads);

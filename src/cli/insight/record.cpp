@@ -1,23 +1,16 @@
 #include "cli/insight/insights.hpp"
+#include "core/json_members.hpp"
 #include "core/map_file.hpp"
 
 namespace tiravelon::insight {
 
 namespace {
 
-void write_text(JsonWriter& w, std::string_view key, std::string_view value) {
-  w.key(key);
-  w.string(value);
-}
-
-void write_count(JsonWriter& w, std::string_view key, uint64_t value) {
-  w.key(key);
-  w.number(value);
-}
+using namespace json_members;
 
 void write_fact(JsonWriter& w, const Fact& f) {
   w.begin_object();
-  write_text(w, "text", f.text);
+  text(w, "text", f.text);
   if (!f.evidence.empty()) write_evidence_list_member(w, f.evidence);
   w.end_object();
 }
@@ -29,20 +22,13 @@ void write_facts(JsonWriter& w, std::string_view key, std::span<const Fact> fact
   w.end_array();
 }
 
-void write_texts(JsonWriter& w, std::string_view key, std::span<const std::string> texts) {
-  w.key(key);
-  w.begin_array();
-  for (const std::string& t : texts) w.string(t);
-  w.end_array();
-}
-
 void write_unlinked(JsonWriter& w, std::string_view key, std::span<const Unlinked> items) {
   w.key(key);
   w.begin_array();
   for (const Unlinked& u : items) {
     w.begin_object();
-    write_text(w, "request", u.request);
-    write_text(w, "reason", u.reason);
+    text(w, "request", u.request);
+    text(w, "reason", u.reason);
     w.key("evidence");
     write_evidence(w, u.evidence);
     w.end_object();
@@ -52,20 +38,20 @@ void write_unlinked(JsonWriter& w, std::string_view key, std::span<const Unlinke
 
 void write_insights(JsonWriter& w, const Insights& g) {
   w.begin_object();
-  write_text(w, "target", g.target);
-  write_count(w, "repos", g.repos);
-  write_count(w, "units", g.units);
-  write_count(w, "interfaces", g.interfaces);
-  write_count(w, "databases", g.databases);
+  text(w, "target", g.target);
+  count(w, "repos", g.repos);
+  count(w, "units", g.units);
+  count(w, "interfaces", g.interfaces);
+  count(w, "databases", g.databases);
 
   w.key("start_here");
   w.begin_array();
   for (const Step& s : g.start_here) {
     w.begin_object();
-    write_text(w, "unit", s.unit);
-    write_text(w, "name", s.name);
-    write_text(w, "title", s.title);
-    write_text(w, "why", s.why);
+    text(w, "unit", s.unit);
+    text(w, "name", s.name);
+    text(w, "title", s.title);
+    text(w, "why", s.why);
     write_facts(w, "read_first", s.read_first);
     w.end_object();
   }
@@ -75,10 +61,10 @@ void write_insights(JsonWriter& w, const Insights& g) {
   w.begin_array();
   for (const RepoCoverage& c : g.coverage) {
     w.begin_object();
-    write_text(w, "repo", c.repo);
-    write_count(w, "detected", c.detected);
-    write_count(w, "linked", c.linked);
-    write_count(w, "own", c.own);
+    text(w, "repo", c.repo);
+    count(w, "detected", c.detected);
+    count(w, "linked", c.linked);
+    count(w, "own", c.own);
     write_unlinked(w, "unlinked", c.unlinked);
     write_unlinked(w, "uncovered", c.uncovered);
     w.end_object();
@@ -89,15 +75,15 @@ void write_insights(JsonWriter& w, const Insights& g) {
   w.begin_array();
   for (const Risk& r : g.risks) {
     w.begin_object();
-    write_text(w, "kind", r.kind);
-    write_text(w, "severity", r.severity);
-    write_count(w, "reach", r.reach);
-    write_text(w, "severity_basis", r.severity_basis);
-    write_text(w, "title", r.title);
-    write_texts(w, "subjects", r.subjects);
+    text(w, "kind", r.kind);
+    text(w, "severity", r.severity);
+    count(w, "reach", r.reach);
+    text(w, "severity_basis", r.severity_basis);
+    text(w, "title", r.title);
+    texts(w, "subjects", r.subjects);
     write_facts(w, "facts", r.facts);
-    write_text(w, "reading", r.reading);
-    if (r.source) write_text(w, "source", *r.source);
+    text(w, "reading", r.reading);
+    if (r.source) text(w, "source", *r.source);
     w.end_object();
   }
   w.end_array();
@@ -106,8 +92,8 @@ void write_insights(JsonWriter& w, const Insights& g) {
   w.begin_array();
   for (const Flow& f : g.flows) {
     w.begin_object();
-    write_text(w, "caller", f.caller);
-    write_text(w, "server", f.server);
+    text(w, "caller", f.caller);
+    text(w, "server", f.server);
     write_facts(w, "calls", f.calls);
     write_facts(w, "then", f.then);
     w.end_object();
@@ -118,23 +104,23 @@ void write_insights(JsonWriter& w, const Insights& g) {
   w.begin_array();
   for (const Card& c : g.cards) {
     w.begin_object();
-    write_text(w, "unit", c.unit);
-    write_text(w, "name", c.name);
-    write_text(w, "repo", c.repo);
-    write_text(w, "role", c.role);
-    write_text(w, "kind", c.kind);
-    write_texts(w, "role_basis", c.role_basis);
-    if (c.framework) write_text(w, "framework", *c.framework);
-    write_count(w, "files", c.files);
-    write_text(w, "language", c.language);
-    write_count(w, "lines", c.lines);
+    text(w, "unit", c.unit);
+    text(w, "name", c.name);
+    text(w, "repo", c.repo);
+    text(w, "role", c.role);
+    text(w, "kind", c.kind);
+    texts(w, "role_basis", c.role_basis);
+    if (c.framework) text(w, "framework", *c.framework);
+    count(w, "files", c.files);
+    text(w, "language", c.language);
+    count(w, "lines", c.lines);
     write_facts(w, "inputs", c.inputs);
     write_facts(w, "outputs", c.outputs);
     write_facts(w, "data", c.data);
     write_facts(w, "used_by", c.used_by);
     write_facts(w, "depends_on", c.depends_on);
-    write_count(w, "packages", c.packages);
-    write_count(w, "dead_files", c.dead_files);
+    count(w, "packages", c.packages);
+    count(w, "dead_files", c.dead_files);
     w.key("tested");
     w.boolean(c.tested);
     w.end_object();
