@@ -1,6 +1,6 @@
 // Bytes a client may send to the local server before it answers. Whatever they are, reading them
 // gives a request or a refusal, never more body than the cap, and the host and origin check
-// decides without failing.
+// decides without failing; a body read as strict JSON gives a value or nothing.
 
 #include <sys/socket.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "cli/app/strict_json.hpp"
 #include "cli/serve/http.hpp"
 #include "input.hpp"
 
@@ -31,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(request->body.size() <= size, "more body than bytes sent");
     (void)serve::check_request(*request, 7457);
     for (const auto& [key, value] : request->query) (void)request->param(key);
+    // JSON bodies of the page's posts are read strictly.
+    (void)app::parse_strict(request->body);
   } else {
     const auto& refusal = std::get<serve::Refusal>(in);
     fuzz::check(refusal.status.empty() || refusal.status.size() >= 3, "a refusal without a status code");
