@@ -8,7 +8,7 @@
 //   mixed_scan rescan DIR            two whole scans in one process, as the local server and the
 //                                    tool server run them: cold, then over the warm parse cache
 //
-// Threads and chunks are those of the parse phase (the processors the process may run on, at
+// Threads and the order of the files are those of the parse phase (the processors the process may run on, at
 // most 16). Times are wall and CPU (every thread of the process) in milliseconds; with REPEATS,
 // bare loop and phase alternate and the medians are printed.
 #include <sys/resource.h>
@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bare_parse.hpp"
 #include "discover/code/parse.hpp"
 #include "discover/code/syntax.hpp"
 #include "discover/repos.hpp"
@@ -71,33 +72,15 @@ Timing median(std::vector<Timing> runs) {
 
 unsigned workers() { return worker_count(platform::processor_count()); }
 
-// The parse phase's chunks and threads; each file parsed whole with no budget, nothing kept.
+// The parse phase's order and threads; each file parsed whole with no budget, nothing kept.
 void bare_parse(const std::vector<Input>& inputs) {
-  auto langs = select_languages(inputs);
-  std::vector<size_t> sizes = chunk_sizes(langs.size(), workers());
-  std::vector<std::jthread> threads;
-  size_t start = 0;
-  for (size_t count : sizes) {
-    threads.emplace_back([&langs, &inputs, start, count] {
-      std::vector<std::pair<Lang, syntax::Parser>> parsers;
-      for (size_t k = start; k < start + count; ++k) {
-        auto [index, lang] = langs[k];
-        syntax::Parser* parser = nullptr;
-        for (auto& [l, p] : parsers) {
-          if (l == lang) parser = &p;
-        }
-        if (!parser) {
-          parsers.emplace_back(lang, syntax::Parser());
-          parser = &parsers.back().second;
-          parser->set_language(syntax::grammar(lang));
-        }
-        auto tree = parser->parse(inputs[index].text);
-        if (!tree) std::fprintf(stderr, "mixed_scan: no tree for %.*s\n", int(inputs[index].path.size()),
-                                inputs[index].path.data());
-      }
-    });
-    start += count;
-  }
+  bench_support::bare_parse_loop(inputs, select_languages(inputs), workers(),
+                                 [](syntax::Parser& parser, const Input& in) {
+                                   if (!parser.parse(in.text)) {
+                                     std::fprintf(stderr, "mixed_scan: no tree for %.*s\n",
+                                                  int(in.path.size()), in.path.data());
+                                   }
+                                 });
 }
 
 void phase(const std::vector<Input>& inputs) {

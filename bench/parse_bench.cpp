@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bare_parse.hpp"
 #include "core/hash.hpp"
 #include "discover/code/budget.hpp"
 #include "discover/code/parse.hpp"
@@ -112,7 +113,7 @@ void BM_ParsePhaseColdWithoutFlows(benchmark::State& state) {
   report(state, process_cpu() - cpu);
 }
 
-// The same files, languages, chunks and threads as the parse phase; only parsing, nothing kept.
+// The same files, languages, order and threads as the parse phase; only parsing, nothing kept.
 // `budgeted`: each file parsed under its work budget as the parse phase does it (a new parser per
 // file, reads of at most 4 KiB, counted allocations and progress checks).
 void parse_loop(benchmark::State& state, bool budgeted) {
@@ -120,35 +121,16 @@ void parse_loop(benchmark::State& state, bool budgeted) {
   auto langs = select_languages(c.inputs);
   double cpu = process_cpu();
   for (auto _ : state) {
-    std::vector<size_t> sizes = chunk_sizes(langs.size(), worker_count(processors()));
-    std::vector<std::jthread> threads;
-    size_t start = 0;
-    for (size_t count : sizes) {
-      threads.emplace_back([&, start, count] {
-        std::vector<std::pair<Lang, syntax::Parser>> parsers;
-        for (size_t k = start; k < start + count; ++k) {
-          auto [index, lang] = langs[k];
-          syntax::Parser* parser = nullptr;
-          for (auto& [l, p] : parsers) {
-            if (l == lang) parser = &p;
-          }
-          if (!parser) {
-            parsers.emplace_back(lang, syntax::Parser());
-            parser = &parsers.back().second;
-            parser->set_language(syntax::grammar(lang));
-          }
-          std::string_view text = c.inputs[index].text;
-          if (budgeted) {
-            auto attempt = parser->parse(text, parse_budget(text.size()));
-            benchmark::DoNotOptimize(attempt);
-          } else {
-            auto tree = parser->parse(text);
-            benchmark::DoNotOptimize(tree);
-          }
-        }
-      });
-      start += count;
-    }
+    tiravelon::bench_support::bare_parse_loop(c.inputs, langs, worker_count(processors()),
+                                   [budgeted](syntax::Parser& parser, const Input& in) {
+                                     if (budgeted) {
+                                       auto attempt = parser.parse(in.text, parse_budget(in.text.size()));
+                                       benchmark::DoNotOptimize(attempt);
+                                     } else {
+                                       auto tree = parser.parse(in.text);
+                                       benchmark::DoNotOptimize(tree);
+                                     }
+                                   });
   }
   report(state, process_cpu() - cpu);
 }

@@ -55,13 +55,19 @@ unsigned worker_count(unsigned processors) {
   return std::clamp(processors, 1u, 16u);
 }
 
-std::vector<size_t> chunk_sizes(size_t fresh, unsigned workers) {
-  std::vector<size_t> sizes;
-  if (fresh == 0) return sizes;
-  size_t w = std::max(workers, 1u);
-  size_t chunk = std::max<size_t>((fresh + w - 1) / w, 64);
-  for (size_t at = 0; at < fresh; at += chunk) sizes.push_back(std::min(chunk, fresh - at));
-  return sizes;
+size_t parse_threads(size_t fresh, unsigned workers) {
+  if (fresh == 0) return 0;
+  return std::clamp<size_t>((fresh + 63) / 64, 1, std::max(workers, 1u));
+}
+
+std::vector<size_t> parse_order(std::span<const Input> inputs,
+                                const std::vector<std::pair<size_t, Lang>>& entries) {
+  std::vector<size_t> order(entries.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return inputs[entries[a].first].text.size() > inputs[entries[b].first].text.size();
+  });
+  return order;
 }
 
 namespace {
@@ -135,55 +141,50 @@ struct ParsePhase {
 
 namespace {
 
-// Parses the fresh files on worker threads, one chunk each; the results follow the fresh order.
+// Parses the fresh files on worker threads, each taking the next file of `parse_order` in turn;
+// every result is kept at its file's position, so the results follow the fresh order.
 std::vector<Fresh> parse_fresh(std::span<const Input> inputs,
                                const std::vector<std::pair<size_t, Lang>>& entries,
                                const Hooks& hooks, unsigned workers, uint64_t hits, uint64_t total,
                                const Analysers& analysers) {
-  std::vector<size_t> sizes = chunk_sizes(entries.size(), workers);
-  std::vector<std::vector<Fresh>> chunks(sizes.size());
+  const std::vector<size_t> order = parse_order(inputs, entries);
+  std::vector<Fresh> results(entries.size());
+  std::atomic<size_t> next{0};
   std::atomic<uint64_t> done{hits};
   std::atomic<bool> cancelled{false};
   std::atomic<bool> failed{false};
   {
+    const size_t count = parse_threads(entries.size(), workers);
     std::vector<platform::LargeStackThread> threads;
-    threads.reserve(sizes.size());
-    size_t start = 0;
-    for (size_t c = 0; c < sizes.size(); ++c) {
-      size_t from = start;
-      size_t count = sizes[c];
-      start += count;
-      threads.emplace_back([&, c, from, count] {
+    threads.reserve(count);
+    for (size_t t = 0; t < count; ++t) {
+      threads.emplace_back([&] {
         try {
           ParserPool pool;
-          std::vector<Fresh>& out = chunks[c];
-          out.reserve(count);
-          for (size_t k = from; k < from + count; ++k) {
+          for (size_t at = next.fetch_add(1, std::memory_order_relaxed); at < order.size();
+               at = next.fetch_add(1, std::memory_order_relaxed)) {
+            const size_t k = order[at];
             const auto& [index, lang] = entries[k];
             // Once a test has answered true, the scan stays cancelled for every remaining file.
             if (cancelled.load(std::memory_order_relaxed) || (hooks.cancelled && hooks.cancelled())) {
               cancelled.store(true, std::memory_order_relaxed);
-              out.push_back(Fresh{{}, true, false});
+              results[k] = Fresh{{}, true, false};
               continue;
             }
             FileFacts facts = file_facts(pool, inputs[index].text, lang, analysers);
-            out.push_back(Fresh{std::move(facts.specs), false, facts.over_budget});
+            results[k] = Fresh{std::move(facts.specs), false, facts.over_budget};
             uint64_t now = done.fetch_add(1, std::memory_order_relaxed) + 1;
             if (now % 32 == 0 && hooks.progress) hooks.progress(now, total);
           }
         } catch (...) {
           failed.store(true);
+          next.store(order.size());
         }
       });
     }
-  }  // every worker is joined here, in start order
+  }  // every worker is joined here
   if (failed.load()) fatal("analyse des imports");
-  std::vector<Fresh> joined;
-  joined.reserve(entries.size());
-  for (auto& chunk : chunks) {
-    for (Fresh& f : chunk) joined.push_back(std::move(f));
-  }
-  return joined;
+  return results;
 }
 
 }  // namespace

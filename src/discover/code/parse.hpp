@@ -91,9 +91,15 @@ std::vector<std::pair<size_t, Lang>> select_languages(std::span<const Input> inp
 /// The number of workers for `processors` (0 counted as 1): never more than 16.
 unsigned worker_count(unsigned processors);
 
-/// The sizes of the consecutive chunks that `fresh` files are cut into for `workers` workers: the
-/// ceiling of fresh / workers, never less than 64 (the last chunk may be shorter).
-std::vector<size_t> chunk_sizes(size_t fresh, unsigned workers);
+/// The number of threads that parse `fresh` files with `workers` workers: one per 64 files begun,
+/// at most `workers`, at least one (a thread with its large stack is not worth fewer files).
+size_t parse_threads(size_t fresh, unsigned workers);
+
+/// The order in which the parse threads take `entries` (positions into it): the largest texts
+/// first, ties in entry order. Each thread takes the next position in turn, so the longest
+/// parses start early and no thread is left alone with a long file at the end.
+std::vector<size_t> parse_order(std::span<const Input> inputs,
+                                const std::vector<std::pair<size_t, Lang>>& entries);
 
 /// Runs the parse phase over `inputs`: cache lookup, parsing of what missed on worker threads
 /// with large stacks (progress once before, then at every multiple of 32 files done;

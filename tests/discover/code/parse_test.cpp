@@ -67,16 +67,27 @@ TEST(ParsePhase, WorkersAndChunks) {
   EXPECT_EQ(worker_count(0), 1u);
   EXPECT_EQ(worker_count(8), 8u);
   EXPECT_EQ(worker_count(32), 16u);
-  EXPECT_EQ(chunk_sizes(0, 8), std::vector<size_t>{});
-  EXPECT_EQ(chunk_sizes(64, 8), std::vector<size_t>{64});
-  EXPECT_EQ(chunk_sizes(100, 8), (std::vector<size_t>{64, 36}));
-  std::vector<size_t> thousand(15, 64);
-  thousand.push_back(40);
-  EXPECT_EQ(chunk_sizes(1000, 16), thousand);
-  EXPECT_EQ(chunk_sizes(2000, worker_count(32)), std::vector<size_t>(16, 125));
+  EXPECT_EQ(parse_threads(0, 8), 0u);
+  EXPECT_EQ(parse_threads(64, 8), 1u);
+  EXPECT_EQ(parse_threads(100, 8), 2u);
+  EXPECT_EQ(parse_threads(1000, 16), 16u);
+  EXPECT_EQ(parse_threads(2000, worker_count(32)), 16u);
 }
 
-TEST(ParsePhase, OneThreadPerChunk) {
+TEST(ParsePhase, LargestFilesAreTakenFirst) {
+  Files files;
+  files.add("a.py", "import a\n");
+  files.add("notes.txt", "a long text with no language at all\n");
+  files.add("b.py", "import bbbbbbbb\n");
+  files.add("c.py", "import c\n");
+  files.add("d.py", "import dddd\n");
+  auto langs = select_languages(files.view());
+  ASSERT_EQ(langs.size(), 4u);
+  // b, d, then a and c (same size) in file order.
+  EXPECT_EQ(parse_order(files.view(), langs), (std::vector<size_t>{1, 3, 0, 2}));
+}
+
+TEST(ParsePhase, ThreadsFollowTheFileCount) {
   struct Case {
     size_t files;
     unsigned processors;
@@ -169,7 +180,9 @@ TEST(ParsePhase, CancellationSkipsTheRestAndIsLatched) {
   rec.cancel_after = 50;
   Parsed parsed = parse_phase(files.view(), rec.hooks(), ParseOptions{1, &cache, nullptr});
   ASSERT_EQ(parsed.facts.size(), 100u);
-  for (size_t i = 0; i < 100; ++i) EXPECT_EQ(parsed.facts[i]->empty(), i >= 50) << i;
+  // One worker takes the files in the parse order: the first fifty of that order were parsed.
+  std::vector<size_t> order = parse_order(files.view(), select_languages(files.view()));
+  for (size_t at = 0; at < 100; ++at) EXPECT_EQ(parsed.facts[order[at]]->empty(), at >= 50) << at;
   EXPECT_EQ(rec.asked, 51u);  // once it answered true, it is not asked again
   // Skipped files are not cached: a later scan parses them and finds their facts.
   EXPECT_EQ(cache.size(), 50u);
