@@ -35,14 +35,14 @@ Result<std::string> read_text(const std::filesystem::path& path) {
 }  // namespace
 
 Result<void> brief(const Brief& command, const Streams& streams) {
-  auto scanned = discover::discover(command.path);
+  auto scanned = discover::discover(command.path, discover::Keep::nothing);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
   const insight::Insights guide = insight::insights(scanned->graph, insight::today());
   return print(streams.out, brief::to_json(brief::brief(scanned->graph, guide), JsonLayout::pretty) + "\n");
 }
 
 Result<void> explain(const Explain& command, const Streams& streams) {
-  auto scanned = discover::discover(command.path);
+  auto scanned = discover::discover(command.path, discover::Keep::nothing);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
   auto text = explain::explain(scanned->graph, command.unit);
   if (!text) return std::unexpected(std::move(text.error()));
@@ -57,7 +57,7 @@ Result<void> verify(const Verify& command, const Streams& streams) {
   if (guide->schema && *guide->schema != verify::GUIDE_SCHEMA) {
     return fail("schéma {} non pris en charge (attendu {})", *guide->schema, verify::GUIDE_SCHEMA);
   }
-  auto scanned = discover::discover(command.path);
+  auto scanned = discover::discover(command.path, discover::Keep::nothing);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
   const insight::Insights reading = insight::insights(scanned->graph, insight::today());
   const brief::Brief pack = brief::brief(scanned->graph, reading);

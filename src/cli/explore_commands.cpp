@@ -20,7 +20,7 @@ Result<void> show(const Record& record, bool json, Markdown markdown, const Stre
 }  // namespace
 
 Result<void> path(const Path& command, const Streams& streams) {
-  auto scanned = discover::discover(command.path);
+  auto scanned = discover::discover(command.path, discover::Keep::nothing);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
   const Graph& graph = scanned->graph;
   auto found = command.possible || command.code ? explore::paths(graph, command.from, command.to, command.code)
@@ -30,7 +30,7 @@ Result<void> path(const Path& command, const Streams& streams) {
 }
 
 Result<void> impact(const Impact& command, const Streams& streams) {
-  auto scanned = discover::discover(command.path);
+  auto scanned = discover::discover(command.path, discover::Keep::nothing);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
   auto found = explore::impact_of(scanned->graph, command.target);
   if (!found) return std::unexpected(std::move(found.error()));
@@ -38,7 +38,7 @@ Result<void> impact(const Impact& command, const Streams& streams) {
 }
 
 Result<void> report(const Report& command, const Streams& streams) {
-  auto scanned = discover::discover(command.path);
+  auto scanned = discover::discover(command.path, discover::Keep::nothing);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
   const std::string text = explore::report(scanned->graph, insight::today());
   if (!command.output) return print(streams.out, text);

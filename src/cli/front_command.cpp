@@ -6,7 +6,7 @@
 namespace tiravelon::cli {
 
 Result<void> front(const Front& command, const Streams& streams) {
-  auto scanned = discover::discover(command.path);
+  auto scanned = discover::discover(command.path, discover::Keep::nothing);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
   const Graph& graph = scanned->graph;
   const front::RepoDirs dirs = front::repo_dirs(command.path, graph);

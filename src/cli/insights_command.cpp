@@ -17,7 +17,7 @@ const insight::Card* find_card(std::span<const insight::Card> cards, std::string
 }
 
 Result<void> insights(const Insights& command, const Streams& streams) {
-  auto scanned = discover::discover(command.path);
+  auto scanned = discover::discover(command.path, discover::Keep::nothing);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
   const insight::Insights guide = insight::insights(scanned->graph, insight::today());
 

@@ -69,9 +69,9 @@ Result<void> write_map(const std::filesystem::path& dest, std::string_view json,
 
 Result<void> scan(const Scan& command, const Streams& streams) {
   const auto start = std::chrono::steady_clock::now();
-  auto scanned = discover::discover(command.path);
+  auto scanned = discover::discover(command.path, discover::Keep::nothing);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
-  const std::string json = scanned->graph.to_json();
+  std::string json = scanned->graph.to_json();
 
   std::string suffix;
   if (command.output && command.output->native() == "-") {
@@ -88,6 +88,10 @@ Result<void> scan(const Scan& command, const Streams& streams) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   const auto ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   (void)print(streams.err, summary_line(scanned->stats, ms, suffix));
+  // The process ends after this command: the system takes the map's memory back at once, where
+  // freeing every node, link and the text one by one costs a large tree a tenth of a second.
+  static_cast<void>(new discover::Scan(std::move(*scanned)));
+  static_cast<void>(new std::string(std::move(json)));
   return {};
 }
 

@@ -198,9 +198,11 @@ std::optional<Result<Scan>> reuse(ScanState& s, const std::string& key) {
   return Scan{std::move(s.graph), copy->stats};
 }
 
-Result<Scan> discover(const fs::path& target) { return discover_observed(target, Observer::silent()); }
+Result<Scan> discover(const fs::path& target, Keep keep) {
+  return discover_observed(target, Observer::silent(), keep);
+}
 
-Result<Scan> discover_observed(const fs::path& target, const Observer& observer) {
+Result<Scan> discover_observed(const fs::path& target, const Observer& observer, Keep keep) {
   std::error_code ec;
   fs::path root = fs::canonical(target, ec);
   if (ec) {
@@ -284,14 +286,14 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer)
     }
   }
   Scan done{std::move(s.graph), s.stats};
-  {
+  if (keep == Keep::for_rescan) {
     LastScan& last = last_scan();
     std::lock_guard lock(last.mutex);
     last.key = key;
     last.scan = done;
     last.notes = std::move(s.notes);
+    s.time("carte gardée");
   }
-  s.time("carte gardée");
   return done;
 }
 

@@ -71,11 +71,18 @@ struct Scan {
   ScanStats stats;
 };
 
+/// Whether a scan keeps a copy of its map for a rescan in the same process. The local server and
+/// the tool server rescan the folder they show; a command that ends after its scan keeps nothing
+/// (the copy costs a large tree a tenth of a second and its memory).
+enum class Keep { for_rescan, nothing };
+
 /// Scans `target` with the silent observer.
-Result<Scan> discover(const std::filesystem::path& target);
+Result<Scan> discover(const std::filesystem::path& target, Keep keep = Keep::for_rescan);
 /// Scans `target`, reporting to and asking `observer`. Fails on a missing or non-folder target and
-/// on cancellation (an error whose `is_cancelled()` is true); never returns a partial graph.
-Result<Scan> discover_observed(const std::filesystem::path& target, const Observer& observer);
+/// on cancellation (an error whose `is_cancelled()` is true); never returns a partial graph. An
+/// unchanged target is not scanned again: the map the last kept scan made is copied.
+Result<Scan> discover_observed(const std::filesystem::path& target, const Observer& observer,
+                               Keep keep = Keep::for_rescan);
 
 /// The compact view of a graph that a progress record carries (at most 60 groups).
 Progress snapshot(const Graph& graph, uint64_t step, uint64_t files, uint64_t bytes);

@@ -98,7 +98,9 @@ TEST(ParsePhase, ThreadsFollowTheFileCount) {
     Files files = python_files(c.files);
     Recorder rec;
     Parsed parsed = parse_phase(files.view(), rec.hooks(), ParseOptions{c.processors, &cache, nullptr});
-    EXPECT_EQ(rec.threads.size(), c.threads) << c.files << " files, " << c.processors << " processors";
+    // Threads take files in turn: a thread that starts late may find none left.
+    EXPECT_LE(rec.threads.size(), c.threads) << c.files << " files, " << c.processors << " processors";
+    if (c.threads == 1) EXPECT_EQ(rec.threads.size(), 1u);
     ASSERT_EQ(parsed.facts.size(), c.files);
     // Results follow the input order whatever thread parsed them.
     for (size_t i = 0; i < c.files; ++i) {
