@@ -5,6 +5,7 @@
 //                                    languages together and then each alone, next to the parse
 //                                    phase (facts, smells, flows, cache fill) of the same files
 //   mixed_scan bare DIR              the bare parse of all those files once: "bare WALL CPU"
+//   mixed_scan walk DIR [REPEATS]    the repository search and the walk before the parse
 //   mixed_scan rescan DIR            two whole scans in one process, as the local server and the
 //                                    tool server run them: cold, then over the warm parse cache
 //
@@ -150,6 +151,22 @@ int parse_mode(const fs::path& root, int repeats, bool bare_only) {
   return 0;
 }
 
+// The scan's steps before the parse: the repository search, then the walk (listing, filters,
+// reading, hashing), medians of `repeats`.
+int walk_mode(const fs::path& root, int repeats) {
+  std::vector<Timing> search, files;
+  for (int r = 0; r < repeats; ++r) {
+    std::vector<discover::Repo> repos;
+    search.push_back(timed([&] { repos = discover::find_repos(root, root.filename().string(), {}); }));
+    files.push_back(timed([&] {
+      if (!discover::walk_files(root, repos, discover::WalkObserver{})) std::exit(1);
+    }));
+  }
+  Timing a = median(search), b = median(files);
+  std::printf("repository search %.0f ms (cpu %.0f), walk %.0f ms (cpu %.0f)\n", a.wall, a.cpu, b.wall, b.cpu);
+  return 0;
+}
+
 int rescan_mode(const fs::path& root) {
   Timing cold, warm;
   size_t nodes = 0;
@@ -177,7 +194,7 @@ int rescan_mode(const fs::path& root) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: mixed_scan parse|bare|rescan DIR [REPEATS]\n");
+    std::fprintf(stderr, "usage: mixed_scan parse|bare|walk|rescan DIR [REPEATS]\n");
     return 2;
   }
   std::error_code ec;
@@ -190,6 +207,7 @@ int main(int argc, char** argv) {
   if (mode == "parse") return parse_mode(root, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1, false);
   if (mode == "bare") return parse_mode(root, 1, true);
   if (mode == "rescan") return rescan_mode(root);
-  std::fprintf(stderr, "usage: mixed_scan parse|bare|rescan DIR [REPEATS]\n");
+  if (mode == "walk") return walk_mode(root, argc > 3 ? std::max(1, std::atoi(argv[3])) : 5);
+  std::fprintf(stderr, "usage: mixed_scan parse|bare|walk|rescan DIR [REPEATS]\n");
   return 2;
 }

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "core/unicode.hpp"
 #include "discover/walk.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::discover {
 
@@ -140,26 +144,48 @@ std::optional<std::string> git_commit(const std::filesystem::path& folder, const
 
 std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_view target_name,
                              const std::set<std::string>& excluded, const FileSystem& fs) {
+  // Every processor lists folders from one shared stack: the search lists every folder of the
+  // tree, which on a large tree is most of its time. The order found does not matter: the
+  // repositories are sorted by path below.
   std::vector<std::filesystem::path> pending{target};
   std::vector<std::filesystem::path> found;
-  while (!pending.empty()) {
-    std::filesystem::path folder = std::move(pending.back());
-    pending.pop_back();
-    if (!excluded.empty() && excluded.contains(rel_path(target, folder))) continue;
-    auto listing = fs.list(folder, folder == target);
-    if (!listing) continue;
-    bool is_repo = false;
-    std::vector<std::filesystem::path> below;
-    for (const platform::DirEntry& e : *listing) {
-      if (e.name == ".git") {
-        is_repo = true;
-        continue;
+  std::mutex mutex;
+  std::condition_variable wake;
+  size_t busy = 0;  // workers listing a folder, which may push more
+  auto work = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return !pending.empty() || busy == 0; });
+      if (pending.empty()) return;
+      std::filesystem::path folder = std::move(pending.back());
+      pending.pop_back();
+      ++busy;
+      lock.unlock();
+      bool is_repo = false;
+      std::vector<std::filesystem::path> below;
+      if (excluded.empty() || !excluded.contains(rel_path(target, folder))) {
+        if (auto listing = fs.list(folder, folder == target)) {
+          for (const platform::DirEntry& e : *listing) {
+            if (e.name == ".git") {
+              is_repo = true;
+              continue;
+            }
+            // Links (and junctions) to folders are never entered: the listing reports them as links.
+            if (e.kind == EntryKind::directory && !is_skipped_folder(e.name)) below.push_back(folder / e.name);
+          }
+        }
       }
-      // Links (and junctions) to folders are never entered: the listing reports them as links.
-      if (e.kind == EntryKind::directory && !is_skipped_folder(e.name)) below.push_back(folder / e.name);
+      lock.lock();
+      --busy;
+      if (is_repo) found.push_back(std::move(folder));
+      for (auto& b : below) pending.push_back(std::move(b));
+      if (!below.empty() || busy == 0) wake.notify_all();
     }
-    if (is_repo) found.push_back(folder);
-    for (auto& b : below) pending.push_back(std::move(b));
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned w = 1; w < platform::default_parallelism(); ++w) workers.emplace_back(work);
+    work();
   }
 
   std::vector<Repo> repos;
