@@ -62,6 +62,10 @@ fi
 cmake --build "$build" --target tiravelon mixed_scan >/dev/null
 find "$tree" -type f -exec cat {} + >/dev/null  # warm the page cache for every run alike
 
+echo "== repository search and walk before the parse (medians of 5)"
+"$build/bench/mixed_scan" walk "$tree" 5
+
+echo
 echo "== bare parse and parse phase of the scan's files (medians of $repeats)"
 "$build/bench/mixed_scan" parse "$tree" "$repeats"
 
