@@ -1,18 +1,14 @@
 #include "discover/code/context.hpp"
 
 #include <algorithm>
-#include <tuple>
+
+#include "discover/code/tsconfig.hpp"
 
 namespace tiravelon::code {
 
 PathIndex::PathIndex(std::span<const Input> inputs) {
-  std::vector<std::tuple<uint64_t, std::string_view, size_t>> triples;
-  triples.reserve(inputs.size());
-  for (size_t i = 0; i < inputs.size(); ++i) triples.emplace_back(inputs[i].repo, inputs[i].path, i);
-  std::stable_sort(triples.begin(), triples.end(), [](const auto& a, const auto& b) {
-    return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
-  });
-  for (const auto& [repo, path, index] : triples) map_.insert_or_assign({repo, path}, index);
+  map_.reserve(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) map_.insert_or_assign({inputs[i].repo, inputs[i].path}, i);
 }
 
 std::optional<size_t> PathIndex::find(uint64_t repo, std::string_view path) const {
@@ -37,13 +33,40 @@ std::set<std::pair<uint64_t, std::string_view>> python_roots(std::span<const Inp
 }
 
 Context::Context(std::span<const Input> inputs_, std::span<const Workspace> workspaces_,
-                 const Parsed& parsed_, Output& out_)
-    : inputs(inputs_),
+                 const Parsed& parsed_, Output& out_, unsigned threads_, const Indexes* indexes)
+    : owned_(indexes ? nullptr : std::make_unique<const Indexes>(inputs_)),
+      inputs(inputs_),
       workspaces(workspaces_),
       parsed(parsed_),
-      paths(inputs_),
-      python_roots(code::python_roots(inputs_)),
+      paths(indexes ? indexes->paths : owned_->paths),
+      python_roots(indexes ? indexes->python_roots : owned_->python_roots),
+      out(out_),
+      threads(std::max(threads_, 1u)) {}
+
+Context::Context(const Context& base, Output& out_)
+    : inputs(base.inputs),
+      workspaces(base.workspaces),
+      parsed(base.parsed),
+      paths(base.paths),
+      python_roots(base.python_roots),
       out(out_) {}
+
+std::shared_ptr<TsConfigs> Context::fresh_memo() { return std::make_shared<TsConfigs>(); }
+
+void join(Output& into, std::span<Output> parts) {
+  size_t imports = into.imports.size();
+  for (const Output& part : parts) imports += part.imports.size();
+  into.imports.reserve(imports);
+  for (Output& part : parts) {
+    into.imports.insert(into.imports.end(), part.imports.begin(), part.imports.end());
+    for (auto& [file, names] : part.externals) into.externals[file].merge(names);
+    into.imported_names.merge(part.imported_names);
+    for (auto& [file, list] : part.smells) into.smells.insert_or_assign(file, std::move(list));
+    for (auto& [file, found] : part.flows) into.flows.insert_or_assign(file, std::move(found));
+    for (auto& [file, lang] : part.langs) into.langs.insert_or_assign(file, lang);
+    into.over_budget.insert(into.over_budget.end(), part.over_budget.begin(), part.over_budget.end());
+  }
+}
 
 void Context::add_import(size_t from, size_t to, std::optional<std::string_view> rule,
                          size_t offset, std::optional<size_t> evidence_file) {

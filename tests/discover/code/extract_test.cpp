@@ -118,6 +118,41 @@ TEST(ExtractWith, SmellsAndFlowsByFile) {
   EXPECT_EQ(out.flows.begin()->first, 2u);
 }
 
+// Enough files of each language that resolution splits them over threads: the result must be the
+// one of a single thread, byte for byte and in the same order.
+TEST(ExtractWith, SameResultOnAnyNumberOfThreads) {
+  Files files;
+  files.add("go.mod", "module example.com/m\n").add("tsconfig.json", R"({"compilerOptions": {"paths": {"@/*": ["src/*"]}}})");
+  for (int i = 0; i < 150; ++i) {
+    int next = (i + 1) % 150;
+    files.add(fmt::format("src/m{}.ts", i),
+              fmt::format("import a from './m{}';\nimport b from '@/m{}';\nimport c from 'pkg{}';\n"
+                          "try {{ f() }} catch (e) {{}}\n", next, (i + 7) % 150, i % 3));
+    files.add(fmt::format("py/p{}.py", i), fmt::format("from . import p{}\nimport requests\nimport py.p{}\n", next, i));
+    files.add(fmt::format("j/a/C{}.java", i),
+              fmt::format("package a;\nimport b.D{};\nimport java.util.*;\nclass C{} {{ C{} x; D{} y; List z; }}\n", i,
+                          i, next, next));
+    files.add(fmt::format("j/b/D{}.java", i), fmt::format("package b;\nclass D{} {{}}\n", i));
+    files.add(fmt::format("g/p{}/p.go", i),
+              fmt::format("package p{}\nimport (\n\t\"example.com/m/g/p{}\"\n\t\"fmt\"\n)\n", i, next));
+  }
+  std::vector<Workspace> workspaces;
+  auto run = [&](unsigned processors) {
+    ParseCache cache;
+    return extract_with(files.view(), workspaces, {}, Options{processors, &cache});
+  };
+  Output one = run(1);
+  ASSERT_EQ(one.imports.size(), 900u);
+  for (unsigned processors : {2u, 4u, 7u}) {
+    Output many = run(processors);
+    EXPECT_EQ(many.imports, one.imports) << processors;
+    EXPECT_EQ(many.externals, one.externals) << processors;
+    EXPECT_EQ(many.imported_names, one.imported_names) << processors;
+    EXPECT_EQ(many.langs, one.langs) << processors;
+    EXPECT_EQ(many.smells, one.smells) << processors;
+  }
+}
+
 TEST(ExtractWith, CancelledScanStillReturns) {
   ParseCache cache;
   Files files;
