@@ -1,7 +1,10 @@
 #include "discover/code/context.hpp"
 
 #include <algorithm>
+#include <cstring>
 
+#include "core/unicode.hpp"
+#include "discover/code/relpath.hpp"
 #include "discover/code/tsconfig.hpp"
 
 namespace tiravelon::code {
@@ -15,6 +18,34 @@ std::optional<size_t> PathIndex::find(uint64_t repo, std::string_view path) cons
   auto it = map_.find({repo, path});
   if (it == map_.end()) return std::nullopt;
   return it->second;
+}
+
+std::pair<uint32_t, uint32_t> Positions::chars(size_t offset) {
+  offset = std::min(offset, text_.size());
+  while (scanned_ < offset) {
+    const void* lf = std::memchr(text_.data() + scanned_, '\n', offset - scanned_);
+    if (lf == nullptr) {
+      scanned_ = offset;
+      break;
+    }
+    scanned_ = static_cast<size_t>(static_cast<const char*>(lf) - text_.data()) + 1;
+    starts_.push_back(scanned_);
+  }
+  const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+  const size_t line = static_cast<size_t>(after - starts_.begin());
+  const size_t start = starts_[line - 1];
+  if (cursor_line_ != start || cursor_pos_ > offset) {
+    cursor_line_ = start;
+    cursor_pos_ = start;
+    cursor_count_ = 0;
+  }
+  // A line start is a character start (no sequence, valid or not, takes in the line feed before
+  // it), so decoding from it finds the characters that decoding from the text's start would.
+  while (cursor_pos_ < offset) {
+    ++cursor_count_;
+    unicode::decode(text_, cursor_pos_);
+  }
+  return {static_cast<uint32_t>(line), static_cast<uint32_t>(cursor_count_ + 1)};
 }
 
 std::set<std::pair<uint64_t, std::string_view>> python_roots(std::span<const Input> inputs) {
@@ -41,15 +72,30 @@ Context::Context(std::span<const Input> inputs_, std::span<const Workspace> work
       paths(indexes ? indexes->paths : owned_->paths),
       python_roots(indexes ? indexes->python_roots : owned_->python_roots),
       out(out_),
-      threads(std::max(threads_, 1u)) {}
+      threads(std::max(threads_, 1u)) {
+  auto manifests = std::make_shared<Manifests>();
+  for (const Workspace& ws : workspaces) {
+    auto file = paths.find(ws.repo, join(ws.dir, "package.json"));
+    if (!file || manifests->contains(*file)) continue;
+    auto read = read_package_json(inputs[*file].text);
+    manifests->emplace(*file, read ? std::optional<PackageJson>(std::move(*read)) : std::nullopt);
+  }
+  manifests_ = std::move(manifests);
+}
 
 Context::Context(const Context& base, Output& out_)
-    : inputs(base.inputs),
+    : manifests_(base.manifests_),
+      inputs(base.inputs),
       workspaces(base.workspaces),
       parsed(base.parsed),
       paths(base.paths),
       python_roots(base.python_roots),
       out(out_) {}
+
+const PackageJson* Context::package_json(size_t file) const {
+  auto it = manifests_->find(file);
+  return it == manifests_->end() || !it->second ? nullptr : &*it->second;
+}
 
 std::shared_ptr<TsConfigs> Context::fresh_memo() { return std::make_shared<TsConfigs>(); }
 

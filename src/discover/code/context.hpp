@@ -21,6 +21,7 @@
 #include "core/text.hpp"
 #include "discover/code/input.hpp"
 #include "discover/code/output.hpp"
+#include "discover/code/package_json.hpp"
 #include "discover/code/parse.hpp"
 
 namespace tiravelon::code {
@@ -50,6 +51,26 @@ class PathIndex {
 /// (repository index, folder) of each Python project marker among the inputs, sorted, once each.
 std::set<std::pair<uint64_t, std::string_view>> python_roots(std::span<const Input> inputs);
 
+/// The line and character column of byte offsets of one text, as `LineIndex::chars` gives them,
+/// reading the text only as far as the furthest offset asked: imports sit mostly near the top of
+/// a file, and a whole-text index would read (and decode) large files to their end for nothing.
+class Positions {
+ public:
+  /// Positions in `text`, which must outlive this object.
+  explicit Positions(std::string_view text) : text_(text) {}
+  /// (line, column) of byte `offset` (at most the text's size), both 1-based, the column counting
+  /// characters from the line's start.
+  std::pair<uint32_t, uint32_t> chars(size_t offset);
+
+ private:
+  std::string_view text_;
+  std::vector<size_t> starts_{0};  ///< every line start up to `scanned_`
+  size_t scanned_ = 0;             ///< the bytes before it are searched for line feeds
+  // Where the last column count stopped, so that offsets along one long line (a minified file)
+  // are counted once: `count` characters from `line` to the character start `pos`.
+  size_t cursor_line_ = SIZE_MAX, cursor_pos_ = 0, cursor_count_ = 0;
+};
+
 /// The lookup tables of a resolution that the inputs alone give, so that a caller may make them
 /// while the parse runs; they borrow the inputs' paths.
 struct Indexes {
@@ -64,6 +85,10 @@ struct Context {
  private:
   /// The indexes a context made; null when it borrows them.
   std::unique_ptr<const Indexes> owned_;
+  using Manifests = std::map<size_t, std::optional<PackageJson>>;
+  /// The "package.json" of each workspace, read once by the context that made the indexes and
+  /// borrowed by its views: every bare specifier naming a workspace would read it again.
+  std::shared_ptr<const Manifests> manifests_;
 
  public:
   /// `threads`: how many threads `each` may run on. `indexes`: those of `inputs`, made
@@ -94,6 +119,9 @@ struct Context {
   void add_external(size_t file, std::string name);
   /// Records a bare name that a specifier of repository `repo` failed to resolve.
   void add_imported_name(uint64_t repo, std::string name);
+  /// The "package.json" (file index `file`) of a workspace of the scan, as read; null when it
+  /// does not read or is no workspace's.
+  const PackageJson* package_json(size_t file) const;
   /// Whether `folder` of repository `repo` holds a Python project marker.
   bool is_python_root(uint64_t repo, std::string_view folder) const {
     return python_roots.contains({repo, folder});
@@ -115,7 +143,7 @@ struct Context {
   static std::shared_ptr<TsConfigs> fresh_memo();
 
 /// The line index of each evidence file, made on its first import.
-  std::map<size_t, LineIndex> lines_;
+  std::map<size_t, Positions> lines_;
 };
 
 /// Appends what each of `parts` found, in turn, after what `into` holds, as if one context had

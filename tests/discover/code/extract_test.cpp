@@ -193,6 +193,24 @@ TEST(Context, AppendImportPositionsInCharacters) {
   EXPECT_EQ(out.imported_names.size(), 1u);
 }
 
+// Read only as far as asked, the positions must still be those of the whole-text index, in any
+// order of offsets: forward, backward, along one line, inside a multi-byte character, past the end.
+TEST(Positions, AsTheWholeTextIndexGivesThem) {
+  const std::string long_line = std::string(300, 'x') + "\xc3\xa9" + std::string(100, 'y') + "\xe2\x82\xac;\nz";
+  const std::vector<std::string> texts = {"", "abc", "a\nb\n", "\xc3\xa9\nx", "\n\n\n",
+                                          "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" "b\n\xc3\xa7z\r\nq",
+                                          "\xff\xfe\nab\xc3", long_line};
+  for (const std::string& text : texts) {
+    std::vector<size_t> offsets;
+    for (size_t o = 0; o <= text.size() + 2; ++o) offsets.push_back(o);
+    for (size_t o = text.size() + 2; o-- > 0;) offsets.push_back(o);
+    for (size_t o = 0; o <= text.size(); o += 7) offsets.push_back((o * 31) % (text.size() + 1));
+    const LineIndex whole(text);
+    Positions lazy(text);
+    for (size_t o : offsets) EXPECT_EQ(lazy.chars(o), whole.chars(o)) << "offset " << o << " of " << text;
+  }
+}
+
 TEST(PathIndex, ExactKeysLaterInputWins) {
   Files files;
   files.add("src/a.ts", "", 0).add("src/A.ts", "", 0).add("src/a.ts", "", 1).add("src/a.ts", "", 0);
