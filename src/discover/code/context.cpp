@@ -63,28 +63,30 @@ std::set<std::pair<uint64_t, std::string_view>> python_roots(std::span<const Inp
   return roots;
 }
 
+Indexes::Indexes(std::span<const Input> inputs, std::span<const Workspace> workspaces)
+    : paths(inputs), python_roots(code::python_roots(inputs)) {
+  for (const Workspace& ws : workspaces) {
+    auto file = paths.find(ws.repo, join(ws.dir, "package.json"));
+    if (!file || manifests.contains(*file)) continue;
+    auto read = read_package_json(inputs[*file].text);
+    manifests.emplace(*file, read ? std::optional<PackageJson>(std::move(*read)) : std::nullopt);
+  }
+}
+
 Context::Context(std::span<const Input> inputs_, std::span<const Workspace> workspaces_,
                  const Parsed& parsed_, Output& out_, unsigned threads_, const Indexes* indexes)
-    : owned_(indexes ? nullptr : std::make_unique<const Indexes>(inputs_)),
+    : owned_(indexes ? nullptr : std::make_unique<const Indexes>(inputs_, workspaces_)),
+      indexes_(indexes ? *indexes : *owned_),
       inputs(inputs_),
       workspaces(workspaces_),
       parsed(parsed_),
-      paths(indexes ? indexes->paths : owned_->paths),
-      python_roots(indexes ? indexes->python_roots : owned_->python_roots),
+      paths(indexes_.paths),
+      python_roots(indexes_.python_roots),
       out(out_),
-      threads(std::max(threads_, 1u)) {
-  auto manifests = std::make_shared<Manifests>();
-  for (const Workspace& ws : workspaces) {
-    auto file = paths.find(ws.repo, join(ws.dir, "package.json"));
-    if (!file || manifests->contains(*file)) continue;
-    auto read = read_package_json(inputs[*file].text);
-    manifests->emplace(*file, read ? std::optional<PackageJson>(std::move(*read)) : std::nullopt);
-  }
-  manifests_ = std::move(manifests);
-}
+      threads(std::max(threads_, 1u)) {}
 
 Context::Context(const Context& base, Output& out_)
-    : manifests_(base.manifests_),
+    : indexes_(base.indexes_),
       inputs(base.inputs),
       workspaces(base.workspaces),
       parsed(base.parsed),
@@ -93,8 +95,8 @@ Context::Context(const Context& base, Output& out_)
       out(out_) {}
 
 const PackageJson* Context::package_json(size_t file) const {
-  auto it = manifests_->find(file);
-  return it == manifests_->end() || !it->second ? nullptr : &*it->second;
+  auto it = indexes_.manifests.find(file);
+  return it == indexes_.manifests.end() || !it->second ? nullptr : &*it->second;
 }
 
 std::shared_ptr<TsConfigs> Context::fresh_memo() { return std::make_shared<TsConfigs>(); }

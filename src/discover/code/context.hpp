@@ -71,12 +71,15 @@ class Positions {
   size_t cursor_line_ = SIZE_MAX, cursor_pos_ = 0, cursor_count_ = 0;
 };
 
-/// The lookup tables of a resolution that the inputs alone give, so that a caller may make them
-/// while the parse runs; they borrow the inputs' paths.
+/// The lookup tables of a resolution that the inputs and workspaces alone give, so that a caller
+/// may make them while the parse runs; they borrow the inputs' paths.
 struct Indexes {
-  explicit Indexes(std::span<const Input> inputs) : paths(inputs), python_roots(code::python_roots(inputs)) {}
+  Indexes(std::span<const Input> inputs, std::span<const Workspace> workspaces);
   PathIndex paths;
   std::set<std::pair<uint64_t, std::string_view>> python_roots;
+  /// The "package.json" of each workspace by file index, read once (every bare specifier naming
+  /// the workspace would read it again); none where it does not read.
+  std::map<size_t, std::optional<PackageJson>> manifests;
 };
 
 /// Everything a resolution phase may read, and the `Output` it appends to. Each phase keeps its
@@ -85,14 +88,11 @@ struct Context {
  private:
   /// The indexes a context made; null when it borrows them.
   std::unique_ptr<const Indexes> owned_;
-  using Manifests = std::map<size_t, std::optional<PackageJson>>;
-  /// The "package.json" of each workspace, read once by the context that made the indexes and
-  /// borrowed by its views: every bare specifier naming a workspace would read it again.
-  std::shared_ptr<const Manifests> manifests_;
+  const Indexes& indexes_;
 
  public:
-  /// `threads`: how many threads `each` may run on. `indexes`: those of `inputs`, made
-  /// beforehand and outliving the context; null: the context makes them.
+  /// `threads`: how many threads `each` may run on. `indexes`: those of `inputs` and
+  /// `workspaces`, made beforehand and outliving the context; null: the context makes them.
   Context(std::span<const Input> inputs, std::span<const Workspace> workspaces, const Parsed& parsed,
           Output& out, unsigned threads = 1, const Indexes* indexes = nullptr);
   /// A view of `base` (which outlives it) that appends to `out` instead and runs `each` on one

@@ -137,7 +137,7 @@ Result<void> stage_imports(ScanState& s) {
     s.observer.progress(p);
   };
   // The tables resolution looks files up in need only the paths: made while the parse runs.
-  const code::Indexes indexes(early.inputs);
+  const code::Indexes indexes(early.inputs, workspaces);
   while (early.result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) report();
   report();
   s.parsed = code::resolve_parsed(early.inputs, workspaces, early.result.get(),
