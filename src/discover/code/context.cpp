@@ -1,24 +1,51 @@
 #include "discover/code/context.hpp"
 
 #include <algorithm>
-#include <tuple>
+#include <cstring>
+
+#include "core/unicode.hpp"
+#include "discover/code/relpath.hpp"
+#include "discover/code/tsconfig.hpp"
 
 namespace tiravelon::code {
 
 PathIndex::PathIndex(std::span<const Input> inputs) {
-  std::vector<std::tuple<uint64_t, std::string_view, size_t>> triples;
-  triples.reserve(inputs.size());
-  for (size_t i = 0; i < inputs.size(); ++i) triples.emplace_back(inputs[i].repo, inputs[i].path, i);
-  std::stable_sort(triples.begin(), triples.end(), [](const auto& a, const auto& b) {
-    return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
-  });
-  for (const auto& [repo, path, index] : triples) map_.insert_or_assign({repo, path}, index);
+  map_.reserve(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) map_.insert_or_assign({inputs[i].repo, inputs[i].path}, i);
 }
 
 std::optional<size_t> PathIndex::find(uint64_t repo, std::string_view path) const {
   auto it = map_.find({repo, path});
   if (it == map_.end()) return std::nullopt;
   return it->second;
+}
+
+std::pair<uint32_t, uint32_t> Positions::chars(size_t offset) {
+  offset = std::min(offset, text_.size());
+  while (scanned_ < offset) {
+    const void* lf = std::memchr(text_.data() + scanned_, '\n', offset - scanned_);
+    if (lf == nullptr) {
+      scanned_ = offset;
+      break;
+    }
+    scanned_ = static_cast<size_t>(static_cast<const char*>(lf) - text_.data()) + 1;
+    starts_.push_back(scanned_);
+  }
+  const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+  const size_t line = static_cast<size_t>(after - starts_.begin());
+  const size_t start = starts_[line - 1];
+  if (cursor_line_ != start || cursor_pos_ > offset) {
+    cursor_line_ = start;
+    cursor_pos_ = start;
+    cursor_count_ = 0;
+  }
+  // A line start is a character start (no sequence, valid or not, takes in the line feed before
+  // it), so decoding from it finds the characters that decoding from the text's start would.
+  while (cursor_pos_ < offset) {
+    ++cursor_count_;
+    unicode::decode(text_, cursor_pos_);
+  }
+  return {static_cast<uint32_t>(line), static_cast<uint32_t>(cursor_count_ + 1)};
 }
 
 std::set<std::pair<uint64_t, std::string_view>> python_roots(std::span<const Input> inputs) {
@@ -36,14 +63,58 @@ std::set<std::pair<uint64_t, std::string_view>> python_roots(std::span<const Inp
   return roots;
 }
 
+Indexes::Indexes(std::span<const Input> inputs, std::span<const Workspace> workspaces)
+    : paths(inputs), python_roots(code::python_roots(inputs)) {
+  for (const Workspace& ws : workspaces) {
+    auto file = paths.find(ws.repo, join(ws.dir, "package.json"));
+    if (!file || manifests.contains(*file)) continue;
+    auto read = read_package_json(inputs[*file].text);
+    manifests.emplace(*file, read ? std::optional<PackageJson>(std::move(*read)) : std::nullopt);
+  }
+}
+
 Context::Context(std::span<const Input> inputs_, std::span<const Workspace> workspaces_,
-                 const Parsed& parsed_, Output& out_)
-    : inputs(inputs_),
+                 const Parsed& parsed_, Output& out_, unsigned threads_, const Indexes* indexes)
+    : owned_(indexes ? nullptr : std::make_unique<const Indexes>(inputs_, workspaces_)),
+      indexes_(indexes ? *indexes : *owned_),
+      inputs(inputs_),
       workspaces(workspaces_),
       parsed(parsed_),
-      paths(inputs_),
-      python_roots(code::python_roots(inputs_)),
+      paths(indexes_.paths),
+      python_roots(indexes_.python_roots),
+      out(out_),
+      threads(std::max(threads_, 1u)) {}
+
+Context::Context(const Context& base, Output& out_)
+    : indexes_(base.indexes_),
+      inputs(base.inputs),
+      workspaces(base.workspaces),
+      parsed(base.parsed),
+      paths(base.paths),
+      python_roots(base.python_roots),
       out(out_) {}
+
+const PackageJson* Context::package_json(size_t file) const {
+  auto it = indexes_.manifests.find(file);
+  return it == indexes_.manifests.end() || !it->second ? nullptr : &*it->second;
+}
+
+std::shared_ptr<TsConfigs> Context::fresh_memo() { return std::make_shared<TsConfigs>(); }
+
+void join(Output& into, std::span<Output> parts) {
+  size_t imports = into.imports.size();
+  for (const Output& part : parts) imports += part.imports.size();
+  into.imports.reserve(imports);
+  for (Output& part : parts) {
+    into.imports.insert(into.imports.end(), part.imports.begin(), part.imports.end());
+    for (auto& [file, names] : part.externals) into.externals[file].merge(names);
+    into.imported_names.merge(part.imported_names);
+    for (auto& [file, list] : part.smells) into.smells.insert_or_assign(file, std::move(list));
+    for (auto& [file, found] : part.flows) into.flows.insert_or_assign(file, std::move(found));
+    for (auto& [file, lang] : part.langs) into.langs.insert_or_assign(file, lang);
+    into.over_budget.insert(into.over_budget.end(), part.over_budget.begin(), part.over_budget.end());
+  }
+}
 
 void Context::add_import(size_t from, size_t to, std::optional<std::string_view> rule,
                          size_t offset, std::optional<size_t> evidence_file) {

@@ -17,6 +17,7 @@ struct Options {
   ParseCache* cache = nullptr;           ///< null: the process cache
   const Analysers* analysers = nullptr;  ///< null: `default_analysers()`
   const Resolvers* resolvers = nullptr;  ///< null: `default_resolvers()`
+  const Indexes* indexes = nullptr;      ///< the indexes of the inputs, made beforehand; null: made here
 };
 
 /// Parses every input once (on worker threads, behind the process cache), resolves the imports
@@ -30,8 +31,9 @@ Output extract_with(std::span<const Input> inputs, std::span<const Workspace> wo
                     const Hooks& hooks, const Options& options);
 
 /// The steps of `extract_with` after the parse: resolves the imports of `parsed`, the parse of
-/// `inputs`, and gathers the per-file results. A caller that starts the parse early (while other
-/// work runs) hands it over here; only `options.resolvers` is read.
+/// `inputs`, and gathers the per-file results, on `options.processors` threads. A caller that
+/// starts the parse early (while other work runs) hands it over here, and may make the indexes
+/// meanwhile; `options.cache` and `options.analysers` are not read.
 Output resolve_parsed(std::span<const Input> inputs, std::span<const Workspace> workspaces, Parsed parsed,
                       const Options& options);
 

@@ -16,7 +16,12 @@ namespace {
 constexpr std::string_view MODULE_RULE = "go.module-path@1";
 
 using Location = std::pair<uint64_t, std::string_view>;  // (repository, "go.mod" folder)
-using PackageDirs = std::map<std::pair<uint64_t, std::string_view>, std::vector<std::pair<size_t, std::string_view>>>;
+// The non-test files of a package folder with their package names, and the package they make.
+struct PackageDir {
+  std::vector<std::pair<size_t, std::string_view>> files;
+  std::string_view package;
+};
+using PackageDirs = std::map<std::pair<uint64_t, std::string_view>, PackageDir>;
 
 // The longest module path that `path` is or lies below.
 const std::vector<Location>* module_of(const std::map<std::string, std::vector<Location>>& modules,
@@ -84,14 +89,17 @@ void resolve_go(Context& ctx) {
     if (name.size() >= 8 && name.ends_with("_test.go")) continue;
     for (const Spec& s : *ctx.parsed.facts[e]) {
       if (const auto* p = std::get_if<GoPackage>(&s)) {
-        dirs[{in.repo, parent_dir(in.path)}].emplace_back(file, p->name);
+        dirs[{in.repo, parent_dir(in.path)}].files.emplace_back(file, p->name);
         break;
       }
     }
   }
 
-  // 3. Each import path of each Go file, test files included.
-  for (size_t e : go_entries) {
+  for (auto& [key, dir] : dirs) dir.package = chosen_package(dir.files);
+
+  // 3. Each import path of each Go file, test files included (each file reads the tables only).
+  ctx.each(go_entries.size(), [&](Context& view, size_t n) {
+    size_t e = go_entries[n];
     size_t file = ctx.parsed.langs[e].first;
     const Input& in = ctx.inputs[file];
     for (const Spec& s : *ctx.parsed.facts[e]) {
@@ -128,15 +136,14 @@ void resolve_go(Context& ctx) {
         it = dirs.find({at->first, target});
       }
       if (it == dirs.end()) {
-        ctx.add_external(file, std::string(path));
+        view.add_external(file, std::string(path));
         continue;
       }
-      std::string_view package = chosen_package(it->second);
-      for (const auto& [to, name] : it->second) {
-        if (name == package) ctx.add_import(file, to, MODULE_RULE, fact->offset);
+      for (const auto& [to, name] : it->second.files) {
+        if (name == it->second.package) view.add_import(file, to, MODULE_RULE, fact->offset);
       }
     }
-  }
+  });
 }
 
 }  // namespace tiravelon::code

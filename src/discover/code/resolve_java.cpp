@@ -1,5 +1,6 @@
 #include "discover/code/resolve_java.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -16,12 +17,14 @@ constexpr std::string_view PACKAGE_TYPE = "java.package-type@1";
 constexpr std::string_view SAME_PACKAGE = "java.same-package@1";
 constexpr std::string_view ON_DEMAND = "java.on-demand-import@1";
 
-using TypeIndex = std::map<std::pair<std::string, std::string>, std::vector<size_t>>;
+// (package, type name) to the files declaring it. Keys borrow the fact lists and paths, so no
+// lookup makes a string.
+using TypeIndex = std::map<std::pair<std::string_view, std::string_view>, std::vector<size_t>>;
 
 struct JavaFile {
   size_t index = 0;
   const std::vector<Spec>* facts = nullptr;
-  std::string package;
+  std::string_view package;
 };
 
 // The one file of `candidates` that a reference from `file` means: the only candidate, else the
@@ -65,23 +68,27 @@ void resolve_java(Context& ctx) {
   }
 
   // 1. Known packages and the type index.
-  std::set<std::string> packages;
+  std::set<std::string_view> packages;
   TypeIndex types;
+  std::vector<std::string_view> names;
   for (const JavaFile& f : files) {
     packages.insert(f.package);
-    std::set<std::string> names;
+    names.clear();
     std::string_view name = file_name(ctx.inputs[f.index].path);
     if (name.size() >= 5 && name.ends_with(".java")) name.remove_suffix(5);
-    names.emplace(name);
+    names.push_back(name);
     for (const Spec& s : *f.facts) {
-      if (const auto* n = std::get_if<JavaNames>(&s)) names.insert(n->top.begin(), n->top.end());
+      if (const auto* n = std::get_if<JavaNames>(&s)) names.insert(names.end(), n->top.begin(), n->top.end());
     }
-    for (const std::string& n : names) types[{f.package, n}].push_back(f.index);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (std::string_view n : names) types[{f.package, n}].push_back(f.index);
   }
 
-  // 2. Imports, then used names, file by file.
-  for (const JavaFile& f : files) {
-    std::set<std::string> explicit_names;
+  // 2. Imports, then used names, file by file (each file reads the indexes only).
+  ctx.each(files.size(), [&](Context& view, size_t n) {
+    const JavaFile& f = files[n];
+    std::set<std::string_view> explicit_names;
     std::vector<std::string_view> wildcards;
     for (const Spec& s : *f.facts) {
       if (const auto* imp = std::get_if<JavaImport>(&s)) {
@@ -91,15 +98,15 @@ void resolve_java(Context& ctx) {
         for (size_t k = segments.size() - 1; k >= 1; --k) {
           std::string package = joined(segments, k);
           if (!packages.contains(package)) continue;
-          auto it = types.find({package, std::string(segments[k])});
+          auto it = types.find({package, segments[k]});
           if (it == types.end()) continue;
           found = true;
-          if (auto to = choose(ctx, it->second, f.index)) {
-            ctx.add_import(f.index, *to, PACKAGE_TYPE, imp->offset);
+          if (auto to = choose(view, it->second, f.index)) {
+            view.add_import(f.index, *to, PACKAGE_TYPE, imp->offset);
           }
           break;
         }
-        if (!found) ctx.add_external(f.index, joined(segments, std::min<size_t>(2, segments.size())));
+        if (!found) view.add_external(f.index, joined(segments, std::min<size_t>(2, segments.size())));
       } else if (const auto* w = std::get_if<JavaWildcard>(&s)) {
         wildcards.push_back(w->name);
       }
@@ -110,7 +117,7 @@ void resolve_java(Context& ctx) {
       for (const auto& [name, offset] : names->used) {
         if (names->local.contains(name) || explicit_names.contains(name)) continue;
         if (auto it = types.find({f.package, name}); it != types.end()) {
-          if (auto to = choose(ctx, it->second, f.index)) ctx.add_import(f.index, *to, SAME_PACKAGE, offset);
+          if (auto to = choose(view, it->second, f.index)) view.add_import(f.index, *to, SAME_PACKAGE, offset);
           continue;
         }
         // Exactly one package imported on demand may declare the name (a repeated import of one
@@ -118,16 +125,16 @@ void resolve_java(Context& ctx) {
         const std::vector<size_t>* entry = nullptr;
         std::set<std::string_view> declaring;
         for (std::string_view p : wildcards) {
-          auto it = types.find({std::string(p), name});
+          auto it = types.find({p, name});
           if (it == types.end()) continue;
           declaring.insert(p);
           entry = &it->second;
         }
         if (declaring.size() != 1) continue;
-        if (auto to = choose(ctx, *entry, f.index)) ctx.add_import(f.index, *to, ON_DEMAND, offset);
+        if (auto to = choose(view, *entry, f.index)) view.add_import(f.index, *to, ON_DEMAND, offset);
       }
     }
-  }
+  });
 }
 
 }  // namespace tiravelon::code

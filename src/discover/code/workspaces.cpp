@@ -79,7 +79,7 @@ WorkspaceResult workspace_package(const Context& ctx, std::string_view spec, std
 
   auto manifest = ctx.paths.find(ws->repo, join(ws->dir, "package.json"));
   if (!manifest) return result;
-  auto pkg = read_package_json(ctx.inputs[*manifest].text);
+  const PackageJson* pkg = ctx.package_json(*manifest);
   if (!pkg) return result;
 
   std::string key = "." + std::string(spec.substr(package.size()));

@@ -2,11 +2,12 @@
 // importing file to each file it imports, and the cross-service flows the statements of each
 // file reveal. The parse result stays in the scan state for the orphan, package and findings
 // stages.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <future>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,18 @@
 #include "discover/code/extract.hpp"
 #include "discover/flows/link.hpp"
 #include "discover/state.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::discover {
 
 namespace {
 
+bool within_files(const ScanState& s, const code::Import& i) {
+  return i.from < s.files.size() && i.to < s.files.size() &&
+         (!i.evidence_file || *i.evidence_file < s.files.size());
+}
+
 Edge import_edge(const ScanState& s, const code::Import& i) {
-  if (i.from >= s.files.size() || i.to >= s.files.size() ||
-      (i.evidence_file && *i.evidence_file >= s.files.size())) {
-    code::fatal("import hors des fichiers de l'analyse");
-  }
   const FileRecord& from = s.files[i.from];
   const FileRecord& to = s.files[i.to];
   std::string source = file_id(s.repos[from.repo].name, from.path);
@@ -43,6 +46,25 @@ Edge import_edge(const ScanState& s, const code::Import& i) {
   }
   e.evidence.push_back(s.evidence(i.evidence_file.value_or(i.from), i.line, i.column));
   return e;
+}
+
+// The import edges, appended in import order. Each edge hashes its id, so the edges are made on
+// every processor, in blocks (an edge is little work), straight into their places in the map.
+void add_import_edges(ScanState& s) {
+  const std::vector<code::Import>& imports = s.parsed.imports;
+  for (const code::Import& i : imports) {
+    if (!within_files(s, i)) code::fatal("import hors des fichiers de l'analyse");
+  }
+  std::vector<Edge>& edges = s.graph.edges;
+  const size_t first = edges.size();
+  // Room as well for the edges the later stages add, so that they do not move these.
+  edges.reserve(first + imports.size() + (first + imports.size()) / 4);
+  edges.resize(first + imports.size());
+  constexpr size_t BLOCK = 512;
+  platform::parallel_for((imports.size() + BLOCK - 1) / BLOCK, [&](size_t block) {
+    size_t end = std::min(imports.size(), (block + 1) * BLOCK);
+    for (size_t n = block * BLOCK; n < end; ++n) edges[first + n] = import_edge(s, imports[n]);
+  });
 }
 
 // Links the flows of the parse into the map. Only files with flows are read by the linking, so
@@ -114,9 +136,12 @@ Result<void> stage_imports(ScanState& s) {
     p.total = total;
     s.observer.progress(p);
   };
+  // The tables resolution looks files up in need only the paths: made while the parse runs.
+  const code::Indexes indexes(early.inputs, workspaces);
   while (early.result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) report();
   report();
-  s.parsed = code::resolve_parsed(early.inputs, workspaces, early.result.get(), code::Options{});
+  s.parsed = code::resolve_parsed(early.inputs, workspaces, early.result.get(),
+                                  code::Options{.indexes = &indexes});
   if (s.cancelled()) return std::unexpected(Error::cancelled());
   // A file given up past its parse budget is left out as an unreadable one is, with a line.
   for (size_t file : s.parsed.over_budget) {
@@ -128,7 +153,7 @@ Result<void> stage_imports(ScanState& s) {
                        unicode::lossy(at.native())));
   }
 
-  for (const code::Import& i : s.parsed.imports) s.graph.edges.push_back(import_edge(s, i));
+  add_import_edges(s);
   link_flows(s);
 
   return s.stage_report("imports", 5);

@@ -118,6 +118,41 @@ TEST(ExtractWith, SmellsAndFlowsByFile) {
   EXPECT_EQ(out.flows.begin()->first, 2u);
 }
 
+// Enough files of each language that resolution splits them over threads: the result must be the
+// one of a single thread, byte for byte and in the same order.
+TEST(ExtractWith, SameResultOnAnyNumberOfThreads) {
+  Files files;
+  files.add("go.mod", "module example.com/m\n").add("tsconfig.json", R"({"compilerOptions": {"paths": {"@/*": ["src/*"]}}})");
+  for (int i = 0; i < 150; ++i) {
+    int next = (i + 1) % 150;
+    files.add(fmt::format("src/m{}.ts", i),
+              fmt::format("import a from './m{}';\nimport b from '@/m{}';\nimport c from 'pkg{}';\n"
+                          "try {{ f() }} catch (e) {{}}\n", next, (i + 7) % 150, i % 3));
+    files.add(fmt::format("py/p{}.py", i), fmt::format("from . import p{}\nimport requests\nimport py.p{}\n", next, i));
+    files.add(fmt::format("j/a/C{}.java", i),
+              fmt::format("package a;\nimport b.D{};\nimport java.util.*;\nclass C{} {{ C{} x; D{} y; List z; }}\n", i,
+                          i, next, next));
+    files.add(fmt::format("j/b/D{}.java", i), fmt::format("package b;\nclass D{} {{}}\n", i));
+    files.add(fmt::format("g/p{}/p.go", i),
+              fmt::format("package p{}\nimport (\n\t\"example.com/m/g/p{}\"\n\t\"fmt\"\n)\n", i, next));
+  }
+  std::vector<Workspace> workspaces;
+  auto run = [&](unsigned processors) {
+    ParseCache cache;
+    return extract_with(files.view(), workspaces, {}, Options{processors, &cache});
+  };
+  Output one = run(1);
+  ASSERT_EQ(one.imports.size(), 900u);
+  for (unsigned processors : {2u, 4u, 7u}) {
+    Output many = run(processors);
+    EXPECT_EQ(many.imports, one.imports) << processors;
+    EXPECT_EQ(many.externals, one.externals) << processors;
+    EXPECT_EQ(many.imported_names, one.imported_names) << processors;
+    EXPECT_EQ(many.langs, one.langs) << processors;
+    EXPECT_EQ(many.smells, one.smells) << processors;
+  }
+}
+
 TEST(ExtractWith, CancelledScanStillReturns) {
   ParseCache cache;
   Files files;
@@ -156,6 +191,24 @@ TEST(Context, AppendImportPositionsInCharacters) {
   ctx.add_imported_name(0, "lodash");
   EXPECT_EQ(out.externals.at(0), std::set<std::string>{"requests"});
   EXPECT_EQ(out.imported_names.size(), 1u);
+}
+
+// Read only as far as asked, the positions must still be those of the whole-text index, in any
+// order of offsets: forward, backward, along one line, inside a multi-byte character, past the end.
+TEST(Positions, AsTheWholeTextIndexGivesThem) {
+  const std::string long_line = std::string(300, 'x') + "\xc3\xa9" + std::string(100, 'y') + "\xe2\x82\xac;\nz";
+  const std::vector<std::string> texts = {"", "abc", "a\nb\n", "\xc3\xa9\nx", "\n\n\n",
+                                          "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" "b\n\xc3\xa7z\r\nq",
+                                          "\xff\xfe\nab\xc3", long_line};
+  for (const std::string& text : texts) {
+    std::vector<size_t> offsets;
+    for (size_t o = 0; o <= text.size() + 2; ++o) offsets.push_back(o);
+    for (size_t o = text.size() + 2; o-- > 0;) offsets.push_back(o);
+    for (size_t o = 0; o <= text.size(); o += 7) offsets.push_back((o * 31) % (text.size() + 1));
+    const LineIndex whole(text);
+    Positions lazy(text);
+    for (size_t o : offsets) EXPECT_EQ(lazy.chars(o), whole.chars(o)) << "offset " << o << " of " << text;
+  }
 }
 
 TEST(PathIndex, ExactKeysLaterInputWins) {
