@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/graph.hpp"
+#include "core/parallel.hpp"
 
 namespace tiravelon {
 
@@ -16,6 +20,7 @@ namespace {
 
 // Sorts evidence in its natural order and keeps each record once.
 void sort_evidence(std::vector<Evidence>& evidence) {
+  if (evidence.size() < 2) return;
   std::stable_sort(evidence.begin(), evidence.end());
   evidence.erase(std::unique(evidence.begin(), evidence.end()), evidence.end());
 }
@@ -112,50 +117,201 @@ bool same_finding(const Finding& a, const Finding& b) {
          a.evidence == b.evidence && same_attrs(a.attrs, b.attrs);
 }
 
+// Lists shorter than this are sorted on the calling thread alone.
+constexpr size_t PARALLEL_SORT_MIN = 8192;
+// Work over the items of a list is handed out in chunks of this many items per task.
+constexpr size_t CHUNK = 1024;
+
+// Sorts `v` by `less`, a strict total order (no two elements equivalent), so that there is one
+// sorted result whatever the thread count. A long list is cut into one slice per thread, the
+// slices are sorted at once, then merged pairwise.
+template <class T, class Less>
+void sort_total(std::vector<T>& v, Less less, unsigned threads) {
+  const size_t count = v.size();
+  if (count < PARALLEL_SORT_MIN || threads < 2) {
+    std::sort(v.begin(), v.end(), less);
+    return;
+  }
+  const size_t slice = (count + threads - 1) / threads;
+  const size_t slices = (count + slice - 1) / slice;
+  const auto at = [&](size_t k) { return static_cast<std::ptrdiff_t>(std::min(count, k * slice)); };
+  parallel_for(slices, [&](size_t k) { std::sort(v.begin() + at(k), v.begin() + at(k + 1), less); }, threads);
+  std::vector<T> merged(count);
+  for (size_t width = 1; width < slices; width *= 2) {
+    const size_t pairs = (slices + 2 * width - 1) / (2 * width);
+    parallel_for(pairs, [&](size_t p) {
+      const size_t first = p * 2 * width;
+      const auto lo = at(first), mid = at(first + width), hi = at(first + 2 * width);
+      std::merge(v.begin() + lo, v.begin() + mid, v.begin() + mid, v.begin() + hi, merged.begin() + lo, less);
+    }, threads);
+    v.swap(merged);
+  }
+}
+
+// Sorted positions of a list, and where each run of equal items begins in them (the list's
+// size closes the last run).
+struct Runs {
+  std::vector<size_t> order;
+  std::vector<size_t> starts;
+};
+
+// The positions of `count` items ordered by `key(position)`, equal keys in input order, as a
+// stable sort gives them (ties are broken by position, which makes the order total); runs are
+// the neighbours that `same` holds equal.
+template <class Key, class Same>
+Runs stable_runs(size_t count, Key key, Same same, unsigned threads) {
+  Runs r;
+  r.order.resize(count);
+  for (size_t i = 0; i < count; ++i) r.order[i] = i;
+  sort_total(r.order, [&](size_t a, size_t b) {
+    const auto c = key(a) <=> key(b);
+    return c != 0 ? c < 0 : a < b;
+  }, threads);
+  for (size_t k = 0; k < count; ++k) {
+    if (k == 0 || !same(r.order[k - 1], r.order[k])) r.starts.push_back(k);
+  }
+  r.starts.push_back(count);
+  return r;
+}
+
+// A text to sort by, with its first 16 bytes as two big-endian numbers (zero-padded): they
+// compare as the bytes do, so most comparisons stay within this compact array instead of
+// reaching into the records; equal heads fall back to the whole texts, equal texts to their
+// positions.
+struct TextKey {
+  uint64_t head[2];
+  std::string_view text;
+  size_t index;
+
+  bool same_text(const TextKey& o) const { return head[0] == o.head[0] && head[1] == o.head[1] && text == o.text; }
+};
+
+uint64_t big_endian_word(std::string_view s, size_t from) {
+  uint64_t w = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    w <<= 8;
+    if (from + i < s.size()) w |= static_cast<unsigned char>(s[from + i]);
+  }
+  return w;
+}
+
+// The positions of `count` items ordered by `text(position)` as a stable sort orders them; runs
+// are the items of equal text.
+template <class Text>
+Runs text_runs(size_t count, Text text, unsigned threads) {
+  std::vector<TextKey> keys(count);
+  parallel_chunks(count, CHUNK, [&](size_t i) {
+    const std::string_view t = text(i);
+    keys[i] = TextKey{{big_endian_word(t, 0), big_endian_word(t, 8)}, t, i};
+  }, threads);
+  sort_total(keys, [](const TextKey& a, const TextKey& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    if (const int c = a.text.compare(b.text); c != 0) return c < 0;
+    return a.index < b.index;
+  }, threads);
+  Runs r;
+  r.order.resize(count);
+  for (size_t k = 0; k < count; ++k) {
+    r.order[k] = keys[k].index;
+    if (k == 0 || !keys[k - 1].same_text(keys[k])) r.starts.push_back(k);
+  }
+  r.starts.push_back(count);
+  return r;
+}
+
+// Moves `items[from[r]]` to place `r` for every r, in place (each item moved once, following the
+// cycles of the permutation), and drops the items no place takes. Moving into a new list would
+// first fill and fault in as much fresh memory as the list holds, which costs more than the moves.
+template <class T>
+void gather(std::vector<T>& items, const std::vector<size_t>& from) {
+  const size_t n = items.size();
+  std::vector<size_t> source(n, n);  // the item each place takes; n: not chosen yet
+  std::vector<bool> taken(n, false);
+  for (size_t r = 0; r < from.size(); ++r) {
+    source[r] = from[r];
+    taken[from[r]] = true;
+  }
+  size_t spare = from.size();  // places past the kept ones take the dropped items, in any order
+  for (size_t i = 0; i < n; ++i) {
+    if (!taken[i]) source[spare++] = i;
+  }
+  std::vector<bool> done(n, false);
+  for (size_t i = 0; i < n; ++i) {
+    if (done[i] || source[i] == i) continue;
+    T held = std::move(items[i]);
+    size_t place = i;
+    while (source[place] != i) {
+      items[place] = std::move(items[source[place]]);
+      done[place] = true;
+      place = source[place];
+    }
+    items[place] = std::move(held);
+    done[place] = true;
+  }
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(from.size()), items.end());
+}
+
+// Keeps the first item of each run, in run order, after `fold(kept, rest)` got the positions of
+// the others of its run; folds run on several threads, each on its own run. Runs of one item,
+// the most, are left alone.
+template <class T, class Fold>
+void collapse(std::vector<T>& items, const Runs& runs, Fold fold, unsigned threads) {
+  const size_t count = runs.starts.size() - 1;
+  std::vector<size_t> merged;  // the runs of more than one item
+  for (size_t r = 0; r < count; ++r) {
+    if (runs.starts[r + 1] - runs.starts[r] > 1) merged.push_back(r);
+  }
+  parallel_chunks(merged.size(), CHUNK, [&](size_t m) {
+    const size_t r = merged[m];
+    const size_t* first = runs.order.data() + runs.starts[r];
+    fold(items[*first], std::span<const size_t>(first + 1, runs.starts[r + 1] - runs.starts[r] - 1));
+  }, threads);
+  std::vector<size_t> from(count);
+  for (size_t r = 0; r < count; ++r) from[r] = runs.order[runs.starts[r]];
+  gather(items, from);
+}
+
+// Drops every item of a run but the first, untouched.
+template <class T>
+void keep_first(std::vector<T>& items, const Runs& runs) {
+  collapse(items, runs, [](T&, std::span<const size_t>) {}, 1);
+}
+
 }  // namespace
 
-void Graph::canonicalize() {
-  // Nodes: the first node of each id survives whole; the others are dropped, nothing merged.
-  std::stable_sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.id < b.id; });
-  nodes.erase(std::unique(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.id == b.id; }),
-              nodes.end());
+void Graph::canonicalize(unsigned threads) {
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
 
-  for (Edge& e : edges) sort_evidence(e.evidence);
+  // Nodes: the first node of each id survives whole; the others are dropped, nothing merged.
+  keep_first(nodes, text_runs(nodes.size(), [&](size_t i) -> std::string_view { return nodes[i].id; }, threads));
 
   // Edges: those of one id fold into the first, which keeps its own fields and gains the others'
   // evidence.
-  std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.id < b.id; });
-  size_t kept = 0;
-  for (size_t i = 0; i < edges.size();) {
-    size_t j = i + 1;
-    while (j < edges.size() && edges[j].id == edges[i].id) ++j;
-    if (kept != i) edges[kept] = std::move(edges[i]);
-    Edge& first = edges[kept];
-    if (j > i + 1) {
-      for (size_t k = i + 1; k < j; ++k) {
+  {
+    parallel_chunks(edges.size(), CHUNK, [&](size_t i) { sort_evidence(edges[i].evidence); }, threads);
+    const Runs runs = text_runs(edges.size(), [&](size_t i) -> std::string_view { return edges[i].id; }, threads);
+    collapse(edges, runs, [&](Edge& first, std::span<const size_t> rest) {
+      for (size_t k : rest) {
         auto& more = edges[k].evidence;
         first.evidence.insert(first.evidence.end(), std::make_move_iterator(more.begin()),
                               std::make_move_iterator(more.end()));
       }
       sort_evidence(first.evidence);
-    }
-    ++kept;
-    i = j;
+    }, threads);
   }
-  edges.erase(edges.begin() + static_cast<std::ptrdiff_t>(kept), edges.end());
 
   // Unresolved items: the sort key is every field, so neighbours that are equal are duplicates.
-  std::stable_sort(unresolved.begin(), unresolved.end(), [](const Unresolved& a, const Unresolved& b) {
-    return std::tie(a.kind, a.detail, a.evidence) < std::tie(b.kind, b.detail, b.evidence);
-  });
-  unresolved.erase(std::unique(unresolved.begin(), unresolved.end()), unresolved.end());
+  keep_first(unresolved, stable_runs(unresolved.size(), [&](size_t i) {
+    const Unresolved& u = unresolved[i];
+    return std::tie(u.kind, u.detail, u.evidence);
+  }, [&](size_t a, size_t b) { return unresolved[a] == unresolved[b]; }, threads));
 
   // Findings: by place then rule; only a finding equal to the one kept just before it goes.
-  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-    return std::tie(a.evidence.repo, a.evidence.path, a.evidence.line, a.evidence.column, a.rule) <
-           std::tie(b.evidence.repo, b.evidence.path, b.evidence.line, b.evidence.column, b.rule);
-  });
-  findings.erase(std::unique(findings.begin(), findings.end(), same_finding), findings.end());
+  keep_first(findings, stable_runs(findings.size(), [&](size_t i) {
+    const Finding& f = findings[i];
+    return std::tie(f.evidence.repo, f.evidence.path, f.evidence.line, f.evidence.column, f.rule);
+  }, [&](size_t a, size_t b) { return same_finding(findings[a], findings[b]); }, threads));
 }
 
 }  // namespace tiravelon

@@ -124,8 +124,10 @@ struct Graph {
   /// An empty map with the fixed schema and generator texts.
   static Graph make(std::string_view target);
 
-  /// Sorts every list, drops duplicate nodes and merges edges of equal id. Idempotent.
-  void canonicalize();
+  /// Sorts every list, drops duplicate nodes and merges edges of equal id. Idempotent. Large
+  /// lists are sorted on up to `threads` threads (0: one per processor, at most 16); the result
+  /// is the same for any number.
+  void canonicalize(unsigned threads = 0);
 
   /// The pretty JSON form, followed by one line feed.
   std::string to_json() const;

@@ -10,6 +10,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -72,12 +73,33 @@ constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
 // ---------------------------------------------------------------------------------------------
 // Writing
 
+namespace {
+
+// Whether the eight bytes at `p` are all printable ASCII other than '"' and '\\', which a JSON
+// string holds as they are. The tests are the usual word-at-a-time ones: a byte below n shows as
+// a high bit of (w - n in each byte) & ~w, exactly when some byte is.
+bool plain_word(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  constexpr uint64_t ONES = 0x0101010101010101ull;
+  constexpr uint64_t HIGHS = 0x8080808080808080ull;
+  const auto has_zero = [&](uint64_t x) { return ((x - ONES) & ~x & HIGHS) != 0; };
+  if (w & HIGHS) return false;
+  if (((w - ONES * 0x20) & ~w & HIGHS) != 0) return false;
+  return !has_zero(w ^ (ONES * '"')) && !has_zero(w ^ (ONES * '\\'));
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view s) {
   static constexpr char HEX[] = "0123456789abcdef";
   out.push_back('"');
   size_t run = 0;  // start of the bytes not yet copied
   size_t i = 0;
   while (i < s.size()) {
+    // Eight plain bytes at a time: most of a map's texts need no escape at all.
+    while (i + 8 <= s.size() && plain_word(s.data() + i)) i += 8;
+    if (i >= s.size()) break;
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
       ++i;
@@ -121,28 +143,61 @@ JsonWriter::JsonWriter(std::string& out, JsonLayout layout, unsigned level)
 void JsonWriter::resume_object(bool has_members) { has_items_.push_back(has_members); }
 void JsonWriter::resume_array(bool has_elements) { has_items_.push_back(has_elements); }
 
+namespace {
+
+// Elements per slice written on one thread.
+constexpr size_t SLICE = 2048;
+// Bytes reserved per element of a slice.
+constexpr size_t RECORD_BYTES = 1024;
+
+}  // namespace
+
+std::vector<std::string> JsonWriter::element_slices(JsonLayout layout, unsigned depth, size_t count,
+                                                    const std::function<void(JsonWriter&, size_t)>& write,
+                                                    unsigned threads) {
+  const size_t slices = (count + SLICE - 1) / SLICE;
+  std::vector<std::string> texts(slices);
+  // Each slice gets a writer resumed inside a non-empty array at the array's depth, so that its
+  // separators and indentation are the ones a writer going through the whole array puts there;
+  // `splice` drops the separator that would stand before the array's first element.
+  parallel_for(slices, [&](size_t k) {
+    const size_t end = std::min(count, (k + 1) * SLICE);
+    // Room for records of a generous size up front: pages never written cost nothing, while
+    // growing the text copies it and touches new pages again.
+    texts[k].reserve((end - k * SLICE) * RECORD_BYTES);
+    JsonWriter slice(texts[k], layout, depth);
+    slice.resume_array(true);
+    for (size_t i = k * SLICE; i < end; ++i) write(slice, i);
+  }, count < 2 * SLICE ? 1 : threads);
+  return texts;
+}
+
+void JsonWriter::splice(std::vector<std::string>& slices, unsigned threads) {
+  if (slices.empty()) return;
+  const size_t skip = has_items_.back() ? 0 : 1;  // the first slice's comma
+  std::vector<size_t> at(slices.size() + 1, out_.size());
+  for (size_t k = 0; k < slices.size(); ++k) at[k + 1] = at[k] + slices[k].size() - (k == 0 ? skip : 0);
+  // One copy, on several threads: each thread also takes the first touch of the new pages it
+  // fills and frees its slice, which would otherwise fall on this thread alone.
+  out_.resize_and_overwrite(at.back(), [&](char* buffer, size_t size) {
+    parallel_for(slices.size(), [&](size_t k) {
+      const size_t from = k == 0 ? skip : 0;
+      std::memcpy(buffer + at[k], slices[k].data() + from, slices[k].size() - from);
+      std::string().swap(slices[k]);
+    }, slices.size() < 4 ? 1 : threads);
+    return size;
+  });
+  has_items_.back() = true;
+}
+
 void JsonWriter::elements(size_t count, const std::function<void(JsonWriter&, size_t)>& write, unsigned threads) {
-  constexpr size_t SLICE = 2048;
   if (count < 2 * SLICE || threads < 2) {
     for (size_t i = 0; i < count; ++i) write(*this, i);
     return;
   }
-  // Each slice gets a writer resumed at this array's depth, so that its separators and
-  // indentation are the ones this writer would have put there.
-  const size_t slices = (count + SLICE - 1) / SLICE;
-  const bool had = has_items_.back();
-  const unsigned depth = level_ + static_cast<unsigned>(has_items_.size()) - 1;
-  std::vector<std::string> texts(slices);
-  parallel_for(slices, [&](size_t k) {
-    JsonWriter slice(texts[k], pretty_ ? JsonLayout::pretty : JsonLayout::compact, depth);
-    slice.resume_array(had || k > 0);
-    for (size_t i = k * SLICE; i < std::min(count, (k + 1) * SLICE); ++i) write(slice, i);
-  }, threads);
-  size_t total = 0;
-  for (const std::string& t : texts) total += t.size();
-  out_.reserve(out_.size() + total);
-  for (const std::string& t : texts) out_.append(t);
-  has_items_.back() = true;
+  std::vector<std::string> slices =
+      element_slices(pretty_ ? JsonLayout::pretty : JsonLayout::compact, depth() - 1, count, write, threads);
+  splice(slices, threads);
 }
 
 void JsonWriter::line_break() {
@@ -439,6 +494,27 @@ void write_optional_evidence_member(JsonWriter& w, const Evidence* evidence) {
 }
 
 void write_graph(JsonWriter& w, const Graph& g) {
+  // Every list is written ahead in slices on several threads, so that the text is then put
+  // together in one buffer sized once, with no growing copy.
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  const JsonLayout layout = w.pretty() ? JsonLayout::pretty : JsonLayout::compact;
+  const unsigned depth = w.depth() + 1;
+  auto nodes = JsonWriter::element_slices(layout, depth, g.nodes.size(),
+                                          [&g](JsonWriter& out, size_t i) { write_node(out, g.nodes[i]); }, threads);
+  auto edges = JsonWriter::element_slices(layout, depth, g.edges.size(),
+                                          [&g](JsonWriter& out, size_t i) { write_edge(out, g.edges[i]); }, threads);
+  auto unresolved = JsonWriter::element_slices(
+      layout, depth, g.unresolved.size(), [&g](JsonWriter& out, size_t i) { write_unresolved(out, g.unresolved[i]); },
+      threads);
+  auto findings = JsonWriter::element_slices(
+      layout, depth, g.findings.size(), [&g](JsonWriter& out, size_t i) { write_finding(out, g.findings[i]); },
+      threads);
+  size_t bytes = 4096 + g.schema.size() + g.generator.size() + g.target.size();
+  for (const auto* list : {&nodes, &edges, &unresolved, &findings}) {
+    for (const std::string& slice : *list) bytes += slice.size();
+  }
+  w.reserve(bytes);
+
   w.begin_object();
   w.key("schema");
   w.string(g.schema);
@@ -446,21 +522,20 @@ void write_graph(JsonWriter& w, const Graph& g) {
   w.string(g.generator);
   w.key("target");
   w.string(g.target);
-  // The two largest arrays are written in slices on several threads.
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-  w.key("nodes");
-  w.begin_array();
-  w.elements(g.nodes.size(), [&g](JsonWriter& out, size_t i) { write_node(out, g.nodes[i]); }, threads);
-  w.end_array();
-  w.key("edges");
-  w.begin_array();
-  w.elements(g.edges.size(), [&g](JsonWriter& out, size_t i) { write_edge(out, g.edges[i]); }, threads);
-  w.end_array();
-  w.key("unresolved");
-  w.begin_array();
-  for (const Unresolved& u : g.unresolved) write_unresolved(w, u);
-  w.end_array();
-  if (!g.findings.empty()) write_findings_member(w, "findings", g.findings);
+  const std::pair<std::string_view, std::vector<std::string>*> arrays[] = {
+      {"nodes", &nodes}, {"edges", &edges}, {"unresolved", &unresolved}};
+  for (auto [key, list] : arrays) {
+    w.key(key);
+    w.begin_array();
+    w.splice(*list, threads);
+    w.end_array();
+  }
+  if (!g.findings.empty()) {
+    w.key("findings");
+    w.begin_array();
+    w.splice(findings, threads);
+    w.end_array();
+  }
   w.end_object();
 }
 

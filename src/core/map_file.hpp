@@ -87,6 +87,20 @@ class JsonWriter {
   /// here. `write` must write exactly one value and may be called on several threads at once.
   void elements(size_t count, const std::function<void(JsonWriter&, size_t)>& write, unsigned threads);
 
+  /// The texts of `count` elements of an array nested `depth` levels deep (the depth the values
+  /// of an array opened next by this writer have is `depth() + 1`), written ahead of the array
+  /// in slices on up to `threads` threads, for `splice`. Each slice begins with its separator.
+  static std::vector<std::string> element_slices(JsonLayout layout, unsigned depth, size_t count,
+                                                 const std::function<void(JsonWriter&, size_t)>& write,
+                                                 unsigned threads);
+  /// Appends the slices made by `element_slices` at this array's depth as elements of the
+  /// innermost open array, copying them on up to `threads` threads; the slices are emptied.
+  void splice(std::vector<std::string>& slices, unsigned threads);
+  /// The nesting level of the next value written.
+  unsigned depth() const { return level_ + static_cast<unsigned>(has_items_.size()); }
+  /// Makes room for `bytes` more bytes in the buffer at once.
+  void reserve(size_t bytes) { out_.reserve(out_.size() + bytes); }
+
   /// Whether the writer is in the pretty layout.
   bool pretty() const { return pretty_; }
 

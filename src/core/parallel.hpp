@@ -49,4 +49,15 @@ void parallel_for(size_t count, Body&& body, unsigned threads) {
   if (error) std::rethrow_exception(error);
 }
 
+/// Calls `body(i)` once for every `i` below `count`, handing the indices to `parallel_for` in
+/// chunks of `chunk` consecutive ones, for bodies too cheap to be worth a task each; fewer than
+/// four chunks stay on the calling thread.
+template <class Body>
+void parallel_chunks(size_t count, size_t chunk, Body&& body, unsigned threads) {
+  const size_t chunks = (count + chunk - 1) / chunk;
+  parallel_for(chunks, [&](size_t c) {
+    for (size_t i = c * chunk; i < std::min(count, (c + 1) * chunk); ++i) body(i);
+  }, chunks < 4 ? 1 : threads);
+}
+
 }  // namespace tiravelon

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <random>
@@ -76,6 +77,20 @@ int write_all(int fd, std::string_view bytes) {
       return errno;
     }
     done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+/// Writes all of `bytes` to the new file `fd` like `write_all`, in pieces after each of which the
+/// system is asked to start writing that piece to the disk: the final flush then waits for less,
+/// the disk working while the rest is still being copied. The errno of a failure, or 0.
+int write_all_flushing(int fd, std::string_view bytes) {
+  constexpr size_t PIECE = size_t{8} << 20;
+  for (size_t done = 0; done < bytes.size(); done += PIECE) {
+    const size_t n = std::min(PIECE, bytes.size() - done);
+    if (int err = write_all(fd, bytes.substr(done, n))) return err;
+    // Only a hint: where it is refused, the flush that follows does all of the work.
+    (void)::sync_file_range(fd, static_cast<off_t>(done), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
   }
   return 0;
 }
@@ -177,7 +192,7 @@ Result<void> replace_file(const std::filesystem::path& target, std::string_view 
     out.reset();
     return std::unexpected(write_error(target, err));
   };
-  if (int err = write_all(out.fd, bytes)) return abandon(err);
+  if (int err = write_all_flushing(out.fd, bytes)) return abandon(err);
   if (::fsync(out.fd) != 0) return abandon(errno);
   // The lock is held through the rename, so that no cleanup takes the finished file for a dead
   // writer's; the bytes are on the disk already, so the close that releases it cannot lose them.

@@ -1,6 +1,7 @@
 // The canonical form of a map: stable sorts, first survivors, edge merges and de-duplication.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/graph.hpp"
@@ -177,6 +178,54 @@ TEST(Canonical, ManyEqualKeysKeepTheirAddedOrder) {
   for (int i = 0; i < 100; ++i) {
     EXPECT_EQ(g.findings[i].message, std::to_string(2 * i + 1));
     EXPECT_EQ(g.findings[100 + i].message, std::to_string(2 * i));
+  }
+}
+
+// Long lists are sorted in slices on several threads: the result must be the one a single
+// stable sort gives, whatever the thread count, with ids that differ only past their first 16
+// bytes, hold a NUL or bytes above 0x7F, or are prefixes of one another.
+TEST(Canonical, LongListsSortAsOneStableSortOnAnyThreadCount) {
+  const std::string heads[] = {"0123456789abcdef", "0123456789abcdeg", "", "\xff", std::string("a\0", 2), "a",
+                               "file:shop:src/components/"};
+  Graph input = Graph::make("t");
+  uint64_t seed = 7;
+  const auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+  for (int i = 0; i < 30'000; ++i) {
+    const std::string id = heads[next() % std::size(heads)] + std::to_string(next() % 9'000);
+    input.nodes.push_back(node(id, std::to_string(i)));
+    input.edges.push_back(edge(id, {ev(std::to_string(next() % 5) + ".ts", static_cast<uint32_t>(next() % 4))}));
+    input.findings.push_back(finding("r@1", std::to_string(i % 3), ev(std::to_string(next() % 50) + ".ts", 1)));
+  }
+
+  // The expected lists, by the plain stable sorts.
+  Graph expected = input;
+  std::stable_sort(expected.nodes.begin(), expected.nodes.end(), [](auto& a, auto& b) { return a.id < b.id; });
+  expected.nodes.erase(std::unique(expected.nodes.begin(), expected.nodes.end(),
+                                   [](auto& a, auto& b) { return a.id == b.id; }),
+                       expected.nodes.end());
+  std::stable_sort(expected.edges.begin(), expected.edges.end(), [](auto& a, auto& b) { return a.id < b.id; });
+  std::vector<Edge> merged;
+  for (Edge& e : expected.edges) {
+    if (!merged.empty() && merged.back().id == e.id) {
+      merged.back().evidence.insert(merged.back().evidence.end(), e.evidence.begin(), e.evidence.end());
+    } else {
+      merged.push_back(e);
+    }
+  }
+  for (Edge& e : merged) {
+    std::sort(e.evidence.begin(), e.evidence.end());
+    e.evidence.erase(std::unique(e.evidence.begin(), e.evidence.end()), e.evidence.end());
+  }
+  expected.edges = merged;
+  std::stable_sort(expected.findings.begin(), expected.findings.end(), [](auto& a, auto& b) {
+    return std::tie(a.evidence.path, a.rule) < std::tie(b.evidence.path, b.rule);
+  });
+  expected.findings.erase(std::unique(expected.findings.begin(), expected.findings.end()), expected.findings.end());
+
+  for (unsigned threads : {1u, 3u, 16u}) {
+    Graph g = input;
+    g.canonicalize(threads);
+    EXPECT_EQ(g, expected) << threads << " threads";
   }
 }
 

@@ -201,6 +201,19 @@ TEST(MapFileWrite, StringEscaping) {
     append_json_string(out, c.in);
     EXPECT_EQ(out, c.out);
   }
+  // In longer texts, read eight bytes at a time, a byte to escape or check is found at every
+  // place: it is written as it is alone, between the plain bytes around it.
+  for (std::string special : {"\"", "\\", "\n", "\x1f", "\x7f", "é", "\x80", "/"}) {
+    std::string alone;
+    append_json_string(alone, special);
+    for (size_t at = 0; at <= 17; ++at) {
+      const std::string text = std::string(at, 'a') + special + std::string(17 - at, 'b');
+      std::string out;
+      append_json_string(out, text);
+      EXPECT_EQ(out, "\"" + std::string(at, 'a') + alone.substr(1, alone.size() - 2) + std::string(17 - at, 'b') + "\"")
+          << at;
+    }
+  }
   // Every control character below U+0020 has exactly one written form.
   for (int c = 0; c < 0x20; ++c) {
     std::string out;
@@ -561,21 +574,68 @@ TEST(JsonWriterElements, SlicesOnThreadsGiveTheBytesOfOneWriter) {
   };
   for (JsonLayout layout : {JsonLayout::pretty, JsonLayout::compact}) {
     for (size_t count : {size_t{0}, size_t{5}, size_t{10'001}}) {
-      std::string texts[2];
-      for (unsigned threads : {1u, 8u}) {
-        std::string& out = texts[threads == 1 ? 0 : 1];
-        JsonWriter w(out, layout);
-        w.begin_object();
-        w.key("items");
-        w.begin_array();
-        w.string("before");
-        w.elements(count, element, threads);
-        w.end_array();
-        w.end_object();
+      for (bool before : {true, false}) {
+        std::string texts[2];
+        for (unsigned threads : {1u, 8u}) {
+          std::string& out = texts[threads == 1 ? 0 : 1];
+          JsonWriter w(out, layout);
+          w.begin_object();
+          w.key("items");
+          w.begin_array();
+          if (before) w.string("before");
+          w.elements(count, element, threads);
+          w.end_array();
+          w.end_object();
+        }
+        EXPECT_EQ(texts[0], texts[1]) << count << (before ? " after an element" : "");
+        EXPECT_EQ(texts[0].find("\"n" + std::to_string(count) + "\""), std::string::npos);
       }
-      EXPECT_EQ(texts[0], texts[1]) << count;
-      EXPECT_EQ(texts[0].find("\"n" + std::to_string(count) + "\""), std::string::npos);
     }
+  }
+}
+
+// A map long enough to be written in slices reads as the same text a writer going through it
+// element by element gives.
+TEST(JsonWriterElements, LongMapIsTheTextOfOneWriter) {
+  Graph g = Graph::make("t");
+  for (size_t i = 0; i < 5'000; ++i) {
+    const std::string id = "file:shop:src/" + std::to_string(i) + ".ts";
+    g.nodes.push_back(Node{id, NodeType::file, "\"n\"\x01é" + std::to_string(i), "unit:shop:.", {{"lines", i}}});
+    Edge e;
+    e.id = std::to_string(i);
+    e.source = id;
+    e.target = "pkg:npm:x";
+    e.evidence = {Evidence{"repo:shop", std::nullopt, "src/a.ts", static_cast<uint32_t>(i), 1, "h"}};
+    g.edges.push_back(e);
+    g.findings.push_back(Finding{"r@1", id, "m", Confidence::basse, {}, e.evidence[0]});
+  }
+  g.unresolved.push_back({"client-call", "fetch(x)", g.edges[0].evidence[0]});
+  for (JsonLayout layout : {JsonLayout::pretty, JsonLayout::compact}) {
+    std::string expected;
+    JsonWriter w(expected, layout);
+    w.begin_object();
+    w.key("schema");
+    w.string(g.schema);
+    w.key("generator");
+    w.string(g.generator);
+    w.key("target");
+    w.string(g.target);
+    w.key("nodes");
+    w.begin_array();
+    for (const Node& n : g.nodes) write_node(w, n);
+    w.end_array();
+    w.key("edges");
+    w.begin_array();
+    for (const Edge& e : g.edges) write_edge(w, e);
+    w.end_array();
+    w.key("unresolved");
+    w.begin_array();
+    for (const Unresolved& u : g.unresolved) write_unresolved(w, u);
+    w.end_array();
+    write_findings_member(w, "findings", g.findings);
+    w.end_object();
+    EXPECT_TRUE((layout == JsonLayout::pretty ? g.to_json() : g.to_compact_json()) ==
+                expected + (layout == JsonLayout::pretty ? "\n" : ""));
   }
 }
 

@@ -53,6 +53,13 @@ TEST(ReplaceFile, WritesAndReplacesLeavingNoTemporaryFile) {
   ASSERT_TRUE(replace_file(target, std::string(100000, 'x')).has_value());
   EXPECT_EQ(slurp(target), std::string(100000, 'x'));
   EXPECT_EQ(entries(tree.root()), 1u);
+
+  // Large contents go out in several pieces: every byte lands at its place.
+  std::string large(20'000'003, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 131) >> 7);
+  ASSERT_TRUE(replace_file(target, large).has_value());
+  EXPECT_TRUE(slurp(target) == large);
+  EXPECT_EQ(entries(tree.root()), 1u);
 }
 
 TEST(ReplaceFile, RefusesASymbolicLinkAtTheTarget) {

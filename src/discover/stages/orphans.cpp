@@ -1,5 +1,6 @@
 // Source files that nothing in their unit refers to, and declared packages that no file of the
 // declaring unit imports. Both stages only add attributes to nodes and edges already made.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "discover/code/paths.hpp"
 #include "discover/languages.hpp"
 #include "discover/state.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::discover {
 
@@ -42,6 +44,11 @@ namespace {
 
 using Texts = std::vector<std::pair<uint64_t, std::string_view>>;
 
+// Files handed to one task at a time when each file's test is cheap.
+constexpr size_t CHUNK = 512;
+// Texts searched on the calling thread alone when they are shorter than this in all.
+constexpr size_t SMALL_TEXTS = size_t{1} << 20;
+
 nlohmann::json marker(std::string_view confidence, std::string_view rule) {
   return nlohmann::json{{"confidence", std::string(confidence)}, {"rule", std::string(rule)}};
 }
@@ -53,12 +60,29 @@ struct UnitTexts {
 };
 
 UnitTexts unit_texts(const ScanState& s, const std::vector<const std::string*>& units) {
-  UnitTexts out;
-  for (size_t i = 0; i < s.files.size(); ++i) {
+  // What each file is, decided on every processor; the lists are then made in file order.
+  enum : uint8_t { SKIPPED, TEXT, CONFIG };
+  std::vector<uint8_t> kind(s.files.size(), SKIPPED);
+  parallel_chunks(s.files.size(), CHUNK, [&](size_t i) {
     const FileRecord& f = s.files[i];
-    if (!units[i] || !f.text || code::is_lockfile(f.path)) continue;
-    out.all[*units[i]].emplace_back(i, *f.text);
-    if (is_config(f.path)) out.config[*units[i]].emplace_back(i, *f.text);
+    if (units[i] && f.text && !code::is_lockfile(f.path)) kind[i] = is_config(f.path) ? CONFIG : TEXT;
+  }, platform::default_parallelism());
+  UnitTexts out;
+  // Files of one unit mostly come one after another: the lists of the last unit seen are kept
+  // at hand instead of being looked up for every file.
+  const std::string* last = nullptr;
+  Texts* all = nullptr;
+  Texts* config = nullptr;
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    if (kind[i] == SKIPPED) continue;
+    if (units[i] != last) {
+      last = units[i];
+      all = &out.all[*last];
+      config = &out.config[*last];
+    }
+    const std::string_view text = *s.files[i].text;
+    all->emplace_back(i, text);
+    if (kind[i] == CONFIG) config->emplace_back(i, text);
   }
   return out;
 }
@@ -86,12 +110,57 @@ std::vector<std::string> dotted_modules(std::string_view path) {
   return out;
 }
 
+// The candidate files of one unit and the names they may be referred to by.
+struct UnitNames {
+  std::string_view unit;
+  const std::vector<size_t>* files;
+  std::vector<std::string_view> names;  // file names, then dotted module names
+  std::vector<std::string_view> stems;
+  std::vector<std::vector<std::string>> modules;  // per file
+  code::Mentions by_name;
+  code::Mentions by_stem;
+};
+
+UnitNames unit_names(const ScanState& s, std::string_view unit, const std::vector<size_t>& files) {
+  UnitNames u{.unit = unit, .files = &files};
+  for (size_t file : files) {
+    std::string_view path = s.files[file].path;
+    u.names.push_back(file_name(path));
+    if (std::string_view stem = stem_of(path); stem.size() >= 3) u.stems.push_back(stem);
+    u.modules.push_back(dotted_modules(path));
+  }
+  // File names and module names are looked for in the same texts: one search finds both, a
+  // name's texts being the same whatever other names are searched with it.
+  for (const auto& list : u.modules) u.names.insert(u.names.end(), list.begin(), list.end());
+  return u;
+}
+
+// The ids of the unit's candidate files that no other file of the unit names: by file name, by
+// stem in a configuration file, or by dotted module name.
+std::vector<std::string> unit_orphans(const ScanState& s, const UnitNames& u) {
+  std::vector<std::string> orphans;
+  for (size_t c = 0; c < u.files->size(); ++c) {
+    size_t file = (*u.files)[c];
+    std::string_view path = s.files[file].path;
+    bool referenced = u.by_name.by_other_than(file_name(path), file);
+    std::string_view stem = stem_of(path);
+    if (!referenced && stem.size() >= 3) referenced = u.by_stem.contains(stem);
+    for (size_t m = 0; !referenced && m < u.modules[c].size(); ++m) {
+      referenced = u.by_name.by_other_than(u.modules[c][m], file);
+    }
+    if (!referenced) orphans.push_back(file_id(s.repos[s.files[file].repo].name, path));
+  }
+  return orphans;
+}
+
 /// Marks the JavaScript, TypeScript and Python files that no import reaches, that no entry-point
 /// rule covers and that no other file of their unit names; returns how many were marked.
 uint64_t mark_orphans(ScanState& s, const code::Output& out) {
   std::vector<const std::string*> units = s.unit_of_files();
-  std::set<size_t> imported;
-  for (const code::Import& i : out.imports) imported.insert(i.to);
+  std::vector<bool> imported(s.files.size(), false);
+  for (const code::Import& i : out.imports) {
+    if (i.to < imported.size()) imported[i.to] = true;
+  }
   UnitTexts texts = unit_texts(s, units);
 
   std::map<std::string_view, std::vector<size_t>> candidates;
@@ -101,7 +170,7 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
         lang != code::Lang::python) {
       continue;
     }
-    if (imported.contains(file)) continue;
+    if (imported[file]) continue;
     const FileRecord& f = s.files[file];
     if (out.imported_names.contains({f.repo, std::string(stem_of(f.path))})) continue;
     if (code::is_entrypoint_name(f.path, f.text ? std::string_view(*f.text) : std::string_view())) continue;
@@ -109,36 +178,26 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
     candidates[*units[file]].push_back(file);
   }
 
-  std::set<std::string> orphans;
+  // The searches, two per unit, run on every processor (building a search over many names costs
+  // as much as running it); each result is kept at its own place.
+  std::vector<UnitNames> judged;
+  size_t bytes = 0;
   for (const auto& [unit, files] : candidates) {
-    std::vector<std::string_view> names;
-    std::vector<std::string_view> stems;
-    std::vector<std::vector<std::string>> modules;
-    std::vector<std::string_view> module_names;
-    for (size_t file : files) {
-      std::string_view path = s.files[file].path;
-      names.push_back(file_name(path));
-      if (std::string_view stem = stem_of(path); stem.size() >= 3) stems.push_back(stem);
-      modules.push_back(dotted_modules(path));
+    judged.push_back(unit_names(s, unit, files));
+    for (const auto& text : texts_of(texts.all, unit)) bytes += text.second.size();
+  }
+  const unsigned threads = bytes < SMALL_TEXTS ? 1 : platform::default_parallelism();
+  parallel_for(2 * judged.size(), [&](size_t k) {
+    UnitNames& u = judged[k / 2];
+    if (k % 2 == 0) {
+      u.by_name = code::Mentions::find(u.names, texts_of(texts.all, u.unit));
+    } else {
+      u.by_stem = code::Mentions::find(u.stems, texts_of(texts.config, u.unit));
     }
-    for (const auto& list : modules) module_names.insert(module_names.end(), list.begin(), list.end());
-
-    const Texts& all = texts_of(texts.all, unit);
-    code::Mentions by_name = code::Mentions::find(names, all);
-    code::Mentions by_stem = code::Mentions::find(stems, texts_of(texts.config, unit));
-    code::Mentions by_module = code::Mentions::find(module_names, all);
-
-    for (size_t c = 0; c < files.size(); ++c) {
-      size_t file = files[c];
-      std::string_view path = s.files[file].path;
-      bool referenced = by_name.by_other_than(file_name(path), file);
-      std::string_view stem = stem_of(path);
-      if (!referenced && stem.size() >= 3) referenced = by_stem.contains(stem);
-      for (size_t m = 0; !referenced && m < modules[c].size(); ++m) {
-        referenced = by_module.by_other_than(modules[c][m], file);
-      }
-      if (!referenced) orphans.insert(file_id(s.repos[s.files[file].repo].name, path));
-    }
+  }, threads);
+  std::set<std::string> orphans;
+  for (const UnitNames& u : judged) {
+    for (std::string& id : unit_orphans(s, u)) orphans.insert(std::move(id));
   }
 
   for (Node& n : s.graph.nodes) {
@@ -195,17 +254,34 @@ struct Judged {
 uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
   std::vector<const std::string*> units = s.unit_of_files();
 
-  std::map<std::string_view, std::set<std::string_view>> ecosystems;
-  std::map<std::string_view, std::map<std::string, uint64_t>> counts;
+  // What each file of a known ecosystem brings, worked out on every processor, then counted in
+  // file order.
+  struct Brought {
+    size_t file;
+    std::string_view eco;
+    bool production = false;
+    std::vector<std::string> keys;
+  };
+  std::vector<Brought> brought;
   for (const auto& [file, lang] : out.langs) {
     if (file >= s.files.size() || !units[file]) continue;
-    std::string_view eco = ecosystem_of(lang);
-    if (eco.empty()) continue;
-    std::string_view unit = *units[file];
-    if (!code::is_test_like(ascii_lower(s.files[file].path))) ecosystems[unit].insert(eco);
-    if (auto it = out.externals.find(file); it != out.externals.end()) {
-      for (const std::string& name : it->second) ++counts[unit][import_key(eco, name)];
+    if (std::string_view eco = ecosystem_of(lang); !eco.empty()) brought.push_back(Brought{file, eco});
+  }
+  parallel_chunks(brought.size(), CHUNK, [&](size_t k) {
+    Brought& b = brought[k];
+    b.production = !code::is_test_like(ascii_lower(s.files[b.file].path));
+    if (auto it = out.externals.find(b.file); it != out.externals.end()) {
+      for (const std::string& name : it->second) b.keys.push_back(import_key(b.eco, name));
     }
+  }, platform::default_parallelism());
+  std::map<std::string_view, std::set<std::string_view>> ecosystems;
+  std::map<std::string_view, std::map<std::string, uint64_t>> counts;
+  for (Brought& b : brought) {
+    std::string_view unit = *units[b.file];
+    if (b.production) ecosystems[unit].insert(b.eco);
+    if (b.keys.empty()) continue;
+    auto& unit_counts = counts[unit];
+    for (std::string& key : b.keys) ++unit_counts[std::move(key)];
   }
 
   std::map<std::string_view, Target> targets;
