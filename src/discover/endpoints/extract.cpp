@@ -75,7 +75,7 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
       return;
     }
     if (code::is_test_like(lower) || code::is_served_or_generated(lower)) return;
-    const std::string blanked = blank_comments(in.text, route->family);
+    std::string blanked = blank_comments(in.text, route->family);
     switch (route->family) {
       case Family::csharp:
         csharp_routes(blanked, i, proto_map, out, projects.in_legacy(i));
@@ -84,7 +84,7 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
         go_routes(blanked, i, proto_map, out);
         break;
       case Family::javascript:
-        per_file[i].routers.emplace().scan(blanked, i, proto_map, out);
+        per_file[i].routers.emplace().scan(std::move(blanked), i, proto_map, out);
         break;
       case Family::python:
         python_routes(blanked, i, proto_map, out);
