@@ -178,21 +178,24 @@ void django(std::span<const Input> inputs, std::vector<Found>& out) {
     std::optional<std::vector<DjangoEntry>> entries;  ///< set for a URL configuration
     std::vector<std::string_view> roots;              ///< root configuration modules it names
   };
-  std::vector<PerFile> per_file(inputs.size());
-  platform::parallel_for(inputs.size(), [&](size_t i) {
-    const Input& in = inputs[i];
-    if (!in.path.ends_with(".py")) return;
-    if (in.text.find("urlpatterns") != std::string_view::npos) per_file[i].entries = django_entries(in.text);
+  std::vector<size_t> python;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i].path.ends_with(".py")) python.push_back(i);
+  }
+  std::vector<PerFile> per_file(python.size());
+  platform::parallel_for(python.size(), [&](size_t k) {
+    const Input& in = inputs[python[k]];
+    if (in.text.find("urlpatterns") != std::string_view::npos) per_file[k].entries = django_entries(in.text);
     if (in.text.find("ROOT_URLCONF") == std::string_view::npos) return;
     // Comments count here: a settings file may keep its assignment in any form.
-    for (const Match& m : pattern(Pat::DJANGO_ROOT).find_all(in.text)) per_file[i].roots.push_back(m.group(1));
+    for (const Match& m : pattern(Pat::DJANGO_ROOT).find_all(in.text)) per_file[k].roots.push_back(m.group(1));
   });
   std::vector<Candidate> candidates;
   std::map<size_t, std::vector<DjangoEntry>> entries;
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!per_file[i].entries) continue;
-    candidates.push_back({i, inputs[i].path});
-    entries[i] = std::move(*per_file[i].entries);
+  for (size_t k = 0; k < python.size(); ++k) {
+    if (!per_file[k].entries) continue;
+    candidates.push_back({python[k], inputs[python[k]].path});
+    entries[python[k]] = std::move(*per_file[k].entries);
   }
   if (candidates.empty()) return;
 

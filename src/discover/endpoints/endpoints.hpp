@@ -74,6 +74,9 @@ std::string join_route(std::string_view prefix, std::string_view path);
 /// A copy of `text` of the same byte length with every comment of `family`'s style turned into
 /// spaces; line feeds and string contents are kept.
 std::string blank_comments(std::string_view text, Family family);
+/// `blank_comments` into `out`, whose storage is reused: a caller blanking many texts in turn
+/// keeps one buffer instead of allocating one per text.
+void blank_comments_into(std::string_view text, Family family, std::string& out);
 
 /// Offset in `text` (what follows an opening '{') of the '}' closing that brace, or the length of
 /// `text` when the braces never balance.

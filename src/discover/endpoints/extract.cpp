@@ -75,7 +75,9 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
       return;
     }
     if (code::is_test_like(lower) || code::is_served_or_generated(lower)) return;
-    std::string blanked = blank_comments(in.text, route->family);
+    // Each thread blanks every file it reads into the same buffer.
+    thread_local std::string blanked;
+    blank_comments_into(in.text, route->family, blanked);
     switch (route->family) {
       case Family::csharp:
         csharp_routes(blanked, i, proto_map, out, projects.in_legacy(i));
@@ -84,7 +86,7 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
         go_routes(blanked, i, proto_map, out);
         break;
       case Family::javascript:
-        per_file[i].routers.emplace().scan(std::move(blanked), i, proto_map, out);
+        per_file[i].routers.emplace().scan(blanked, i, proto_map, out);
         break;
       case Family::python:
         python_routes(blanked, i, proto_map, out);

@@ -72,8 +72,8 @@ class JsRouters {
   JsRouters& operator=(const JsRouters&) = delete;
 
   /// Reads one blanked JavaScript or TypeScript file: direct records go to `out`, router routes
-  /// and mount candidates (with their text) are kept.
-  void scan(std::string blanked, size_t file, const ProtoMap& protos, std::vector<Found>& out);
+  /// and mount candidates are kept.
+  void scan(std::string_view blanked, size_t file, const ProtoMap& protos, std::vector<Found>& out);
   /// Takes over what `later` kept, as if its files had been scanned here after this one's.
   void absorb(JsRouters&& later);
   /// Appends the kept router routes, each under the prefixes it is mounted at.

@@ -155,24 +155,22 @@ void JsRouters::absorb(JsRouters&& later) {
   later.state_->candidates.clear();
 }
 
-void JsRouters::scan(std::string blanked, size_t file, const ProtoMap& protos, std::vector<Found>& out) {
-  const std::string_view text = blanked;
+void JsRouters::scan(std::string_view blanked, size_t file, const ProtoMap& protos, std::vector<Found>& out) {
   // Outside a file that imports a server framework, `x.get('/path'` is only a route when a
   // request handler follows: cache and HTTP client calls look the same.
   std::optional<bool> server;
-  for (const Match& m : find_all_hinted(pattern(JsPattern::route), pattern(JsPattern::route_hint), text, after_path)) {
-    if (!server) server = pattern(JsPattern::server_import).is_match(text);
-    if (!*server && !pattern(JsPattern::inline_handler).find(text.substr(m.end()))) continue;
+  for (const Match& m : find_all_hinted(pattern(JsPattern::route), pattern(JsPattern::route_hint), blanked, after_path)) {
+    if (!server) server = pattern(JsPattern::server_import).is_match(blanked);
+    if (!*server && !pattern(JsPattern::inline_handler).find(blanked.substr(m.end()))) continue;
     std::string verb = ascii_upper(m.group(2));
     if (verb == "ALL") verb = "*";
     state_->routes.push_back({file, std::string(m.group(1)), std::move(verb), std::string(m.group(3)), m.span(3).first});
   }
-  grpc(pattern(JsPattern::grpc), text, protos, file, out);
-  fetch_routes(text, file, out);
-  // Kept last: a file that may mount routers hands its text over for the mount reading.
-  if (text.find(".use") != std::string_view::npos || text.find(".route") != std::string_view::npos) {
-    state_->candidates.push_back({file, std::move(blanked)});
+  if (blanked.find(".use") != std::string_view::npos || blanked.find(".route") != std::string_view::npos) {
+    state_->candidates.push_back({file, std::string(blanked)});
   }
+  grpc(pattern(JsPattern::grpc), blanked, protos, file, out);
+  fetch_routes(blanked, file, out);
 }
 
 void JsRouters::finish(std::span<const Input> inputs, const MountContext& mounts, std::vector<Found>& out) {

@@ -96,7 +96,13 @@ std::optional<Family> family_of(code::Lang lang) {
 }
 
 std::string blank_comments(std::string_view text, Family family) {
-  std::string out(text);
+  std::string out;
+  blank_comments_into(text, family, out);
+  return out;
+}
+
+void blank_comments_into(std::string_view text, Family family, std::string& out) {
+  out.assign(text);
   const bool hash = family == Family::python;
   const char lead = hash ? '#' : '/';
   const size_t n = out.size();
@@ -115,7 +121,6 @@ std::string blank_comments(std::string_view text, Family family) {
       ++i;
     }
   }
-  return out;
 }
 
 size_t matching_brace(std::string_view text) {
