@@ -3,6 +3,7 @@
 // configurations.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "core/unicode.hpp"
 #include "discover/endpoints/families.hpp"
 #include "discover/endpoints/patterns.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::endpoints {
 
@@ -170,22 +172,37 @@ std::string django_regex_route(std::string_view regex) {
 }
 
 void django(std::span<const Input> inputs, std::vector<Found>& out) {
-  std::vector<Candidate> candidates;
+  // Every Python text is searched for configurations and settings: each on its own, in
+  // parallel, then taken in file order.
+  struct PerFile {
+    std::optional<std::vector<DjangoEntry>> entries;  ///< set for a URL configuration
+    std::vector<std::string_view> roots;              ///< root configuration modules it names
+  };
+  std::vector<size_t> python;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (inputs[i].path.ends_with(".py") && inputs[i].text.find("urlpatterns") != std::string_view::npos) {
-      candidates.push_back({i, inputs[i].path});
-    }
+    if (inputs[i].path.ends_with(".py")) python.push_back(i);
+  }
+  std::vector<PerFile> per_file(python.size());
+  platform::parallel_for(python.size(), [&](size_t k) {
+    const Input& in = inputs[python[k]];
+    if (in.text.find("urlpatterns") != std::string_view::npos) per_file[k].entries = django_entries(in.text);
+    if (in.text.find("ROOT_URLCONF") == std::string_view::npos) return;
+    // Comments count here: a settings file may keep its assignment in any form.
+    for (const Match& m : pattern(Pat::DJANGO_ROOT).find_all(in.text)) per_file[k].roots.push_back(m.group(1));
+  });
+  std::vector<Candidate> candidates;
+  std::map<size_t, std::vector<DjangoEntry>> entries;
+  for (size_t k = 0; k < python.size(); ++k) {
+    if (!per_file[k].entries) continue;
+    candidates.push_back({python[k], inputs[python[k]].path});
+    entries[python[k]] = std::move(*per_file[k].entries);
   }
   if (candidates.empty()) return;
-  std::map<size_t, std::vector<DjangoEntry>> entries;
-  for (const Candidate& c : candidates) entries[c.file] = django_entries(inputs[c.file].text);
 
   std::set<size_t> roots;
-  for (const Input& in : inputs) {
-    if (!in.path.ends_with(".py") || in.text.find("ROOT_URLCONF") == std::string_view::npos) continue;
-    // Comments count here: a settings file may keep its assignment in any form.
-    for (const Match& m : pattern(Pat::DJANGO_ROOT).find_all(in.text)) {
-      if (auto root = resolve(candidates, m.group(1))) roots.insert(*root);
+  for (const PerFile& f : per_file) {
+    for (std::string_view module : f.roots) {
+      if (auto root = resolve(candidates, module)) roots.insert(*root);
     }
   }
   if (roots.empty()) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -58,6 +59,10 @@ struct MountContext {
   const std::map<size_t, front::ImportBindings>* bindings = nullptr;
   /// (importing file index, line of the import) to the imported file index.
   const std::map<std::pair<size_t, uint32_t>, size_t>* imports = nullptr;
+  /// The import bindings of a file, read when no `bindings` map is given and only for the files
+  /// whose mount calls may name an import (nothing for a file that is no router file); called
+  /// from several threads at once.
+  std::function<std::optional<front::ImportBindings>(size_t file)> read_bindings;
 };
 
 /// Every exposed interface of `inputs`, sorted by (file, label, offset), one per (file, label).
@@ -69,6 +74,9 @@ std::string join_route(std::string_view prefix, std::string_view path);
 /// A copy of `text` of the same byte length with every comment of `family`'s style turned into
 /// spaces; line feeds and string contents are kept.
 std::string blank_comments(std::string_view text, Family family);
+/// `blank_comments` into `out`, whose storage is reused: a caller blanking many texts in turn
+/// keeps one buffer instead of allocating one per text.
+void blank_comments_into(std::string_view text, Family family, std::string& out);
 
 /// Offset in `text` (what follows an opening '{') of the '}' closing that brace, or the length of
 /// `text` when the braces never balance.

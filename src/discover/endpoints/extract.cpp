@@ -75,7 +75,9 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
       return;
     }
     if (code::is_test_like(lower) || code::is_served_or_generated(lower)) return;
-    const std::string blanked = blank_comments(in.text, route->family);
+    // Each thread blanks every file it reads into the same buffer.
+    thread_local std::string blanked;
+    blank_comments_into(in.text, route->family, blanked);
     switch (route->family) {
       case Family::csharp:
         csharp_routes(blanked, i, proto_map, out, projects.in_legacy(i));

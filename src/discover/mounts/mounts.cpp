@@ -3,6 +3,7 @@
 #include "discover/mounts/mounts.hpp"
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/unicode.hpp"
 #include "discover/clients/strings.hpp"
 #include "discover/mounts/patterns.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::mounts {
 
@@ -66,28 +68,47 @@ size_t shared_segments(std::string_view a, std::string_view b) {
   return n;
 }
 
+/// What the mount calls of one source give.
+struct Read {
+  std::vector<Mount> mounts;
+  std::set<std::string> names;  ///< its router variables that it mounts by name
+};
+
 class Reader {
  public:
   Reader(std::span<const Source> sources, const endpoints::MountContext& context)
       : sources_(sources), context_(context) {
-    for (const Source& s : sources) {
-      paths_[s.index] = s.path;
-      for (const Match& m : pattern(Pattern::exported).find_all(s.text)) {
-        exporters_[std::string(m.has(1) ? m.group(1) : m.group(2))].push_back(s.index);
+    // Each text is searched on its own; the exporters of a name stay in source order.
+    std::vector<std::vector<std::string>> exported(sources.size());
+    platform::parallel_for(sources.size(), [&](size_t k) {
+      for (const Match& m : pattern(Pattern::exported).find_all(sources[k].text)) {
+        exported[k].emplace_back(m.has(1) ? m.group(1) : m.group(2));
       }
+    });
+    for (size_t k = 0; k < sources.size(); ++k) {
+      paths_[sources[k].index] = sources[k].path;
+      for (std::string& name : exported[k]) exporters_[std::move(name)].push_back(sources[k].index);
     }
   }
 
-  /// Reads the mount calls of every source.
+  /// Reads the mount calls of every source, each on its own once the exporters are known, and
+  /// joins them in source order.
   void read() {
-    for (const Source& s : sources_) read_source(s);
+    std::vector<Read> per_source(sources_.size());
+    platform::parallel_for(sources_.size(), [&](size_t k) { per_source[k] = read_source(sources_[k]); });
+    for (size_t k = 0; k < sources_.size(); ++k) {
+      Read& r = per_source[k];
+      std::move(r.mounts.begin(), r.mounts.end(), std::back_inserter(mounts));
+      if (!r.names.empty()) names[sources_[k].index].merge(r.names);
+    }
   }
 
   std::vector<Mount> mounts;
   std::map<size_t, std::set<std::string>> names;
 
  private:
-  void read_source(const Source& s) {
+  Read read_source(const Source& s) const {
+    Read out;
     // The router variables of the file, read once a mount call names one.
     std::optional<std::set<std::string_view>> routers;
     auto local = [&](std::string_view name) {
@@ -96,6 +117,13 @@ class Reader {
         for (const Match& m : pattern(Pattern::local_router).find_all(s.text)) routers->insert(m.group(1));
       }
       return routers->contains(name);
+    };
+    // The import bindings of the file, looked up once a mounted name may be imported.
+    std::optional<front::ImportBindings> owned;
+    std::optional<const front::ImportBindings*> looked_up;
+    auto bindings = [&] {
+      if (!looked_up) looked_up = bindings_of(s.index, owned);
+      return *looked_up;
     };
 
     auto at_hint = [](std::string_view, size_t hint_end) { return hint_end; };  // a call ends at its '('
@@ -116,18 +144,31 @@ class Reader {
         std::string_view name = target->group(1);
         std::optional<std::variant<std::string, size_t>> child;
         if (target->group(2) == "(") {
-          child = across(name, s);
+          child = across(name, s, bindings());
         } else if (local(name) && name != receiver) {
           child = std::string(name);
-          names[s.index].emplace(name);
+          out.names.emplace(name);
         } else if (local(name)) {
-          child = across(name, s);  // a router mounted on itself is another file's router
+          child = across(name, s, bindings());  // a router mounted on itself is another file's router
         } else {
-          child = across(factory_of(name, s.text).value_or(name), s);
+          child = across(factory_of(name, s.text).value_or(name), s, bindings());
         }
-        if (child) mounts.push_back({std::string(receiver), std::string(prefix), std::move(*child), s.index});
+        if (child) out.mounts.push_back({std::string(receiver), std::string(prefix), std::move(*child), s.index});
       }
     }
+    return out;
+  }
+
+  // The import bindings of file `index`: in the given map, else read into `owned`; none without
+  // imports to follow.
+  const front::ImportBindings* bindings_of(size_t index, std::optional<front::ImportBindings>& owned) const {
+    if (!context_.imports) return nullptr;
+    if (context_.bindings) {
+      auto it = context_.bindings->find(index);
+      return it == context_.bindings->end() ? nullptr : &it->second;
+    }
+    if (context_.read_bindings) owned = context_.read_bindings(index);
+    return owned ? &*owned : nullptr;
   }
 
   // The function whose result `name` is declared as, when it is one.
@@ -140,17 +181,15 @@ class Reader {
     return m->group(1);
   }
 
-  // The file that `name`, used in source `s`, comes from: through its import, else through the
-  // one exporting file nearest to `s`.
-  std::optional<std::variant<std::string, size_t>> across(std::string_view name, const Source& s) const {
-    if (context_.bindings && context_.imports) {
-      auto file = context_.bindings->find(s.index);
-      if (file != context_.bindings->end()) {
-        auto binding = file->second.find(std::string(name));
-        if (binding != file->second.end()) {
-          auto to = context_.imports->find({s.index, binding->second.first});
-          if (to != context_.imports->end()) return to->second;
-        }
+  // The file that `name`, used in source `s` (whose import bindings are `bindings`), comes from:
+  // through its import, else through the one exporting file nearest to `s`.
+  std::optional<std::variant<std::string, size_t>> across(std::string_view name, const Source& s,
+                                                          const front::ImportBindings* bindings) const {
+    if (bindings) {
+      auto binding = bindings->find(std::string(name));
+      if (binding != bindings->end()) {
+        auto to = context_.imports->find({s.index, binding->second.first});
+        if (to != context_.imports->end()) return to->second;
       }
     }
     auto exporters = exporters_.find(name);

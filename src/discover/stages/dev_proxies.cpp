@@ -45,9 +45,12 @@ bool serves(const Edge& e, std::span<const ExposedInterface> exposed) {
 void settle_dev_proxies(Graph& graph, std::span<const ExposedInterface> exposed) {
   // One group per proxy rule: same front unit, same place of the rule.
   std::map<std::tuple<std::string_view, std::string_view, uint32_t>, std::vector<size_t>> groups;
+  bool any = false;
   for (size_t i = 0; i < graph.edges.size(); ++i) {
     const Edge& e = graph.edges[i];
-    if (!is_ambiguous_proxy(e) || e.evidence.empty()) continue;
+    if (!is_ambiguous_proxy(e)) continue;
+    any = true;
+    if (e.evidence.empty()) continue;
     groups[{e.source, e.evidence.front().path, e.evidence.front().line}].push_back(i);
   }
   std::set<size_t> settled;
@@ -63,20 +66,21 @@ void settle_dev_proxies(Graph& graph, std::span<const ExposedInterface> exposed)
     if (serving == 1) settled.insert(*only);
   }
 
-  std::vector<Edge> kept;
-  kept.reserve(graph.edges.size());
+  // Most maps have no ambiguous link at all: their edges stay where they are. Otherwise the
+  // edges kept close up in place, in their order.
+  if (!any) return;
+  size_t kept = 0;
   for (size_t i = 0; i < graph.edges.size(); ++i) {
     Edge& e = graph.edges[i];
-    if (!is_ambiguous_proxy(e)) {
-      kept.push_back(std::move(e));
-      continue;
+    if (is_ambiguous_proxy(e)) {
+      if (!settled.contains(i)) continue;
+      e.attrs.erase("ambiguous");
+      e.attrs["chosen_by"] = "routes";
     }
-    if (!settled.contains(i)) continue;
-    e.attrs.erase("ambiguous");
-    e.attrs["chosen_by"] = "routes";
-    kept.push_back(std::move(e));
+    if (kept != i) graph.edges[kept] = std::move(e);
+    ++kept;
   }
-  graph.edges = std::move(kept);
+  graph.edges.erase(graph.edges.begin() + static_cast<std::ptrdiff_t>(kept), graph.edges.end());
 }
 
 }  // namespace tiravelon::discover

@@ -10,6 +10,7 @@
 #include "discover/front/front.hpp"
 #include "core/text.hpp"
 #include "discover/state.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::discover {
 
@@ -38,6 +39,54 @@ Edge exposes_edge(const ScanState& s, const endpoints::Found& found, const std::
   return e;
 }
 
+// The import bindings of a file that may mount routers: a front-end source that makes use or
+// route calls.
+std::optional<front::ImportBindings> mounting_bindings(const FileRecord& f) {
+  std::string_view text = text_of(f);
+  if (text.empty() || !front::is_front_source(f.path)) return std::nullopt;
+  if (text.find(".use") == std::string_view::npos && text.find(".route") == std::string_view::npos) return std::nullopt;
+  return front::import_bindings(text);
+}
+
+// The unit node id of the unit owning file `file`, or nothing.
+std::string unit_of(const ScanState& s, size_t file) {
+  const FileRecord& f = s.files[file];
+  auto dir = s.owning_unit_dir(f.repo, f.path);
+  return dir ? s.graph.nodes[s.units.at({f.repo, *dir}).node].id : std::string();
+}
+
+// The records of one file, `found[begin, end)`, with the unit owning the file and, once built,
+// one edge per record (none when no unit owns the file).
+struct FileEdges {
+  size_t begin = 0;
+  size_t end = 0;
+  std::string unit;
+  std::vector<Edge> edges;
+};
+
+// The records come sorted by file: one group per run of the same file.
+std::vector<FileEdges> file_groups(const std::vector<endpoints::Found>& found) {
+  std::vector<FileEdges> out;
+  for (size_t k = 0; k < found.size(); ++k) {
+    if (out.empty() || found[out.back().begin].file != found[k].file) out.push_back(FileEdges{k, k, {}, {}});
+    out.back().end = k + 1;
+  }
+  return out;
+}
+
+// One unit lookup and one line index serve all the records of a file.
+void build_edges(const ScanState& s, const std::vector<endpoints::Found>& found, FileEdges& group) {
+  const size_t file = found[group.begin].file;
+  group.unit = unit_of(s, file);
+  if (group.unit.empty()) return;
+  const LineIndex lines(text_of(s.files[file]));
+  group.edges.reserve(group.end - group.begin);
+  for (size_t k = group.begin; k < group.end; ++k) {
+    const endpoints::Found& f = found[k];
+    group.edges.push_back(exposes_edge(s, f, group.unit, endpoint_id(group.unit, f.protocol, f.label), lines));
+  }
+}
+
 }  // namespace
 
 Result<void> stage_interfaces(ScanState& s) {
@@ -47,45 +96,31 @@ Result<void> stage_interfaces(ScanState& s) {
 
   // Mediator dispatch links cite another file than the importer; they locate no import statement.
   for (const code::Import& i : s.parsed.imports) {
-    if (!i.evidence_file) s.resolved_imports[{i.from, i.line}] = i.to;
+    // The imports come in file order, so each lands at the end of the map.
+    if (!i.evidence_file) s.resolved_imports.insert_or_assign(s.resolved_imports.end(), {i.from, i.line}, i.to);
   }
-  // Routers are mounted from files that import them; only files that mount anything need their
-  // import bindings.
-  std::map<size_t, front::ImportBindings> bindings;
-  for (size_t i = 0; i < s.files.size(); ++i) {
-    std::string_view text = text_of(s.files[i]);
-    if (text.empty() || !front::is_front_source(s.files[i].path)) continue;
-    if (text.find(".use") == std::string_view::npos && text.find(".route") == std::string_view::npos) continue;
-    bindings.emplace(i, front::import_bindings(text));
-  }
-  const std::vector<endpoints::Found> found =
-      endpoints::extract_with(inputs, endpoints::MountContext{&bindings, &s.resolved_imports});
+  // Routers are mounted from files that import them. Reading the bindings of a file blanks its
+  // whole text, so they are read only for the few files whose mount calls name an import.
+  endpoints::MountContext mounts{nullptr, &s.resolved_imports,
+                                 [&](size_t i) { return mounting_bindings(s.files[i]); }};
+  const std::vector<endpoints::Found> found = endpoints::extract_with(inputs, mounts);
 
-  std::vector<std::string> units(s.files.size());
-  {
-    const std::vector<const std::string*> owners = s.unit_of_files();
-    for (size_t i = 0; i < owners.size(); ++i) {
-      if (owners[i]) units[i] = *owners[i];
-    }
-  }
+  // The records of each file become their edges on their own, in parallel; the nodes, one per
+  // distinct interface, are then taken in record order.
+  std::vector<FileEdges> per_file = file_groups(found);
+  platform::parallel_for(per_file.size(), [&](size_t g) { build_edges(s, found, per_file[g]); });
   std::set<std::string> seen;
-  // The records come file by file: one line index serves all the records of a file.
-  std::optional<LineIndex> lines;
-  size_t indexed = s.files.size();
-  for (const endpoints::Found& f : found) {
-    const std::string& unit = units[f.file];
-    if (unit.empty()) continue;
-    std::string endpoint = endpoint_id(unit, f.protocol, f.label);
-    if (seen.insert(endpoint).second) {
-      s.exposed.push_back(ExposedInterface{unit, f.label, std::string(f.protocol), endpoint});
-      s.graph.nodes.push_back(Node{endpoint, NodeType::endpoint, f.label, unit,
-                                   Attrs{{"protocol", std::string(f.protocol)}}});
+  for (FileEdges& group : per_file) {
+    for (size_t k = 0; k < group.edges.size(); ++k) {
+      const endpoints::Found& f = found[group.begin + k];
+      std::string& endpoint = group.edges[k].target;
+      if (seen.insert(endpoint).second) {
+        s.exposed.push_back(ExposedInterface{group.unit, f.label, std::string(f.protocol), endpoint});
+        s.graph.nodes.push_back(Node{endpoint, NodeType::endpoint, f.label, group.unit,
+                                     Attrs{{"protocol", std::string(f.protocol)}}});
+      }
+      s.graph.edges.push_back(std::move(group.edges[k]));
     }
-    if (indexed != f.file) {
-      lines.emplace(text_of(s.files[f.file]));
-      indexed = f.file;
-    }
-    s.graph.edges.push_back(exposes_edge(s, f, unit, endpoint, *lines));
   }
   s.stats.interfaces = seen.size();
 

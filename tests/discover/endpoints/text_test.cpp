@@ -35,6 +35,14 @@ TEST(BlankComments, KeepsLengthLineFeedsAndStrings) {
     EXPECT_EQ(got, c.want) << c.text;
     EXPECT_EQ(got.size(), std::string(c.text).size()) << c.text;
   }
+  // The search reads several bytes at a time: the same cases give the same result wherever their
+  // marks and quotes fall after some code.
+  for (size_t pad = 1; pad <= 17; ++pad) {
+    const std::string before(pad, 'x');
+    for (const Case& c : cases) {
+      EXPECT_EQ(blank_comments(before + c.text, c.family), before + c.want) << pad << ": " << c.text;
+    }
+  }
 }
 
 TEST(MatchingBrace, FindsTheClosingBraceOrTheEnd) {

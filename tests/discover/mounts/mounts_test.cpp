@@ -25,19 +25,17 @@ struct File {
 using Import = std::tuple<size_t, uint32_t, size_t>;
 
 // The three maps of `compute` over `files` in one line: "names f:{..} | router f/name:{..} |
-// file f:{..}", parts left out when empty. Import bindings are read as the pipeline reads them.
+// file f:{..}", parts left out when empty. Import bindings are read as the pipeline reads them:
+// on demand.
 std::string mounted(const std::vector<File>& files, const std::vector<Import>& imports = {}) {
   std::vector<std::string> blanked;
   for (const File& f : files) blanked.push_back(endpoints::blank_comments(f.text, endpoints::Family::javascript));
   std::vector<Source> sources;
-  std::map<size_t, front::ImportBindings> bindings;
-  for (size_t i = 0; i < files.size(); ++i) {
-    sources.push_back({files[i].path, blanked[i], i});
-    bindings[i] = front::import_bindings(files[i].text);
-  }
+  for (size_t i = 0; i < files.size(); ++i) sources.push_back({files[i].path, blanked[i], i});
   std::map<std::pair<size_t, uint32_t>, size_t> resolved;
   for (auto [from, line, to] : imports) resolved[{from, line}] = to;
-  Result r = compute(sources, {&bindings, &resolved});
+  auto read = [&](size_t i) { return std::optional(front::import_bindings(files.at(i).text)); };
+  Result r = compute(sources, {nullptr, &resolved, read});
 
   std::vector<std::string> parts;
   for (const auto& [file, names] : r.router_names) parts.push_back(fmt::format("names {}:{{{}}}", file, fmt::join(names, ",")));

@@ -75,6 +75,8 @@ TEST(SettleDevProxies, OtherEdgesAndRulesApart) {
                    {http("e", "GET /api"), http("f", "GET /api")}),
             (Want{"a {\"paths\":[\"/api\"]}", "d {\"ambiguous\":true,\"paths\":[\"/api\"]}",
                   "e {\"chosen_by\":\"routes\",\"paths\":[\"/api\"]}", "f {\"chosen_by\":\"routes\",\"paths\":[\"/api\"]}"}));
+  // An ambiguous link without a place to group it by goes even when it is the only one.
+  EXPECT_EQ(settle({proxy("web", "a", api, false), no_evidence}, {}), Want{"a {\"paths\":[\"/api\"]}"});
 }
 
 // A Vite front end whose /api proxy reaches `backends` units listening on its port, the first of
