@@ -37,7 +37,10 @@ std::optional<endpoints::Family> call_family(std::string_view lower_path);
 
 /// Every client call of `inputs` (test, built and vendored files left out), sorted by (file,
 /// offset, label) without repeats; `protos` names the gRPC services that stubs may reach.
-std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoints::ProtoMap& protos);
+/// `blanked` may hold, by input index, the comment-blanked text of JavaScript inputs made
+/// already; an entry that is missing or empty is made here.
+std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoints::ProtoMap& protos,
+                          std::span<const std::string> blanked = {});
 
 /// One HTTP request found in a file.
 struct HttpCall {

@@ -8,13 +8,13 @@
 
 #include "core/text.hpp"
 #include "discover/clients/budget.hpp"
+#include "discover/clients/by_size.hpp"
 #include "discover/clients/clients.hpp"
 #include "discover/legacy/legacy.hpp"
 #include "discover/clients/patterns.hpp"
 #include "discover/code/mentions.hpp"
 #include "discover/code/paths.hpp"
 #include "discover/literals.hpp"
-#include "platform/parallel.hpp"
 
 namespace tiravelon::clients {
 
@@ -148,7 +148,12 @@ std::optional<Family> call_family(std::string_view lower_path) {
   return std::nullopt;
 }
 
-std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoints::ProtoMap& protos) {
+std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoints::ProtoMap& protos,
+                          std::span<const std::string> blanked_given) {
+  // A given text is never empty: blanking keeps the length of a non-empty text.
+  auto given = [&](size_t i) -> const std::string* {
+    return i < blanked_given.size() && !blanked_given[i].empty() ? &blanked_given[i] : nullptr;
+  };
   // The family of every file that is read: none for test, built and vendored files.
   std::vector<std::optional<Family>> families(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) {
@@ -165,8 +170,10 @@ std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoi
   std::vector<std::string> blanked_js(inputs.size());
   std::vector<char> fetches(inputs.size(), 0);
   std::atomic<size_t> kept{0};
-  platform::parallel_for(inputs.size(), [&](size_t i) {
+  const std::vector<size_t> order = size_order(inputs);
+  parallel_in(order, [&](size_t i) {
     if (families[i] != Family::javascript || !(fetches[i] = may_fetch(inputs[i].text))) return;
+    if (const std::string* text = given(i)) return add_wrappers(*text, wrappers_of[i]);
     std::string blanked = endpoints::blank_comments(inputs[i].text, Family::javascript);
     add_wrappers(blanked, wrappers_of[i]);
     if (kept.fetch_add(blanked.size(), std::memory_order_relaxed) + blanked.size() <= MAX_KEPT_BLANKED) {
@@ -182,14 +189,16 @@ std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoi
   const discover::Literals js_literals(std::move(js_words));
 
   std::vector<std::vector<Call>> per_file(inputs.size());
-  platform::parallel_for(inputs.size(), [&](size_t i) {
+  parallel_in(order, [&](size_t i) {
     const std::optional<Family> family = families[i];
     if (!family) return;
     std::string_view text = inputs[i].text;
     if (text.empty() || !may_call(text, *family, !protos.empty(), fetches[i], js_literals)) return;
     // A kept text is never empty: blanking keeps the length of a non-empty text.
-    const std::string blanked =
-        !blanked_js[i].empty() ? std::move(blanked_js[i]) : endpoints::blank_comments(text, *family);
+    std::string own;
+    const std::string* shared = *family == Family::javascript ? given(i) : nullptr;
+    if (!shared) own = !blanked_js[i].empty() ? std::move(blanked_js[i]) : endpoints::blank_comments(text, *family);
+    const std::string_view blanked = shared ? std::string_view(*shared) : std::string_view(own);
 
     std::vector<std::string> used;
     if (*family == Family::javascript && !wrappers.empty()) {

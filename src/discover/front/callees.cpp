@@ -6,17 +6,23 @@
 
 namespace tiravelon::front {
 
+FileWrappers wrappers_in(const Wrappers& wrappers, size_t file) {
+  return {wrappers.lower_bound({file, std::string()}), wrappers.lower_bound({file + 1, std::string()})};
+}
+
 CalleeList callees_of(size_t file, const FileInfo& info, const std::set<std::string>& client_names,
                       const Wrappers& wrappers, const Infos& infos, const Resolve& resolve) {
+  return callees_through(file, info, client_names, [&](size_t f) { return wrappers_in(wrappers, f); }, infos, resolve);
+}
+
+CalleeList callees_through(size_t file, const FileInfo& info, const std::set<std::string>& client_names,
+                           const std::function<FileWrappers(size_t)>& of_file, const Infos& infos,
+                           const Resolve& resolve) {
   CalleeList out;
   out.emplace_back("fetch", Callee{Callee::Fetch{}});
   out.emplace_back("$fetch", Callee{Callee::Fetch{}});
   for (const std::string& name : client_names) out.emplace_back(name, Callee{Callee::Client{}});
 
-  // The wrappers of one file, in key order.
-  auto of_file = [&](size_t f) {
-    return std::pair(wrappers.lower_bound({f, std::string()}), wrappers.lower_bound({f + 1, std::string()}));
-  };
   // The part of a name after its first '.'.
   auto after_dot = [](const std::string& n) { return n.substr(n.find('.') + 1); };
 

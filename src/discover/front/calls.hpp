@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,12 +130,25 @@ using Piece = std::pair<std::string, size_t>;
 
 // ---- Steps ----
 
-/// The facts of one file, or nothing for files that are no front-end source, tests, dependency
-/// copies, type declarations or minified scripts.
+/// Whether the call-site scan reads file `path`: a front-end source that is no test, dependency
+/// copy, type declaration or minified script.
+bool takes_part(std::string_view path);
+/// The comment-blanked script view of a file that takes part.
+std::string blanked_script(std::string_view path, std::string_view source);
+/// The facts of one file, or nothing for files that take no part.
 std::optional<FileInfo> file_info(std::string_view path, std::string_view source);
+/// The facts of a file that takes part, from its `blanked_script`.
+FileInfo file_facts(std::string blanked);
+/// `import_bindings` of a text whose comments are blanked already.
+ImportBindings blanked_import_bindings(std::string_view text);
 
+class Braces;
 /// The function definitions of `text`, with method names qualified by `decls` (its declarations).
 std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& decls);
+/// The same, with the brace pairs of `text` already found.
+std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& decls, const Braces& braces);
+/// `declarations(text)`, with the brace pairs of `text` already found.
+std::vector<Decl> declarations(std::string_view text, const Braces& braces);
 /// The parameter groups of a parameter list, each name with its optional default text.
 std::vector<std::vector<std::pair<std::string, std::optional<std::string>>>> params_with_defaults(
     std::string_view params_text);
@@ -169,6 +183,14 @@ std::optional<std::string> object_value(std::string_view text, std::string_view 
 /// wrappers and the wrappers it imports.
 CalleeList callees_of(size_t file, const FileInfo& info, const std::set<std::string>& client_names,
                       const Wrappers& wrappers, const Infos& infos, const Resolve& resolve);
+/// The wrappers of one defining file, in key order: a range of a `Wrappers` map.
+using FileWrappers = std::pair<Wrappers::const_iterator, Wrappers::const_iterator>;
+/// The same as `callees_of`, with the wrappers of each defining file given by `wrappers_of`.
+CalleeList callees_through(size_t file, const FileInfo& info, const std::set<std::string>& client_names,
+                           const std::function<FileWrappers(size_t)>& wrappers_of, const Infos& infos,
+                           const Resolve& resolve);
+/// The wrappers of `wrappers` defined in file `file`.
+FileWrappers wrappers_in(const Wrappers& wrappers, size_t file);
 
 /// A verb in capitals when `expr` is a quoted verb.
 std::optional<std::string> literal_verb(std::string_view expr);

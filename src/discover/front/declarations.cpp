@@ -56,9 +56,10 @@ std::shared_ptr<const Regex> declaration_of(std::string_view name, std::string_v
 
 }  // namespace
 
-std::vector<Decl> declarations(std::string_view text) {
+std::vector<Decl> declarations(std::string_view text) { return declarations(text, Braces(text)); }
+
+std::vector<Decl> declarations(std::string_view text, const Braces& braces) {
   std::vector<Decl> out;
-  const Braces braces(text);
   for (const Match& m : pattern(Pattern::field_obj).find_all(text)) {
     size_t open = m.end() - 1;
     size_t close = braces.close(open);

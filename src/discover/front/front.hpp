@@ -154,5 +154,11 @@ struct Site {
 /// functions across the imports that `resolve` answers; sorted by (file, line), one per
 /// (file, line, callee, url, verb).
 std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& resolve);
+/// The same, with `blanked` the `blanked_sources` of `files`.
+std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& resolve,
+                        std::vector<std::string> blanked);
+/// The comment-blanked script text of each of `files` that the call-site scan reads, empty for
+/// the others: made once, so that other readers of the same JavaScript text can share it.
+std::vector<std::string> blanked_sources(std::span<const endpoints::Input> files);
 
 }  // namespace tiravelon::front

@@ -107,8 +107,11 @@ std::vector<std::pair<Form, Match>> definitions(std::string_view text) {
 }  // namespace
 
 std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& decls) {
+  return functions(text, decls, Braces(text));
+}
+
+std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& decls, const Braces& braces) {
   std::vector<FnDef> out;
-  const Braces braces(text);
   for (const auto& [form, m] : definitions(text)) {
     FnDef fn;
     std::optional<std::string_view> single;  // a lone parameter written without parentheses

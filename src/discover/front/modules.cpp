@@ -3,6 +3,7 @@
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/endpoints/endpoints.hpp"
+#include "discover/front/calls.hpp"
 #include "discover/front/front.hpp"
 #include "discover/front/patterns.hpp"
 
@@ -41,9 +42,13 @@ std::pair<std::string_view, std::string_view> renamed(std::string_view piece) {
 }  // namespace
 
 ImportBindings import_bindings(std::string_view text) {
+  if (text.find("import") == std::string_view::npos) return {};  // both patterns need the word
+  return blanked_import_bindings(endpoints::blank_comments(text, endpoints::Family::javascript));
+}
+
+ImportBindings blanked_import_bindings(std::string_view t) {
   ImportBindings out;
-  if (text.find("import") == std::string_view::npos) return out;  // both patterns need the word
-  const std::string t = endpoints::blank_comments(text, endpoints::Family::javascript);
+  if (t.find("import") == std::string_view::npos) return out;
   Lines lines(t);
   for (const Match& m : pattern(Pattern::import).find_all(t)) {
     uint32_t line = lines.at(m.span(3).first);

@@ -8,6 +8,7 @@
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
+#include "discover/clients/by_size.hpp"
 #include "discover/clients/strings.hpp"
 #include "discover/endpoints/endpoints.hpp"
 #include "discover/front/calls.hpp"
@@ -46,11 +47,40 @@ struct Scan {
   Infos infos;
   std::vector<std::optional<std::set<std::string>>> client_names;
   Wrappers wrappers;
+  /// For each file, the files before it that it imports from.
+  std::vector<std::vector<size_t>> earlier_sources;
+  /// The order in which per-file work is handed to threads.
+  std::vector<size_t> order;
+
+  // Calls `body(i)` for every file on every processor; each call keeps its results at index `i`.
+  template <class Body>
+  void each_file(Body&& body) const {
+    clients::parallel_in(order, std::forward<Body>(body));
+  }
 
   // The facts of each file depend on its own text only.
-  void facts() {
+  void facts(std::vector<std::string> blanked) {
     infos.resize(files.size());
-    platform::parallel_for(files.size(), [&](size_t i) { infos[i] = file_info(files[i].path, files[i].text); });
+    order = clients::size_order(files);
+    each_file([&](size_t i) {
+      if (takes_part(files[i].path)) infos[i] = file_facts(std::move(blanked[i]));
+    });
+    earlier_sources.resize(files.size());
+    each_file([&](size_t i) {
+      if (!infos[i]) return;
+      std::vector<size_t>& out = earlier_sources[i];
+      for (const auto& [local, binding] : infos[i]->imports) {
+        auto target = resolved(i, binding.first);
+        if (target && *target < i && infos[*target]) out.push_back(*target);
+      }
+      std::sort(out.begin(), out.end());
+      out.erase(std::unique(out.begin(), out.end()), out.end());
+    });
+  }
+
+  // Leaves the facts on every processor: a large tree's take long to free.
+  void free_facts() {
+    each_file([&](size_t i) { infos[i].reset(); });
   }
 
   std::optional<size_t> resolved(size_t file, uint32_t line) const {
@@ -82,31 +112,118 @@ struct Scan {
     return callees_of(i, *infos[i], *client_names[i], wrappers, infos, resolve);
   }
 
+  // ---- Wrapper passes ----
+  //
+  // A pass judges the functions of every file, file after file, each file with the names it may
+  // call as the wrappers found so far give them, those found earlier in the same pass included.
+  // The files are judged in parallel with that very outcome: each is judged first with the
+  // wrappers known when the pass starts, and that judgement stands unless a file it imports from,
+  // earlier in file order, found wrappers in the pass that change its names. Those files are
+  // judged again, in rounds, once every earlier file they import from is settled.
+
+  using Found = std::vector<std::pair<std::string, Wrapper>>;
+
+  // One file's judgement in a pass: the names it was judged with and the wrappers it found.
+  struct Judged {
+    CalleeList list;
+    Found found;
+  };
+
+  // The names file `i` may call, with the wrappers of each file as `of_file` gives them: only
+  // names the file mentions can be called in one of its bodies.
+  CalleeList names_of(size_t i, const std::function<FileWrappers(size_t)>& of_file) const {
+    CalleeList list = callees_through(i, *infos[i], *client_names[i], of_file, infos, resolve);
+    std::string_view text = infos[i]->text;
+    std::erase_if(list, [&](const auto& callee) {
+      std::string_view name = callee.first;
+      return text.find(name.substr(name.rfind('.') + 1)) == std::string_view::npos;
+    });
+    return list;
+  }
+
+  // The functions of file `i`, not known as wrappers yet, that are wrappers with the names `list`.
+  // A file judged with the same names in an earlier pass finds nothing new: what it found then
+  // is known, and the rest was judged no wrapper.
+  Found judge_file(size_t i, const CalleeList& list, const std::optional<CalleeList>& last) const {
+    Found found;
+    if (list.empty() || (last && *last == list)) return found;
+    TextMemo memo(infos[i]->text);
+    std::set<std::string_view> named;
+    for (const FnDef& fn : infos[i]->fns) {
+      if (named.contains(fn.name) || wrappers.contains({i, fn.name})) continue;
+      if (auto w = judge(i, *infos[i], fn, list)) {
+        named.insert(fn.name);
+        found.emplace_back(fn.name, std::move(*w));
+      }
+    }
+    return found;
+  }
+
   void wrapper_passes() {
+    std::vector<std::optional<CalleeList>> last(infos.size());  // the names each file was last judged with
     for (size_t pass = 0; pass < WRAPPER_PASSES; ++pass) {
-      bool added = false;
-      for (size_t i = 0; i < infos.size(); ++i) {
-        if (!infos[i]) continue;
-        TextMemo memo(infos[i]->text);
-        // Only names the file mentions can be called in one of its bodies.
-        CalleeList list = callees(i);
-        std::string_view text = infos[i]->text;
-        std::erase_if(list, [&](const auto& callee) {
-          std::string_view name = callee.first;
-          return text.find(name.substr(name.rfind('.') + 1)) == std::string_view::npos;
-        });
-        if (list.empty()) continue;
-        for (const FnDef& fn : infos[i]->fns) {
-          std::pair<size_t, std::string> key{i, fn.name};
-          if (wrappers.contains(key)) continue;
-          if (auto w = judge(i, *infos[i], fn, list)) {
-            wrappers.emplace(std::move(key), std::move(*w));
-            added = true;
+      if (!wrapper_pass(last)) break;
+    }
+  }
+
+  // One pass; whether it found any wrapper.
+  bool wrapper_pass(std::vector<std::optional<CalleeList>>& last) {
+    const size_t n = infos.size();
+    std::vector<Judged> judged(n);
+    each_file([&](size_t i) {
+      if (!infos[i]) return;
+      judged[i].list = names_of(i, [&](size_t f) { return wrappers_in(wrappers, f); });
+      judged[i].found = judge_file(i, judged[i].list, last[i]);
+    });
+
+    // The wrappers known and found by each file that found some in this pass.
+    std::vector<std::optional<Wrappers>> with_found(n);
+    std::vector<char> settled(n, 0);
+    bool added = false;
+    auto settle = [&](size_t i) {
+      settled[i] = 1;
+      if (!judged[i].found.empty()) {
+        auto [begin, end] = wrappers_in(wrappers, i);
+        Wrappers& w = with_found[i].emplace(begin, end);
+        for (const auto& [name, wrapper] : judged[i].found) w.emplace(std::pair{i, name}, wrapper);
+        added = true;
+      }
+      last[i] = std::move(judged[i].list);
+    };
+    while (true) {
+      std::vector<size_t> again;
+      for (size_t i = 0; i < n; ++i) {
+        if (!infos[i] || settled[i]) continue;
+        bool blocked = false, touched = false;
+        for (size_t t : earlier_sources[i]) {
+          blocked = blocked || !settled[t];
+          touched = touched || with_found[t].has_value();
+        }
+        if (blocked) continue;
+        if (touched) {
+          CalleeList list = names_of(i, [&](size_t f) {
+            return f < i && with_found[f] ? wrappers_in(*with_found[f], f) : wrappers_in(wrappers, f);
+          });
+          if (list != judged[i].list) {
+            judged[i].list = std::move(list);
+            again.push_back(i);
+            continue;
           }
         }
+        settle(i);
       }
-      if (!added) break;
+      // A file left unsettled waits on one judged again here: the first unsettled file waits on none.
+      if (again.empty()) break;
+      platform::parallel_for(again.size(), [&](size_t k) {
+        size_t i = again[k];
+        judged[i].found = judge_file(i, judged[i].list, last[i]);
+      });
+      for (size_t i : again) settle(i);
     }
+    for (size_t i = 0; i < n; ++i) {
+      for (auto& [name, wrapper] : judged[i].found) wrappers.emplace(std::pair{i, std::move(name)}, std::move(wrapper));
+    }
+    return added;
   }
 
   // Classes with two or more verb-named wrapper methods: the fields and variables that hold
@@ -278,16 +395,22 @@ struct Scan {
 }  // namespace
 
 std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& resolve) {
-  Scan scan{files, resolve, {}, {}, {}};
-  scan.facts();
+  return sites(files, resolve, blanked_sources(files));
+}
+
+std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& resolve,
+                        std::vector<std::string> blanked) {
+  Scan scan{files, resolve, {}, {}, {}, {}};
+  scan.facts(std::move(blanked));
   scan.clients();
   scan.wrapper_passes();
   scan.service_classes();
   // Each file's sites read the finished scan only; they are joined in file order.
   std::vector<std::vector<Site>> per_file(scan.infos.size());
-  platform::parallel_for(scan.infos.size(), [&](size_t i) {
+  scan.each_file([&](size_t i) {
     if (scan.infos[i]) scan.call_sites(i, per_file[i]);
   });
+  scan.free_facts();
   std::vector<Site> out;
   for (std::vector<Site>& sites : per_file) std::move(sites.begin(), sites.end(), std::back_inserter(out));
   std::stable_sort(out.begin(), out.end(),

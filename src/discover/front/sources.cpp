@@ -192,13 +192,12 @@ std::optional<size_t> TextMemo::closing(size_t after) {
     // exactly where this pass closes it.
     lists_.emplace();
     std::vector<size_t> open;
-    char quote = 0;
     for (size_t i = 0; i < text_.size(); ++i) {
       char c = text_[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (is_quote(c)) {
-        quote = c;
+      if (is_quote(c)) {
+        // The literal runs to the next same quote, or to the end of a text that never closes it.
+        i = text_.find(c, i + 1);
+        if (i == std::string_view::npos) break;
       } else if (is_open(c)) {
         open.push_back(lists_->size());
         lists_->emplace_back(i + 1, text_.size());

@@ -401,9 +401,12 @@ Result<void> stage_client_calls(ScanState& s) {
     if (it == s.resolved_imports.end()) return std::nullopt;
     return it->second;
   };
-  const std::vector<front::Site> sites = front::sites(inputs, resolve);
+  // Both readers of JavaScript text read it with its comments blanked: blanked once, for both.
+  std::vector<std::string> blanked = front::blanked_sources(inputs);
+  std::vector<clients::Call> server = clients::extract(inputs, protos, blanked);
+  const std::vector<front::Site> sites = front::sites(inputs, resolve, std::move(blanked));
   std::vector<clients::Call> front = front_site_calls(std::span<const front::Site>(sites), inputs);
-  const std::vector<clients::Call> calls = merge_front_calls(clients::extract(inputs, protos), std::move(front), inputs);
+  const std::vector<clients::Call> calls = merge_front_calls(std::move(server), std::move(front), inputs);
 
   Placer placer(s, inputs);
   for (const clients::Call& call : calls) placer.place(call);

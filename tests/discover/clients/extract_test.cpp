@@ -53,6 +53,21 @@ TEST(Extract, WrappersReachFilesThatDeclareOrImportThem) {
   EXPECT_EQ(labels(extract(inputs, {})), (std::vector<std::string>{"http GET /users 1@43"}));
 }
 
+TEST(Extract, BlankedTextsGivenAreReadAsTheFilesOwn) {
+  const std::vector<endpoints::Input> inputs = {
+      {"web/api.js", "// fetch('/commented')\nexport function get(p) { return fetch(p); } /* get('/no') */\n"},
+      {"web/page.js", "import { get } from './api';\nget('/users'); // get('/not')\n"},
+      {"svc/main.py", "requests.get('/c')  # requests.get('/d')\n"},
+  };
+  std::vector<std::string> blanked;
+  for (const endpoints::Input& in : inputs) {
+    blanked.push_back(in.path.ends_with(".js") ? endpoints::blank_comments(in.text, endpoints::Family::javascript) : "");
+  }
+  const std::vector<std::string> own = labels(extract(inputs, {}));
+  EXPECT_EQ(own, (std::vector<std::string>{"http GET /users 1@33", "http GET /c 2@13"}));
+  EXPECT_EQ(labels(extract(inputs, {}, blanked)), own);
+}
+
 TEST(Extract, GrpcCallsOnlyWithProtos) {
   const std::vector<endpoints::Input> inputs = {{"w/jobs.py", "s = InvoicesStub(ch)\ns.GetInvoice(r)\n"}};
   const endpoints::ProtoMap protos = {{"Invoices", {{"shop.Invoices", {"GetInvoice"}}}}};

@@ -88,6 +88,27 @@ TEST(Sites, Cases) {
          "f6('/six');\nf2('/two');\n"}},
        // The last top-level declaration's span runs to the end of the text.
        {"src/chain.ts:6 GET - f5 wrapper f6", "src/chain.ts:8 GET /two f2 wrapper f6"}},
+      // A pass judges the files in file order, each seeing the wrappers found before it in the
+      // same pass: a chain that follows the file order is found in one pass, one against it
+      // needs a pass per link.
+      {"wrappers found earlier in a pass serve the files after it",
+       {{"src/w1.ts", "export function f1(p) { return fetch(p); }\n"},
+        {"src/w2.ts", "import { f1 } from './w1';\nexport function f2(p) { return f1(p); }\n"},
+        {"src/w3.ts", "import { f2 } from './w2';\nexport function f3(p) { return f2(p); }\n"},
+        {"src/w4.ts", "import { f3 } from './w3';\nexport function f4(p) { return f3(p); }\n"},
+        {"src/w5.ts", "import { f4 } from './w4';\nexport function f5(p) { return f4(p); }\n"},
+        {"src/w6.ts", "import { f5 } from './w5';\nexport function f6(p) { return f5(p); }\n"},
+        {"src/z.ts", "import { f6 } from './w6';\nf6('/six');\n"}},
+       {"src/z.ts:2 GET /six f6 wrapper -"}},
+      {"a chain against the file order is found a link per pass",
+       {{"src/a.ts", "import { f6 } from './w6';\nf6('/six');\n"},
+        {"src/w6.ts", "import { f5 } from './w5';\nexport function f6(p) { return f5(p); }\n"},
+        {"src/w5.ts", "import { f4 } from './w4';\nexport function f5(p) { return f4(p); }\n"},
+        {"src/w4.ts", "import { f3 } from './w3';\nexport function f4(p) { return f3(p); }\n"},
+        {"src/w3.ts", "import { f2 } from './w2';\nexport function f3(p) { return f2(p); }\n"},
+        {"src/w2.ts", "import { f1 } from './w1';\nexport function f2(p) { return f1(p); }\n"},
+        {"src/w1.ts", "export function f1(p) { return fetch(p); }\n"}},
+       {"src/w6.ts:2 GET - f5 wrapper f6"}},
       {"a service class with one verb-named wrapper propagates nothing",
        {{"web/src/Api.ts", "export class Api {\n  get(url) {\n    return fetch(url);\n  }\n}\n"},
         {"web/src/Page.ts", "class P {\n  constructor(private api: Api) {}\n  go() { return this.api.get('/x'); }\n}\n"}},
