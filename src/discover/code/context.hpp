@@ -67,7 +67,8 @@ class Positions {
   std::vector<size_t> starts_{0};  ///< every line start up to `scanned_`
   size_t scanned_ = 0;             ///< the bytes before it are searched for line feeds
   // Where the last column count stopped, so that offsets along one long line (a minified file)
-  // are counted once: `count` characters from `line` to the character start `pos`.
+  // are counted once: `cursor_count_` characters from the line start `cursor_line_` to the
+  // character start `cursor_pos_`.
   size_t cursor_line_ = SIZE_MAX, cursor_pos_ = 0, cursor_count_ = 0;
 };
 
@@ -142,7 +143,7 @@ struct Context {
   /// it, the answers are the same).
   static std::shared_ptr<TsConfigs> fresh_memo();
 
-/// The line index of each evidence file, made on its first import.
+  /// The positions in each evidence file, made on its first import.
   std::map<size_t, Positions> lines_;
 };
 
