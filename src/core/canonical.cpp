@@ -119,6 +119,9 @@ bool same_finding(const Finding& a, const Finding& b) {
 
 // Lists shorter than this are sorted on the calling thread alone.
 constexpr size_t PARALLEL_SORT_MIN = 8192;
+// Maps with fewer nodes and edges than this are put in order on the calling thread alone,
+// unless told otherwise.
+constexpr size_t PARALLEL_RECORDS_MIN = size_t{1} << 18;
 // Work over the items of a list is handed out in chunks of this many items per task.
 constexpr size_t CHUNK = 1024;
 
@@ -281,7 +284,13 @@ void keep_first(std::vector<T>& items, const Runs& runs) {
 }  // namespace
 
 void Graph::canonicalize(unsigned threads) {
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  if (threads == 0) {
+    // Most of the work moves records through memory, which more threads barely speed up: below
+    // some hundreds of thousands of records, starting and joining them costs more than they
+    // bring, the more so on a busy machine.
+    const bool large = nodes.size() + edges.size() >= PARALLEL_RECORDS_MIN;
+    threads = large ? std::clamp(std::thread::hardware_concurrency(), 1u, 16u) : 1;
+  }
 
   // Nodes: the first node of each id survives whole; the others are dropped, nothing merged.
   keep_first(nodes, text_runs(nodes.size(), [&](size_t i) -> std::string_view { return nodes[i].id; }, threads));

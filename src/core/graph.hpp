@@ -125,8 +125,8 @@ struct Graph {
   static Graph make(std::string_view target);
 
   /// Sorts every list, drops duplicate nodes and merges edges of equal id. Idempotent. Large
-  /// lists are sorted on up to `threads` threads (0: one per processor, at most 16); the result
-  /// is the same for any number.
+  /// lists are sorted on up to `threads` threads (0: as many as the map's size is worth, at most
+  /// one per processor and 16); the result is the same for any number.
   void canonicalize(unsigned threads = 0);
 
   /// The pretty JSON form, followed by one line feed.

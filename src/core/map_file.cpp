@@ -179,12 +179,20 @@ void JsonWriter::splice(std::vector<std::string>& slices, unsigned threads) {
   for (size_t k = 0; k < slices.size(); ++k) at[k + 1] = at[k] + slices[k].size() - (k == 0 ? skip : 0);
   // One copy, on several threads: each thread also takes the first touch of the new pages it
   // fills and frees its slice, which would otherwise fall on this thread alone.
-  out_.resize_and_overwrite(at.back(), [&](char* buffer, size_t size) {
-    parallel_for(slices.size(), [&](size_t k) {
+  out_.resize_and_overwrite(at.back(), [&](char* buffer, size_t size) noexcept {
+    const auto copy = [&](size_t k) {
       const size_t from = k == 0 ? skip : 0;
       std::memcpy(buffer + at[k], slices[k].data() + from, slices[k].size() - from);
       std::string().swap(slices[k]);
-    }, slices.size() < 4 ? 1 : threads);
+    };
+    try {
+      parallel_for(slices.size(), copy, slices.size() < 4 ? 1 : threads);
+    } catch (...) {
+      // No thread could be started: the slices not copied yet (those not emptied) are copied here.
+      for (size_t k = 0; k < slices.size(); ++k) {
+        if (!slices[k].empty()) copy(k);
+      }
+    }
     return size;
   });
   has_items_.back() = true;

@@ -254,34 +254,17 @@ struct Judged {
 uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
   std::vector<const std::string*> units = s.unit_of_files();
 
-  // What each file of a known ecosystem brings, worked out on every processor, then counted in
-  // file order.
-  struct Brought {
-    size_t file;
-    std::string_view eco;
-    bool production = false;
-    std::vector<std::string> keys;
-  };
-  std::vector<Brought> brought;
-  for (const auto& [file, lang] : out.langs) {
-    if (file >= s.files.size() || !units[file]) continue;
-    if (std::string_view eco = ecosystem_of(lang); !eco.empty()) brought.push_back(Brought{file, eco});
-  }
-  parallel_chunks(brought.size(), CHUNK, [&](size_t k) {
-    Brought& b = brought[k];
-    b.production = !code::is_test_like(ascii_lower(s.files[b.file].path));
-    if (auto it = out.externals.find(b.file); it != out.externals.end()) {
-      for (const std::string& name : it->second) b.keys.push_back(import_key(b.eco, name));
-    }
-  }, platform::default_parallelism());
   std::map<std::string_view, std::set<std::string_view>> ecosystems;
   std::map<std::string_view, std::map<std::string, uint64_t>> counts;
-  for (Brought& b : brought) {
-    std::string_view unit = *units[b.file];
-    if (b.production) ecosystems[unit].insert(b.eco);
-    if (b.keys.empty()) continue;
-    auto& unit_counts = counts[unit];
-    for (std::string& key : b.keys) ++unit_counts[std::move(key)];
+  for (const auto& [file, lang] : out.langs) {
+    if (file >= s.files.size() || !units[file]) continue;
+    std::string_view eco = ecosystem_of(lang);
+    if (eco.empty()) continue;
+    std::string_view unit = *units[file];
+    if (!code::is_test_like(ascii_lower(s.files[file].path))) ecosystems[unit].insert(eco);
+    if (auto it = out.externals.find(file); it != out.externals.end()) {
+      for (const std::string& name : it->second) ++counts[unit][import_key(eco, name)];
+    }
   }
 
   std::map<std::string_view, Target> targets;
