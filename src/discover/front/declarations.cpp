@@ -11,6 +11,7 @@
 #include "discover/front/calls.hpp"
 #include "discover/front/front.hpp"
 #include "discover/front/patterns.hpp"
+#include "discover/front/starts.hpp"
 
 namespace tiravelon::front {
 
@@ -60,7 +61,7 @@ std::vector<Decl> declarations(std::string_view text) { return declarations(text
 
 std::vector<Decl> declarations(std::string_view text, const Braces& braces) {
   std::vector<Decl> out;
-  for (const Match& m : pattern(Pattern::field_obj).find_all(text)) {
+  for (const Match& m : find_all_at_starts(pattern(Pattern::field_obj), text, Starts::Kind::field_object)) {
     size_t open = m.end() - 1;
     size_t close = braces.close(open);
     out.push_back({std::string(m.group(1)), m.start(), close});
@@ -83,7 +84,7 @@ std::vector<Decl> declarations(std::string_view text, const Braces& braces) {
     if (first_line.ends_with('\r')) first_line.remove_suffix(1);
     if (first_line.find("class ") != std::string_view::npos) {
       std::vector<std::pair<std::string_view, size_t>> methods;
-      for (const Match& method : pattern(Pattern::method).find_all(span)) {
+      for (const Match& method : find_all_at_starts(pattern(Pattern::method), span, Starts::Kind::method)) {
         if (!is_control_word(method.group(1))) methods.emplace_back(method.group(1), start + method.start());
       }
       for (size_t j = 0; j < methods.size(); ++j) {

@@ -10,6 +10,7 @@
 #include "discover/endpoints/endpoints.hpp"
 #include "discover/front/calls.hpp"
 #include "discover/front/patterns.hpp"
+#include "discover/front/starts.hpp"
 
 namespace tiravelon::front {
 
@@ -83,16 +84,27 @@ constexpr std::array<Pattern, 4> FORMS = {Pattern::fn_declaration, Pattern::fn_c
 // Every match of the alternation of the forms, left to right and without overlap, with its form.
 // Each form is searched on its own and the leftmost match wins (the earlier form on a tie), which
 // is what the alternation finds, while each search keeps the start optimisations of its pattern.
+// All but the declaration form are tried only where a byte scan finds they may start: searched
+// everywhere, they cost more than the rest of the file's facts.
 std::vector<std::pair<Form, Match>> definitions(std::string_view text) {
   std::vector<std::pair<Form, Match>> out;
   std::array<std::optional<Match>, FORMS.size()> next;
   std::array<bool, FORMS.size()> exhausted{};
+  Starts constants(Starts::Kind::constant, text);
+  Starts members(Starts::Kind::member, text);
+  Starts fields(Starts::Kind::field_arrow, text);
+  auto find = [&](size_t k, size_t from) {
+    if (FORMS[k] == Pattern::fn_constant) return find_at_starts(pattern(FORMS[k]), text, from, constants);
+    if (FORMS[k] == Pattern::fn_member) return find_at_starts(pattern(FORMS[k]), text, from, members);
+    if (FORMS[k] == Pattern::fn_field) return find_at_starts(pattern(FORMS[k]), text, from, fields);
+    return pattern(FORMS[k]).find(text, from);
+  };
   size_t pos = 0;
   while (true) {
     std::optional<size_t> best;
     for (size_t k = 0; k < FORMS.size(); ++k) {
       if (!exhausted[k] && (!next[k] || next[k]->start() < pos)) {
-        next[k] = pattern(FORMS[k]).find(text, pos);
+        next[k] = find(k, pos);
         exhausted[k] = !next[k];
       }
       if (next[k] && (!best || next[k]->start() < next[*best]->start())) best = k;

@@ -6,6 +6,7 @@
 #include "discover/front/calls.hpp"
 #include "discover/front/front.hpp"
 #include "discover/front/patterns.hpp"
+#include "discover/front/starts.hpp"
 
 namespace tiravelon::front {
 
@@ -74,7 +75,7 @@ ImportBindings blanked_import_bindings(std::string_view t) {
       out[std::string(local)] = {line, std::string(imported)};
     }
   }
-  for (const Match& m : pattern(Pattern::lazy).find_all(t)) {
+  for (const Match& m : find_all_at_starts(pattern(Pattern::lazy), t, Starts::Kind::lazy)) {
     out[std::string(m.group(1))] = {lines.at(m.span(2).first), "default"};
   }
   return out;
