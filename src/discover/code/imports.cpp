@@ -1,5 +1,7 @@
 #include "discover/code/imports.hpp"
 
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "core/unicode.hpp"
@@ -92,6 +94,54 @@ void read_go(const Vocabulary& v, Node node, std::string_view text, std::vector<
   }
 }
 
+// The kinds of the JavaScript family under which the grammars put none of the kinds that the
+// import reader, the smell rules or the flow detector look at (read off each grammar's table of
+// possible children): a walk that feeds them need not step through these subtrees, unless error
+// recovery put something unforeseen there.
+constexpr const char* SEALED_JS[] = {
+    "string",         "regex",          "import_clause",     "import_require_clause",
+    "named_imports",  "namespace_import", "import_specifier", "export_clause",
+    "export_specifier", "namespace_export", "break_statement", "continue_statement",
+};
+
+// A table indexed by kind id: whether the walk of a JavaScript-family tree may skip the
+// children of a node of that kind.
+class Sealed {
+ public:
+  explicit Sealed(const TSLanguage* language) : kinds_(ts_language_symbol_count(language), false) {
+    for (const char* name : SEALED_JS) {
+      TSSymbol id = ts_language_symbol_for_name(language, name, static_cast<uint32_t>(std::strlen(name)), true);
+      if (id != 0) kinds_[id] = true;
+    }
+  }
+  bool operator()(Node node) const {
+    TSSymbol kind = node.symbol();
+    return kind < kinds_.size() && kinds_[kind] && !ts_node_has_error(node.raw());
+  }
+
+ private:
+  std::vector<bool> kinds_;
+};
+
+const Sealed* sealed_of(Lang lang) {
+  switch (lang) {
+    case Lang::javascript: {
+      static const Sealed sealed(syntax::grammar(Lang::javascript));
+      return &sealed;
+    }
+    case Lang::typescript: {
+      static const Sealed sealed(syntax::grammar(Lang::typescript));
+      return &sealed;
+    }
+    case Lang::tsx: {
+      static const Sealed sealed(syntax::grammar(Lang::tsx));
+      return &sealed;
+    }
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 void read_import(Lang lang, const Vocabulary& v, Node node, std::string_view text, std::vector<Spec>& out) {
@@ -109,12 +159,13 @@ void read_imports(Lang lang, Node root, std::string_view text, std::vector<Spec>
                   SmellVisitor* also) {
   const Vocabulary& v = syntax::vocabulary(lang);
   auto reader = lang == Lang::python ? read_python : lang == Lang::go ? read_go : read_js;
+  const Sealed* sealed = sealed_of(lang);
   syntax::walk(
       root,
       [&](Node node, std::span<const Node> ancestors) {
         if (also) also->visit(node, ancestors);
         reader(v, node, text, out);
-        return true;
+        return !sealed || !(*sealed)(node);
       },
       /*named_only=*/true);
 }

@@ -4,9 +4,11 @@
 // resolved once per grammar, and iterative walks (a syntax tree can be deeper than any call
 // stack, so nothing here recurses over a tree).
 
+#include <preorder.h>
 #include <tree_sitter/api.h>
 
 #include <array>
+#include <new>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -211,27 +213,21 @@ const Vocabulary& vocabulary(Lang lang);
 /// visited nor entered, which is the order of a walk over named children.
 template <class Visit>
 void walk(Node root, Visit&& visit, bool named_only = false) {
-  if (root.null()) return;
-  struct Cursor {
-    TSTreeCursor c;
-    ~Cursor() { ts_tree_cursor_delete(&c); }
-  } cursor{ts_tree_cursor_new(root.raw())};
-  std::vector<Node> path;
-  for (;;) {
-    Node node(ts_tree_cursor_current_node(&cursor.c));
-    bool enter = false;
-    if (!named_only || node.named()) {
-      enter = visit(node, std::span<const Node>(path));
-    }
-    if (enter && ts_tree_cursor_goto_first_child(&cursor.c)) {
-      path.push_back(node);
-      continue;
-    }
-    while (!ts_tree_cursor_goto_next_sibling(&cursor.c)) {
-      if (path.empty() || !ts_tree_cursor_goto_parent(&cursor.c)) return;
-      path.pop_back();
-    }
-  }
+  struct Context {
+    Visit& visit;
+    std::vector<Node> path;
+  } context{visit, {}};
+  // The runtime's walk hands each node its depth; the chain of ancestors is the path of entered
+  // nodes cut to that depth.
+  auto step = [](void* raw, TSNode ts_node, uint32_t depth) -> bool {
+    Context& c = *static_cast<Context*>(raw);
+    c.path.resize(depth);
+    Node node(ts_node);
+    if (!c.visit(node, std::span<const Node>(c.path))) return false;
+    c.path.push_back(node);
+    return true;
+  };
+  if (!ts_preorder_walk(root.raw(), named_only, step, &context)) throw std::bad_alloc();
 }
 
 }  // namespace tiravelon::code::syntax
