@@ -12,6 +12,7 @@
 #include "core/i18n.hpp"
 #include "core/unicode.hpp"
 #include "discover/state.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::discover {
 
@@ -174,13 +175,46 @@ std::vector<const std::string*> ScanState::unit_of_files() const {
   return out;
 }
 
+namespace {
+
+// A copy of `from` whose element copies (every node and edge holds several strings) run on every
+// processor, a slice each: the copy is most of what a rescan of an unchanged target costs after
+// its walk.
+template <class T>
+std::vector<T> copied(const std::vector<T>& from) {
+  constexpr size_t SLICE = 4096;
+  std::vector<T> to(from.size());
+  platform::parallel_for((from.size() + SLICE - 1) / SLICE, [&](size_t slice) {
+    const size_t end = std::min(from.size(), (slice + 1) * SLICE);
+    for (size_t i = slice * SLICE; i < end; ++i) to[i] = from[i];
+  });
+  return to;
+}
+
+// Every member of the map: a member added to `Graph` must be copied here too (the rescan tests
+// compare the maps whole).
+Scan copied(const Scan& from) {
+  Scan to;
+  to.stats = from.stats;
+  to.graph.schema = from.graph.schema;
+  to.graph.generator = from.graph.generator;
+  to.graph.target = from.graph.target;
+  to.graph.nodes = copied(from.graph.nodes);
+  to.graph.edges = copied(from.graph.edges);
+  to.graph.unresolved = copied(from.graph.unresolved);
+  to.graph.findings = copied(from.graph.findings);
+  return to;
+}
+
+}  // namespace
+
 std::optional<Result<Scan>> reuse(ScanState& s, const std::string& key) {
   std::optional<Scan> copy;
   {
     LastScan& last = last_scan();
     std::lock_guard lock(last.mutex);
     if (!last.scan || last.key != key) return std::nullopt;
-    copy = *last.scan;
+    copy = copied(*last.scan);
     s.notes = last.notes;
   }
   for (const std::string& line : s.notes) print_line(line);
@@ -290,7 +324,7 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer,
     LastScan& last = last_scan();
     std::lock_guard lock(last.mutex);
     last.key = key;
-    last.scan = done;
+    last.scan = copied(done);
     last.notes = std::move(s.notes);
     s.time("carte gardée");
   }
