@@ -3,6 +3,7 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
@@ -96,6 +97,28 @@ Regex::~Regex() = default;
 Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 
+namespace {
+
+// The match data of the calling thread, with room for at least `pairs` offset pairs. Kept from
+// one match to the next: the extractors run many small anchored matches, and making the data
+// (and the backtracking memory the library keeps in it) for each one cost more than the match.
+pcre2_match_data* thread_match_data(uint32_t pairs) {
+  struct Kept {
+    pcre2_match_data* data = nullptr;
+    uint32_t pairs = 0;
+    ~Kept() { pcre2_match_data_free(data); }
+  };
+  thread_local Kept kept;
+  if (kept.pairs < pairs) {
+    pcre2_match_data_free(kept.data);
+    kept.data = pcre2_match_data_create(std::max<uint32_t>(pairs, 16), nullptr);
+    kept.pairs = kept.data ? std::max<uint32_t>(pairs, 16) : 0;
+  }
+  return kept.data;
+}
+
+}  // namespace
+
 std::optional<Match> Regex::run(std::string_view subject, size_t from, unsigned flags) const {
   if (from > subject.size()) return std::nullopt;
   pcre2_code* code = impl_->code;
@@ -109,7 +132,8 @@ std::optional<Match> Regex::run(std::string_view subject, size_t from, unsigned 
       flags = 0;
     }
   }
-  pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+  pcre2_match_data* data = thread_match_data(static_cast<uint32_t>(group_count() + 1));
+  if (!data) return std::nullopt;
   int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, flags, data,
                        impl_->context);
   std::optional<Match> out;
@@ -126,7 +150,6 @@ std::optional<Match> Regex::run(std::string_view subject, size_t from, unsigned 
     out = std::move(m);
   }
   // Any negative code (no match, match or depth limit hit, bad offset) counts as no match.
-  pcre2_match_data_free(data);
   return out;
 }
 

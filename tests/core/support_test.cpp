@@ -40,6 +40,24 @@ TEST(Regex, CapturesOffsetsAndAnchoredSlices) {
   EXPECT_EQ(Regex("x*").find_all("é").size(), 2u);  // empty matches step a whole character
 }
 
+TEST(Regex, MatchesOnOneThreadShareNoGroups) {
+  // One thread's matches reuse their match data: a pattern with more groups than the data held
+  // must still get every group, and a later pattern with fewer none of the earlier ones.
+  static const Regex one(R"((a))");
+  std::string many_pattern;
+  for (int i = 0; i < 20; ++i) many_pattern += "(.)";
+  const Regex many(many_pattern);
+  ASSERT_TRUE(one.find("xa"));
+  auto m = many.find("abcdefghijklmnopqrstu");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->group(20), "t");
+  auto again = one.find("ba");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->group(1), "a");
+  EXPECT_FALSE(again->has(2));
+  EXPECT_FALSE(many.find("short"));
+}
+
 TEST(Regex, EscapeAndLimits) {
   std::string literal = "a.b*(c)[d]{e}|f?+^$\\";
   auto re = Regex::try_new(Regex::escape(literal));
