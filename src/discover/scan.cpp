@@ -182,12 +182,8 @@ namespace {
 // its walk.
 template <class T>
 std::vector<T> copied(const std::vector<T>& from) {
-  constexpr size_t SLICE = 4096;
   std::vector<T> to(from.size());
-  platform::parallel_for((from.size() + SLICE - 1) / SLICE, [&](size_t slice) {
-    const size_t end = std::min(from.size(), (slice + 1) * SLICE);
-    for (size_t i = slice * SLICE; i < end; ++i) to[i] = from[i];
-  });
+  parallel_chunks(from.size(), 4096, [&](size_t i) { to[i] = from[i]; }, platform::default_parallelism());
   return to;
 }
 

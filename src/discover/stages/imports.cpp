@@ -60,11 +60,8 @@ void add_import_edges(ScanState& s) {
   // Room as well for the edges the later stages add, so that they do not move these.
   edges.reserve(first + imports.size() + (first + imports.size()) / 4);
   edges.resize(first + imports.size());
-  constexpr size_t BLOCK = 512;
-  platform::parallel_for((imports.size() + BLOCK - 1) / BLOCK, [&](size_t block) {
-    size_t end = std::min(imports.size(), (block + 1) * BLOCK);
-    for (size_t n = block * BLOCK; n < end; ++n) edges[first + n] = import_edge(s, imports[n]);
-  });
+  parallel_chunks(imports.size(), 512, [&](size_t n) { edges[first + n] = import_edge(s, imports[n]); },
+                  platform::default_parallelism());
 }
 
 // Links the flows of the parse into the map. Only files with flows are read by the linking, so
