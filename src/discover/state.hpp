@@ -71,6 +71,10 @@ struct EarlyParse {
   std::future<code::Parsed> result;
 };
 
+/// The client-call stage's reading of every text, which needs nothing that the parse finds: made
+/// on its own threads while the stages between the parse and that stage run (client_calls.cpp).
+struct CallTexts;
+
 /// The state of one scan, lent to each stage in turn.
 struct ScanState {
   const Observer& observer;
@@ -110,6 +114,9 @@ struct ScanState {
   /// The parse running beside the first stages; last, so that it is waited for before the rest
   /// of the state goes.
   std::unique_ptr<EarlyParse> early_parse;
+  /// The reading of the texts for the client-call stage, once started; after the parse, so that
+  /// it is waited for first.
+  std::shared_ptr<CallTexts> call_texts;
 
   /// The observer's cancellation test, latched: once it said true, every later test is true, so
   /// no stage can carry on after another saw the scan cancelled. Thread-safe.
@@ -163,6 +170,8 @@ Result<void> stage_orphans(ScanState& s);
 Result<void> stage_unused_packages(ScanState& s);
 /// Exposed interfaces and development-proxy settlement.
 Result<void> stage_interfaces(ScanState& s);
+/// Starts reading the texts for the client-call stage on other threads (read-only on the records).
+void start_call_texts(ScanState& s);
 /// Client calls and their matching to exposed interfaces.
 Result<void> stage_client_calls(ScanState& s);
 

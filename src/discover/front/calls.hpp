@@ -122,6 +122,12 @@ struct FileInfo {
 
 /// Per-file facts by file index; absent for files that take no part.
 using Infos = std::vector<std::optional<FileInfo>>;
+/// The facts of every file of `files` that takes part in the call-site scan, from `blanked`, the
+/// `blanked_sources` of `files`. Each file's facts depend on its own text only, so they can be
+/// made before the imports the scan follows are resolved.
+Infos site_facts(std::span<const endpoints::Input> files, std::vector<std::string> blanked);
+/// The call sites of `sites(files, resolve)`, from the `site_facts` of `files`.
+std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& resolve, Infos infos);
 /// Every wrapper found, by (defining file, function name).
 using Wrappers = std::map<std::pair<size_t, std::string>, Wrapper>;
 

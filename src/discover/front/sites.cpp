@@ -59,12 +59,10 @@ struct Scan {
   }
 
   // The facts of each file depend on its own text only.
-  void facts(std::vector<std::string> blanked) {
-    infos.resize(files.size());
+  void facts(Infos made) {
     order = clients::size_order(files);
-    each_file([&](size_t i) {
-      if (takes_part(files[i].path)) infos[i] = file_facts(std::move(blanked[i]));
-    });
+    infos = std::move(made);
+    infos.resize(files.size());
     earlier_sources.resize(files.size());
     each_file([&](size_t i) {
       if (!infos[i]) return;
@@ -400,8 +398,20 @@ std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& 
 
 std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& resolve,
                         std::vector<std::string> blanked) {
+  return sites(files, resolve, site_facts(files, std::move(blanked)));
+}
+
+Infos site_facts(std::span<const endpoints::Input> files, std::vector<std::string> blanked) {
+  Infos infos(files.size());
+  clients::parallel_by_size(files, [&](size_t i) {
+    if (takes_part(files[i].path)) infos[i] = file_facts(std::move(blanked[i]));
+  });
+  return infos;
+}
+
+std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& resolve, Infos infos) {
   Scan scan{files, resolve, {}, {}, {}, {}};
-  scan.facts(std::move(blanked));
+  scan.facts(std::move(infos));
   scan.clients();
   scan.wrapper_passes();
   scan.service_classes();

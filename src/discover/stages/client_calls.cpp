@@ -3,6 +3,7 @@
 // API-gateway route where one forwards it), or left as an unresolved item that says why.
 #include <algorithm>
 #include <array>
+#include <future>
 #include <map>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "core/ids.hpp"
 #include "core/unicode.hpp"
 #include "discover/stages/client_calls.hpp"
+#include "discover/front/calls.hpp"
 #include "discover/front/front.hpp"
 #include "discover/state.hpp"
 
@@ -388,12 +390,52 @@ std::vector<clients::Call> merge_front_calls(std::vector<clients::Call> server, 
   return calls;
 }
 
-Result<void> stage_client_calls(ScanState& s) {
+namespace {
+
+// What the stage reads from each text alone: the calls of server-side code and the facts of
+// front-end sources.
+struct TextCalls {
+  std::vector<clients::Call> server;
+  front::Infos facts;
+};
+
+TextCalls read_texts(std::span<const endpoints::Input> inputs) {
+  const endpoints::ProtoMap protos = endpoints::protos(inputs);
+  // Both readers of JavaScript text read it with its comments blanked: blanked once, for both.
+  std::vector<std::string> blanked = front::blanked_sources(inputs);
+  TextCalls out;
+  out.server = clients::extract(inputs, protos, blanked);
+  out.facts = front::site_facts(inputs, std::move(blanked));
+  return out;
+}
+
+std::vector<endpoints::Input> inputs_of(const ScanState& s) {
   std::vector<endpoints::Input> inputs;
   inputs.reserve(s.files.size());
   for (const FileRecord& f : s.files) inputs.push_back(endpoints::Input{f.path, text_of(f)});
+  return inputs;
+}
 
-  const endpoints::ProtoMap protos = endpoints::protos(inputs);
+}  // namespace
+
+struct CallTexts {
+  std::vector<endpoints::Input> inputs;
+  std::future<TextCalls> read;
+};
+
+void start_call_texts(ScanState& s) {
+  auto texts = std::make_shared<CallTexts>();
+  texts->inputs = inputs_of(s);
+  CallTexts* t = texts.get();
+  t->read = std::async(std::launch::async, [t] { return read_texts(t->inputs); });
+  s.call_texts = std::move(texts);
+}
+
+Result<void> stage_client_calls(ScanState& s) {
+  if (!s.call_texts) start_call_texts(s);
+  const std::vector<endpoints::Input>& inputs = s.call_texts->inputs;
+  TextCalls read = s.call_texts->read.get();
+
   // Front-end call sites follow names across files through the imports the parse resolved,
   // keyed by the line of each import's specifier.
   const front::Resolve resolve = [&s](size_t file, uint32_t line) -> std::optional<size_t> {
@@ -401,12 +443,9 @@ Result<void> stage_client_calls(ScanState& s) {
     if (it == s.resolved_imports.end()) return std::nullopt;
     return it->second;
   };
-  // Both readers of JavaScript text read it with its comments blanked: blanked once, for both.
-  std::vector<std::string> blanked = front::blanked_sources(inputs);
-  std::vector<clients::Call> server = clients::extract(inputs, protos, blanked);
-  const std::vector<front::Site> sites = front::sites(inputs, resolve, std::move(blanked));
+  const std::vector<front::Site> sites = front::sites(inputs, resolve, std::move(read.facts));
   std::vector<clients::Call> front = front_site_calls(std::span<const front::Site>(sites), inputs);
-  const std::vector<clients::Call> calls = merge_front_calls(std::move(server), std::move(front), inputs);
+  const std::vector<clients::Call> calls = merge_front_calls(std::move(read.server), std::move(front), inputs);
 
   Placer placer(s, inputs);
   for (const clients::Call& call : calls) placer.place(call);

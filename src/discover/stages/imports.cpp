@@ -137,6 +137,9 @@ Result<void> stage_imports(ScanState& s) {
   const code::Indexes indexes(early.inputs, workspaces);
   while (early.result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) report();
   report();
+  // The client-call stage's reading of the texts fills the processors that the rest of this
+  // stage and the next ones leave idle.
+  start_call_texts(s);
   s.parsed = code::resolve_parsed(early.inputs, workspaces, early.result.get(),
                                   code::Options{.indexes = &indexes});
   if (s.cancelled()) return std::unexpected(Error::cancelled());
