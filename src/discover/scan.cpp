@@ -168,11 +168,13 @@ std::optional<std::string> ScanState::owning_unit_dir(uint64_t repo, std::string
 
 std::vector<const std::string*> ScanState::unit_of_files() const {
   std::vector<const std::string*> out(files.size(), nullptr);
-  for (size_t i = 0; i < files.size(); ++i) {
-    const FileRecord& f = files[i];
-    if (auto dir = owning_unit_dir(f.repo, f.path)) out[i] = &graph.nodes[units.at({f.repo, *dir}).node].id;
-  }
+  for (size_t i = 0; i < files.size(); ++i) out[i] = unit_id_of_file(i);
   return out;
+}
+
+const std::string* ScanState::unit_id_of_file(size_t file) const {
+  const Unit* u = file_units[file];
+  return u ? &graph.nodes[u->node].id : nullptr;
 }
 
 namespace {

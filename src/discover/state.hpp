@@ -94,6 +94,9 @@ struct ScanState {
 
   std::map<DirKey, Unit> units;
   std::set<DirKey> unit_dirs;
+  /// The unit owning each file record (see `owning_unit_dir`), or null: made with the unit map,
+  /// which no later stage changes, because most stages ask it of every file.
+  std::vector<const Unit*> file_units;
   std::set<DirKey> dockerfile_dirs;
   std::vector<ManifestRecord> manifests;
   std::map<DirKey, std::set<std::string>> ecosystems_by_dir;
@@ -143,6 +146,8 @@ struct ScanState {
   /// The unit node id of every file record, or null for a file that no unit owns; valid while
   /// no node is added.
   std::vector<const std::string*> unit_of_files() const;
+  /// The unit node id of file record `file`, or null; valid while no node is added.
+  const std::string* unit_id_of_file(size_t file) const;
 };
 
 /// The map of the last scan when it was made from exactly what `key` digests (see scan.cpp),

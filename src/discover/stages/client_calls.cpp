@@ -171,10 +171,7 @@ class Placer {
   // The unit node id of file `file`, or null; only calling files are asked for.
   const std::string* unit_of(size_t file) {
     auto [it, made] = units_of_files_.try_emplace(file, nullptr);
-    if (made) {
-      const FileRecord& f = s_.files[file];
-      if (auto dir = s_.owning_unit_dir(f.repo, f.path)) it->second = &s_.graph.nodes[s_.units.at({f.repo, *dir}).node].id;
-    }
+    if (made) it->second = s_.unit_id_of_file(file);
     return it->second;
   }
 

@@ -71,8 +71,7 @@ void link_flows(ScanState& s) {
   if (found.empty()) return;
   std::vector<std::optional<std::string>> units(s.files.size());
   for (const auto& [index, result] : found) {
-    const FileRecord& f = s.files.at(index);
-    if (auto dir = s.owning_unit_dir(f.repo, f.path)) units[index] = s.graph.nodes[s.units.at({f.repo, *dir}).node].id;
+    if (const std::string* unit = s.unit_id_of_file(index)) units.at(index) = *unit;
   }
   std::vector<flows::link::FileRef> refs;
   refs.reserve(s.files.size());

@@ -50,9 +50,8 @@ std::optional<front::ImportBindings> mounting_bindings(const FileRecord& f) {
 
 // The unit node id of the unit owning file `file`, or nothing.
 std::string unit_of(const ScanState& s, size_t file) {
-  const FileRecord& f = s.files[file];
-  auto dir = s.owning_unit_dir(f.repo, f.path);
-  return dir ? s.graph.nodes[s.units.at({f.repo, *dir}).node].id : std::string();
+  const std::string* unit = s.unit_id_of_file(file);
+  return unit ? *unit : std::string();
 }
 
 // The records of one file, `found[begin, end)`, with the unit owning the file and, once built,

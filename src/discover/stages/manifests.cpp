@@ -4,6 +4,7 @@
 #include "core/text.hpp"
 #include "discover/state.hpp"
 #include "platform/large_stack_thread.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::discover {
 
@@ -95,6 +96,14 @@ void stage_manifests(ScanState& s) {
     }
   }
   for (const auto& [key, unit] : s.units) s.unit_dirs.insert(key);
+  s.file_units.assign(s.files.size(), nullptr);
+  parallel_chunks(
+      s.files.size(), 1024,
+      [&](size_t i) {
+        const FileRecord& f = s.files[i];
+        if (auto dir = s.owning_unit_dir(f.repo, f.path)) s.file_units[i] = &s.units.at({f.repo, *dir});
+      },
+      platform::default_parallelism());
 }
 
 }  // namespace tiravelon::discover

@@ -53,8 +53,8 @@ void stage_nodes(ScanState& s) {
   for (const FileRecord& f : s.files) {
     const Repo& r = s.repos[f.repo];
     std::optional<std::string> parent;
-    if (auto dir = s.owning_unit_dir(f.repo, f.path)) {
-      parent = s.graph.nodes[s.units.at({f.repo, *dir}).node].id;
+    if (const Unit* unit = s.file_units[&f - s.files.data()]) {
+      parent = s.graph.nodes[unit->node].id;
     } else {
       parent = repo_id(r.name);
     }

@@ -83,7 +83,7 @@ void stage_units(ScanState& s) {
     const FileRecord& f = s.files[i];
     auto lang = languages::language_of(f.path);
     if (!lang || !languages::is_code_language(*lang)) continue;
-    if (s.owning_unit_dir(f.repo, f.path)) continue;
+    if (s.file_units[i]) continue;
     Uncovered& u = uncovered[f.repo];
     u.files.push_back(i);
     ++u.counts[*lang];
