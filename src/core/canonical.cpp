@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -121,7 +122,7 @@ bool same_finding(const Finding& a, const Finding& b) {
 constexpr size_t PARALLEL_SORT_MIN = 8192;
 // Maps with fewer nodes and edges than this are put in order on the calling thread alone,
 // unless told otherwise.
-constexpr size_t PARALLEL_RECORDS_MIN = size_t{1} << 18;
+constexpr size_t PARALLEL_RECORDS_MIN = size_t{1} << 15;
 // Work over the items of a list is handed out in chunks of this many items per task.
 constexpr size_t CHUNK = 1024;
 
@@ -227,8 +228,20 @@ Runs text_runs(size_t count, Text text, unsigned threads) {
 // cycles of the permutation), and drops the items no place takes. Moving into a new list would
 // first fill and fault in as much fresh memory as the list holds, which costs more than the moves.
 template <class T>
-void gather(std::vector<T>& items, const std::vector<size_t>& from) {
+void gather(std::vector<T>& items, const std::vector<size_t>& from, unsigned threads) {
   const size_t n = items.size();
+  if (threads > 1) {
+    // On several threads the items go out to a side buffer and back: twice the moves, but each
+    // thread takes its own slice instead of one thread following the cycles, a cache miss a move.
+    std::allocator<T> alloc;
+    T* side = alloc.allocate(n);
+    parallel_chunks(n, CHUNK, [&](size_t i) { std::construct_at(side + i, std::move(items[i])); }, threads);
+    parallel_chunks(from.size(), CHUNK, [&](size_t r) { items[r] = std::move(side[from[r]]); }, threads);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(from.size()), items.end());
+    parallel_chunks(n, CHUNK, [&](size_t i) { std::destroy_at(side + i); }, threads);
+    alloc.deallocate(side, n);
+    return;
+  }
   std::vector<size_t> source(n, n);  // the item each place takes; n: not chosen yet
   std::vector<bool> taken(n, false);
   for (size_t r = 0; r < from.size(); ++r) {
@@ -272,28 +285,28 @@ void collapse(std::vector<T>& items, const Runs& runs, Fold fold, unsigned threa
   }, threads);
   std::vector<size_t> from(count);
   for (size_t r = 0; r < count; ++r) from[r] = runs.order[runs.starts[r]];
-  gather(items, from);
+  gather(items, from, threads);
 }
 
 // Drops every item of a run but the first, untouched.
 template <class T>
-void keep_first(std::vector<T>& items, const Runs& runs) {
-  collapse(items, runs, [](T&, std::span<const size_t>) {}, 1);
+void keep_first(std::vector<T>& items, const Runs& runs, unsigned threads) {
+  collapse(items, runs, [](T&, std::span<const size_t>) {}, threads);
 }
 
 }  // namespace
 
 void Graph::canonicalize(unsigned threads) {
   if (threads == 0) {
-    // Most of the work moves records through memory, which more threads barely speed up: below
-    // some hundreds of thousands of records, starting and joining them costs more than they
-    // bring, the more so on a busy machine.
+    // Below some tens of thousands of records, starting and joining threads costs more than
+    // they bring; above, the moves of the records into place, spread over the threads, win.
     const bool large = nodes.size() + edges.size() >= PARALLEL_RECORDS_MIN;
     threads = large ? std::clamp(std::thread::hardware_concurrency(), 1u, 16u) : 1;
   }
 
   // Nodes: the first node of each id survives whole; the others are dropped, nothing merged.
-  keep_first(nodes, text_runs(nodes.size(), [&](size_t i) -> std::string_view { return nodes[i].id; }, threads));
+  keep_first(nodes, text_runs(nodes.size(), [&](size_t i) -> std::string_view { return nodes[i].id; }, threads),
+             threads);
 
   // Edges: those of one id fold into the first, which keeps its own fields and gains the others'
   // evidence.
@@ -314,13 +327,13 @@ void Graph::canonicalize(unsigned threads) {
   keep_first(unresolved, stable_runs(unresolved.size(), [&](size_t i) {
     const Unresolved& u = unresolved[i];
     return std::tie(u.kind, u.detail, u.evidence);
-  }, [&](size_t a, size_t b) { return unresolved[a] == unresolved[b]; }, threads));
+  }, [&](size_t a, size_t b) { return unresolved[a] == unresolved[b]; }, threads), threads);
 
   // Findings: by place then rule; only a finding equal to the one kept just before it goes.
   keep_first(findings, stable_runs(findings.size(), [&](size_t i) {
     const Finding& f = findings[i];
     return std::tie(f.evidence.repo, f.evidence.path, f.evidence.line, f.evidence.column, f.rule);
-  }, [&](size_t a, size_t b) { return same_finding(findings[a], findings[b]); }, threads));
+  }, [&](size_t a, size_t b) { return same_finding(findings[a], findings[b]); }, threads), threads);
 }
 
 }  // namespace tiravelon

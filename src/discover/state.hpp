@@ -108,7 +108,8 @@ struct ScanState {
   /// Gateway routes read from service configuration, for the client-call stage.
   std::vector<services::GatewayRoute> gateway_routes;
   /// (importing file, line of the import) to the imported file, for every resolved import cited
-  /// in the importer itself; made by the interfaces stage, read again by the client-call stage.
+  /// in the importer itself; made by the imports stage, read by the interfaces and client-call
+  /// stages.
   std::map<std::pair<size_t, uint32_t>, size_t> resolved_imports;
   /// The endpoint nodes made by the interfaces stage, in order of first appearance.
   std::vector<ExposedInterface> exposed;
@@ -177,6 +178,9 @@ Result<void> stage_unused_packages(ScanState& s);
 Result<void> stage_interfaces(ScanState& s);
 /// Starts reading the texts for the client-call stage on other threads (read-only on the records).
 void start_call_texts(ScanState& s);
+/// Starts finding the client calls of the scan on other threads once the texts are read: to be
+/// called once `resolved_imports` is complete, which no stage changes afterwards.
+void start_call_sites(ScanState& s);
 /// Client calls and their matching to exposed interfaces.
 Result<void> stage_client_calls(ScanState& s);
 

@@ -413,11 +413,27 @@ std::vector<endpoints::Input> inputs_of(const ScanState& s) {
   return inputs;
 }
 
+// Every client call of the scan, from what was read of the texts: the front-end call sites follow
+// names across files through the imports the parse resolved, keyed by the line of each import's
+// specifier.
+std::vector<clients::Call> calls_of(const ScanState& s, std::span<const endpoints::Input> inputs, TextCalls read) {
+  const front::Resolve resolve = [&s](size_t file, uint32_t line) -> std::optional<size_t> {
+    auto it = s.resolved_imports.find({file, line});
+    if (it == s.resolved_imports.end()) return std::nullopt;
+    return it->second;
+  };
+  const std::vector<front::Site> sites = front::sites(inputs, resolve, std::move(read.facts));
+  std::vector<clients::Call> front = front_site_calls(std::span<const front::Site>(sites), inputs);
+  return merge_front_calls(std::move(read.server), std::move(front), inputs);
+}
+
 }  // namespace
 
 struct CallTexts {
   std::vector<endpoints::Input> inputs;
   std::future<TextCalls> read;
+  /// Started once the resolved imports are known; declared last, so that it is waited for first.
+  std::future<std::vector<clients::Call>> calls;
 };
 
 void start_call_texts(ScanState& s) {
@@ -428,21 +444,17 @@ void start_call_texts(ScanState& s) {
   s.call_texts = std::move(texts);
 }
 
-Result<void> stage_client_calls(ScanState& s) {
+void start_call_sites(ScanState& s) {
   if (!s.call_texts) start_call_texts(s);
-  const std::vector<endpoints::Input>& inputs = s.call_texts->inputs;
-  TextCalls read = s.call_texts->read.get();
+  CallTexts* t = s.call_texts.get();
+  if (t->calls.valid()) return;
+  t->calls = std::async(std::launch::async, [t, &s] { return calls_of(s, t->inputs, t->read.get()); });
+}
 
-  // Front-end call sites follow names across files through the imports the parse resolved,
-  // keyed by the line of each import's specifier.
-  const front::Resolve resolve = [&s](size_t file, uint32_t line) -> std::optional<size_t> {
-    auto it = s.resolved_imports.find({file, line});
-    if (it == s.resolved_imports.end()) return std::nullopt;
-    return it->second;
-  };
-  const std::vector<front::Site> sites = front::sites(inputs, resolve, std::move(read.facts));
-  std::vector<clients::Call> front = front_site_calls(std::span<const front::Site>(sites), inputs);
-  const std::vector<clients::Call> calls = merge_front_calls(std::move(read.server), std::move(front), inputs);
+Result<void> stage_client_calls(ScanState& s) {
+  start_call_sites(s);
+  const std::vector<endpoints::Input>& inputs = s.call_texts->inputs;
+  const std::vector<clients::Call> calls = s.call_texts->calls.get();
 
   Placer placer(s, inputs);
   for (const clients::Call& call : calls) placer.place(call);

@@ -152,6 +152,13 @@ Result<void> stage_imports(ScanState& s) {
                        unicode::lossy(at.native())));
   }
 
+  // Mediator dispatch links cite another file than the importer; they locate no import statement.
+  for (const code::Import& i : s.parsed.imports) {
+    // The imports come in file order, so each lands at the end of the map.
+    if (!i.evidence_file) s.resolved_imports.insert_or_assign(s.resolved_imports.end(), {i.from, i.line}, i.to);
+  }
+  start_call_sites(s);
+
   add_import_edges(s);
   link_flows(s);
 

@@ -93,11 +93,6 @@ Result<void> stage_interfaces(ScanState& s) {
   inputs.reserve(s.files.size());
   for (const FileRecord& f : s.files) inputs.push_back(endpoints::Input{f.path, text_of(f)});
 
-  // Mediator dispatch links cite another file than the importer; they locate no import statement.
-  for (const code::Import& i : s.parsed.imports) {
-    // The imports come in file order, so each lands at the end of the map.
-    if (!i.evidence_file) s.resolved_imports.insert_or_assign(s.resolved_imports.end(), {i.from, i.line}, i.to);
-  }
   // Routers are mounted from files that import them. Reading the bindings of a file blanks its
   // whole text, so they are read only for the few files whose mount calls name an import.
   endpoints::MountContext mounts{nullptr, &s.resolved_imports,
