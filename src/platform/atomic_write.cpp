@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/system.hpp"
 
@@ -158,6 +159,9 @@ Result<bool> create_new_file(const std::filesystem::path& path, std::string_view
 
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes, SpecialTarget special) {
   struct stat st {};
+  // The file replaced, opened only to let its cached pages go while the new file is flushed:
+  // the rename would otherwise drop them itself, a large map's worth, after the flush.
+  Fd old;
   if (::lstat(target.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
       return std::unexpected(Error("refus d'écrire à travers un lien symbolique : " + to_utf8(target)));
@@ -174,6 +178,11 @@ Result<void> replace_file(const std::filesystem::path& target, std::string_view 
       if (out.fd < 0) return std::unexpected(write_error(target, errno));
       if (int err = write_all(out.fd, bytes)) return std::unexpected(write_error(target, err));
       return {};
+    }
+    old.fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened {};
+    if (old.fd >= 0 && (::fstat(old.fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
+      old.reset();
     }
   } else if (errno != ENOENT) {
     return std::unexpected(write_error(target, errno));
@@ -193,7 +202,12 @@ Result<void> replace_file(const std::filesystem::path& target, std::string_view 
     return std::unexpected(write_error(target, err));
   };
   if (int err = write_all_flushing(out.fd, bytes)) return abandon(err);
-  if (::fsync(out.fd) != 0) return abandon(errno);
+  {
+    // Its pages are clean: dropping them loses nothing, even if the rename then fails.
+    std::jthread drop;
+    if (old.fd >= 0) drop = std::jthread([fd = old.fd] { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); });
+    if (::fsync(out.fd) != 0) return abandon(errno);
+  }
   // The lock is held through the rename, so that no cleanup takes the finished file for a dead
   // writer's; the bytes are on the disk already, so the close that releases it cannot lose them.
   if (::rename(temp->c_str(), target.c_str()) != 0) return abandon(errno);
