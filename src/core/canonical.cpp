@@ -118,39 +118,11 @@ bool same_finding(const Finding& a, const Finding& b) {
          a.evidence == b.evidence && same_attrs(a.attrs, b.attrs);
 }
 
-// Lists shorter than this are sorted on the calling thread alone.
-constexpr size_t PARALLEL_SORT_MIN = 8192;
 // Maps with fewer nodes and edges than this are put in order on the calling thread alone,
 // unless told otherwise.
 constexpr size_t PARALLEL_RECORDS_MIN = size_t{1} << 15;
 // Work over the items of a list is handed out in chunks of this many items per task.
 constexpr size_t CHUNK = 1024;
-
-// Sorts `v` by `less`, a strict total order (no two elements equivalent), so that there is one
-// sorted result whatever the thread count. A long list is cut into one slice per thread, the
-// slices are sorted at once, then merged pairwise.
-template <class T, class Less>
-void sort_total(std::vector<T>& v, Less less, unsigned threads) {
-  const size_t count = v.size();
-  if (count < PARALLEL_SORT_MIN || threads < 2) {
-    std::sort(v.begin(), v.end(), less);
-    return;
-  }
-  const size_t slice = (count + threads - 1) / threads;
-  const size_t slices = (count + slice - 1) / slice;
-  const auto at = [&](size_t k) { return static_cast<std::ptrdiff_t>(std::min(count, k * slice)); };
-  parallel_for(slices, [&](size_t k) { std::sort(v.begin() + at(k), v.begin() + at(k + 1), less); }, threads);
-  std::vector<T> merged(count);
-  for (size_t width = 1; width < slices; width *= 2) {
-    const size_t pairs = (slices + 2 * width - 1) / (2 * width);
-    parallel_for(pairs, [&](size_t p) {
-      const size_t first = p * 2 * width;
-      const auto lo = at(first), mid = at(first + width), hi = at(first + 2 * width);
-      std::merge(v.begin() + lo, v.begin() + mid, v.begin() + mid, v.begin() + hi, merged.begin() + lo, less);
-    }, threads);
-    v.swap(merged);
-  }
-}
 
 // Sorted positions of a list, and where each run of equal items begins in them (the list's
 // size closes the last run).
@@ -167,7 +139,7 @@ Runs stable_runs(size_t count, Key key, Same same, unsigned threads) {
   Runs r;
   r.order.resize(count);
   for (size_t i = 0; i < count; ++i) r.order[i] = i;
-  sort_total(r.order, [&](size_t a, size_t b) {
+  parallel_sort(r.order, [&](size_t a, size_t b) {
     const auto c = key(a) <=> key(b);
     return c != 0 ? c < 0 : a < b;
   }, threads);
@@ -208,7 +180,7 @@ Runs text_runs(size_t count, Text text, unsigned threads) {
     const std::string_view t = text(i);
     keys[i] = TextKey{{big_endian_word(t, 0), big_endian_word(t, 8)}, t, i};
   }, threads);
-  sort_total(keys, [](const TextKey& a, const TextKey& b) {
+  parallel_sort(keys, [](const TextKey& a, const TextKey& b) {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
     if (const int c = a.text.compare(b.text); c != 0) return c < 0;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -58,6 +59,36 @@ void parallel_chunks(size_t count, size_t chunk, Body&& body, unsigned threads) 
   parallel_for(chunks, [&](size_t c) {
     for (size_t i = c * chunk; i < std::min(count, (c + 1) * chunk); ++i) body(i);
   }, chunks < 4 ? 1 : threads);
+}
+
+/// Lists shorter than this are sorted on the calling thread alone by `parallel_sort`.
+inline constexpr size_t PARALLEL_SORT_MIN = 8192;
+
+/// Sorts `v` by `less`, a strict total order (no two elements equivalent), so that there is one
+/// sorted result whatever the thread count. A long list is cut into one slice per thread, the
+/// slices are sorted at once, then merged pairwise.
+template <class T, class Less>
+void parallel_sort(std::vector<T>& v, Less less, unsigned threads) {
+  const size_t count = v.size();
+  if (count < PARALLEL_SORT_MIN || threads < 2) {
+    std::sort(v.begin(), v.end(), less);
+    return;
+  }
+  const size_t slice = (count + threads - 1) / threads;
+  const size_t slices = (count + slice - 1) / slice;
+  const auto at = [&](size_t k) { return static_cast<std::ptrdiff_t>(std::min(count, k * slice)); };
+  parallel_for(slices, [&](size_t k) { std::sort(v.begin() + at(k), v.begin() + at(k + 1), less); }, threads);
+  std::vector<T> merged(count);
+  for (size_t width = 1; width < slices; width *= 2) {
+    const size_t pairs = (slices + 2 * width - 1) / (2 * width);
+    parallel_for(pairs, [&](size_t p) {
+      const size_t first = p * 2 * width;
+      const auto lo = at(first), mid = at(first + width), hi = at(first + 2 * width);
+      auto from = [&](std::ptrdiff_t i) { return std::make_move_iterator(v.begin() + i); };
+      std::merge(from(lo), from(mid), from(mid), from(hi), merged.begin() + lo, less);
+    }, threads);
+    v.swap(merged);
+  }
 }
 
 }  // namespace tiravelon

@@ -72,6 +72,13 @@ LastScan& last_scan() {
   return *LAST;
 }
 
+// Whether a map is kept for a rescan.
+bool has_kept_scan() {
+  LastScan& last = last_scan();
+  std::lock_guard lock(last.mutex);
+  return last.scan.has_value();
+}
+
 // What the map depends on once the walk is done: the target's name, the repositories, every file
 // record (path, owner, size, content hash, whether its text was loaded) and the language of the
 // map's messages.
@@ -252,6 +259,7 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer,
   s.target_name = target_name_of(root);
   s.start = std::chrono::steady_clock::now();
   s.timing = std::getenv("TIRAVELON_TIMING") != nullptr;
+  s.keep = keep;
 
   observer.progress(Progress{});
 
@@ -281,8 +289,11 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer,
   s.graph = Graph::make(s.target_name);
   if (s.timing) print_line(fmt::format("  lecture des fichiers: {} ms\n", s.elapsed_ms()));
 
-  const std::string key = scan_key(s);
-  if (std::optional<Result<Scan>> reused = reuse(s, key)) return std::move(*reused);
+  // The key of what the scan reads is only needed to keep the map, or to reuse one kept.
+  const std::string key = keep == Keep::for_rescan || has_kept_scan() ? scan_key(s) : std::string();
+  if (!key.empty()) {
+    if (std::optional<Result<Scan>> reused = reuse(s, key)) return std::move(*reused);
+  }
 
   start_parse(s);
   stage_manifests(s);

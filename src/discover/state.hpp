@@ -81,6 +81,8 @@ struct ScanState {
   std::filesystem::path root;  ///< canonical target
   std::string target_name;
   bool timing = false;
+  /// Whether the process keeps the map (and the parse cache) for a rescan.
+  Keep keep = Keep::for_rescan;
   std::chrono::steady_clock::time_point start;
   std::set<std::string> excluded;
   mutable std::atomic<bool> cancel_seen{false};

@@ -7,9 +7,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "core/hash.hpp"
+#include "core/parallel.hpp"
 #include "core/unicode.hpp"
+#include "platform/parallel.hpp"
 #include "platform/system.hpp"
 #include "platform/walker.hpp"
 
@@ -115,9 +118,11 @@ class Reader {
     out.skipped = std::move(skipped_);
     out.files = files_.load();
     out.bytes = bytes_.load();
-    std::stable_sort(out.records.begin(), out.records.end(), [](const FileRecord& a, const FileRecord& b) {
-      return a.repo != b.repo ? a.repo < b.repo : a.path < b.path;
-    });
+    // A path names one file of a repository, unless two names that are not UTF-8 read alike:
+    // their contents then settle the order, the same on any thread count.
+    parallel_sort(out.records, [](const FileRecord& a, const FileRecord& b) {
+      return std::tie(a.repo, a.path, a.hash, a.size) < std::tie(b.repo, b.path, b.hash, b.size);
+    }, platform::default_parallelism());
     return out;
   }
 

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "core/hash.hpp"
+#include "core/parallel.hpp"
 #include "platform/large_stack_thread.hpp"
+#include "platform/parallel.hpp"
 #include "platform/system.hpp"
 
 namespace tiravelon::code {
@@ -44,9 +46,12 @@ ParseCache& process_cache() {
 }
 
 std::vector<std::pair<size_t, Lang>> select_languages(std::span<const Input> inputs) {
+  std::vector<std::optional<Lang>> of(inputs.size());
+  parallel_chunks(inputs.size(), 1024, [&](size_t i) { of[i] = language_of(inputs[i].path); },
+                  platform::default_parallelism());
   std::vector<std::pair<size_t, Lang>> langs;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (auto lang = language_of(inputs[i].path)) langs.emplace_back(i, *lang);
+    if (of[i]) langs.emplace_back(i, *of[i]);
   }
   return langs;
 }
@@ -62,11 +67,14 @@ size_t parse_threads(size_t fresh, unsigned workers) {
 
 std::vector<size_t> parse_order(std::span<const Input> inputs,
                                 const std::vector<std::pair<size_t, Lang>>& entries) {
-  std::vector<size_t> order(entries.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return inputs[entries[a].first].text.size() > inputs[entries[b].first].text.size();
-  });
+  // Largest first, equal sizes in list order: the order of a stable sort, from a total one.
+  std::vector<std::pair<size_t, size_t>> keyed(entries.size());  // (size, position)
+  for (size_t k = 0; k < keyed.size(); ++k) keyed[k] = {inputs[entries[k].first].text.size(), k};
+  parallel_sort(keyed, [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  }, platform::default_parallelism());
+  std::vector<size_t> order(keyed.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = keyed[k].second;
   return order;
 }
 
@@ -100,16 +108,15 @@ struct ParsePhase {
     return hits;
   }
 
-  // Builds the scan's results and makes them the cache's whole content. A file skipped by
-  // cancellation is not stored under its key (its empty list would hide its facts from every
-  // later scan); the entry an earlier scan left for that key is kept instead.
-  static std::vector<CacheEntry> replace(ParseCache& cache, const std::vector<ContentKey>& keys,
-                                         std::vector<CacheEntry>& hits, std::vector<Fresh>& fresh) {
+  // The scan's results, from the cache's hits and the fresh parses in order; `skipped` marks the
+  // files that cancellation left unparsed.
+  static std::vector<CacheEntry> results(std::vector<CacheEntry>& hits, std::vector<Fresh>& fresh,
+                                         std::vector<bool>& skipped) {
     std::vector<CacheEntry> results;
-    results.reserve(keys.size());
-    std::vector<bool> skipped(keys.size(), false);
+    results.reserve(hits.size());
+    skipped.assign(hits.size(), false);
     size_t f = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
+    for (size_t i = 0; i < hits.size(); ++i) {
       if (hits[i].facts) {
         results.push_back(std::move(hits[i]));
         continue;
@@ -119,6 +126,16 @@ struct ParsePhase {
       results.push_back(CacheEntry{std::make_shared<const std::vector<Spec>>(std::move(parsed.specs)),
                                    parsed.over_budget});
     }
+    return results;
+  }
+
+  // Builds the scan's results and makes them the cache's whole content. A file skipped by
+  // cancellation is not stored under its key (its empty list would hide its facts from every
+  // later scan); the entry an earlier scan left for that key is kept instead.
+  static std::vector<CacheEntry> replace(ParseCache& cache, const std::vector<ContentKey>& keys,
+                                         std::vector<CacheEntry>& hits, std::vector<Fresh>& fresh) {
+    std::vector<bool> skipped;
+    std::vector<CacheEntry> results = ParsePhase::results(hits, fresh, skipped);
     std::unordered_map<ContentKey, CacheEntry, ContentKeyHash> previous;
     {
       std::lock_guard lock(cache.mutex_);
@@ -197,16 +214,17 @@ Parsed parse_phase(std::span<const Input> inputs, const Hooks& hooks, const Pars
   const Analysers& analysers = options.analysers ? *options.analysers : default_analysers();
   const uint64_t total = parsed.langs.size();
 
-  std::vector<ContentKey> keys;
-  keys.reserve(parsed.langs.size());
-  for (const auto& [index, lang] : parsed.langs) {
+  std::vector<ContentKey> keys(options.use_cache ? parsed.langs.size() : 0);
+  parallel_chunks(keys.size(), 512, [&](size_t k) {
+    const auto& [index, lang] = parsed.langs[k];
     const Input& in = inputs[index];
-    keys.push_back(ContentKey{lang, in.hash.empty() ? blake3_hex(in.text) : std::string(in.hash)});
-  }
+    keys[k] = ContentKey{lang, in.hash.empty() ? blake3_hex(in.text) : std::string(in.hash)};
+  }, platform::default_parallelism());
 
-  std::vector<CacheEntry> hits = ParsePhase::lookup(cache, keys);
+  std::vector<CacheEntry> hits =
+      options.use_cache ? ParsePhase::lookup(cache, keys) : std::vector<CacheEntry>(parsed.langs.size());
   std::vector<std::pair<size_t, Lang>> fresh_entries;
-  for (size_t i = 0; i < keys.size(); ++i) {
+  for (size_t i = 0; i < hits.size(); ++i) {
     if (!hits[i].facts) fresh_entries.push_back(parsed.langs[i]);
   }
 
@@ -219,7 +237,9 @@ Parsed parse_phase(std::span<const Input> inputs, const Hooks& hooks, const Pars
                         analysers);
   }
 
-  std::vector<CacheEntry> entries = ParsePhase::replace(cache, keys, hits, fresh);
+  std::vector<bool> skipped;
+  std::vector<CacheEntry> entries = options.use_cache ? ParsePhase::replace(cache, keys, hits, fresh)
+                                                      : ParsePhase::results(hits, fresh, skipped);
   parsed.facts.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].over_budget) parsed.over_budget.push_back(parsed.langs[i].first);

@@ -74,6 +74,8 @@ struct ParseOptions {
   unsigned processors = 0;              ///< 0: as the operating system reports (1 when unknown)
   ParseCache* cache = nullptr;          ///< null: the process cache
   const Analysers* analysers = nullptr; ///< null: `default_analysers()`
+  /// false: the cache is neither read nor changed, for a scan whose process keeps nothing after it
+  bool use_cache = true;
 };
 
 /// The result of a parse phase: the language list and one fact list per entry of it.

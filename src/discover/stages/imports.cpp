@@ -104,7 +104,11 @@ void start_parse(ScanState& s) {
         },
         [&s] { return s.cancelled(); },
     };
-    return code::parse_phase(e->inputs, hooks, code::ParseOptions{});
+    // A process that keeps nothing after its scan needs no cache of the parse, unless one was
+    // kept by an earlier scan.
+    code::ParseOptions options;
+    options.use_cache = s.keep == Keep::for_rescan || code::process_cache().size() > 0;
+    return code::parse_phase(e->inputs, hooks, options);
   });
   s.early_parse = std::move(early);
 }

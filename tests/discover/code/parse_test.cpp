@@ -144,6 +144,25 @@ TEST(ParsePhase, SecondScanComesFromTheCache) {
   EXPECT_EQ(cache.size(), 100u);
 }
 
+// A scan whose process keeps nothing neither reads the cache nor changes it.
+TEST(ParsePhase, WithoutTheCacheEveryFileIsParsedAndTheCacheStaysAsItWas) {
+  ParseCache cache;
+  Files files = python_files(40);
+  Parsed kept = parse_phase(files.view(), {}, ParseOptions{4, &cache, nullptr});
+  Files others = python_files(70);
+  ParseOptions options{4, &cache, nullptr};
+  options.use_cache = false;
+  Recorder rec;
+  Parsed fresh = parse_phase(others.view(), rec.hooks(), options);
+  EXPECT_EQ(rec.asked, 70u);  // every file parsed, none taken from the cache
+  ASSERT_EQ(fresh.facts.size(), 70u);
+  for (size_t i = 0; i < 40; ++i) {
+    EXPECT_NE(fresh.facts[i], kept.facts[i]);
+    EXPECT_EQ(*fresh.facts[i], *kept.facts[i]);
+  }
+  EXPECT_EQ(cache.size(), 40u);
+}
+
 TEST(ParsePhase, CacheHoldsExactlyTheLastScansKeys) {
   ParseCache cache;
   Files files;
