@@ -24,15 +24,18 @@ class Node {
  public:
   Node() : node_{} {}
   explicit Node(TSNode node) : node_(node) {}
+  /// A node whose kind id is known already: the walks give it, since every visitor asks it.
+  Node(TSNode node, TSSymbol symbol) : node_(node), symbol_(symbol) {}
 
-  /// Whether this is the null node (an absent child or field).
-  bool null() const { return ts_node_is_null(node_); }
+  /// Whether this is the null node (an absent child or field). The runtime's own test, inline:
+  /// the readers ask it of nearly every node they look at.
+  bool null() const { return node_.id == nullptr; }
   explicit operator bool() const { return !null(); }
 
   /// The kind name as the grammar spells it ("call_expression", "+", …).
   std::string_view kind() const { return null() ? std::string_view() : ts_node_type(node_); }
   /// The kind id (the grammar's public symbol); 0 for the null node.
-  TSSymbol symbol() const { return null() ? 0 : ts_node_symbol(node_); }
+  TSSymbol symbol() const { return symbol_ != UNKNOWN ? symbol_ : null() ? 0 : ts_node_symbol(node_); }
   /// Whether the node is named (not a bare token of the grammar).
   bool named() const { return !null() && ts_node_is_named(node_); }
 
@@ -70,7 +73,9 @@ class Node {
   }
 
  private:
+  static constexpr TSSymbol UNKNOWN = UINT16_MAX;
   TSNode node_;
+  TSSymbol symbol_ = UNKNOWN;
 };
 
 /// The children of `node` (named and anonymous), in order.
@@ -222,7 +227,7 @@ void walk(Node root, Visit&& visit, bool named_only = false) {
   auto step = [](void* raw, TSNode ts_node, uint32_t depth) -> bool {
     Context& c = *static_cast<Context*>(raw);
     c.path.resize(depth);
-    Node node(ts_node);
+    Node node(ts_node, ts_node_symbol(ts_node));
     if (!c.visit(node, std::span<const Node>(c.path))) return false;
     c.path.push_back(node);
     return true;

@@ -41,6 +41,11 @@ static bool push(Stack *stack, const TSTree *tree, Subtree parent, Length positi
   return true;
 }
 
+// Whether the node of record `child` under `alias` (0: none) is named, as ts_node_is_named says.
+static inline bool is_named(const TSTree *tree, Subtree child, TSSymbol alias) {
+  return alias ? ts_language_symbol_metadata(tree->language, alias).named : ts_subtree_named(child);
+}
+
 bool ts_preorder_walk(TSNode root, bool named_only, ts_preorder_visit visit, void *context) {
   if (ts_node_is_null(root)) return true;
   const TSTree *tree = root.tree;
@@ -81,16 +86,17 @@ bool ts_preorder_walk(TSNode root, bool named_only, ts_preorder_visit visit, voi
 
     if (ts_subtree_child_count(*child) == 0) {
       if (!visible) continue;
-      TSNode node = ts_node_new(tree, child, position, alias);
-      if (!named_only || ts_node_is_named(node)) visit(context, node, depth);
+      // Most leaves are bare tokens: judged from the record, without making a node for them.
+      if (named_only && !is_named(tree, *child, alias)) continue;
+      visit(context, ts_node_new(tree, child, position, alias), depth);
       continue;
     }
     if (!visible) {
       if (ts_subtree_visible_child_count(*child) > 0) ok = push(&stack, tree, *child, position, depth);
       continue;
     }
+    if (named_only && !is_named(tree, *child, alias)) continue;
     TSNode node = ts_node_new(tree, child, position, alias);
-    if (named_only && !ts_node_is_named(node)) continue;
     if (!visit(context, node, depth)) continue;
     if (named_only && child->ptr->named_child_count == 0) continue;
     ok = push(&stack, tree, *child, position, depth + 1);
