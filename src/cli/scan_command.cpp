@@ -29,7 +29,8 @@ std::string summary_line(const discover::ScanStats& s, uint64_t ms, std::string_
       ms, suffix);
 }
 
-Result<void> write_map(const std::filesystem::path& dest, std::string_view json, platform::SpecialTarget special) {
+Result<void> write_map(const std::filesystem::path& dest, const platform::Pieces& json,
+                       platform::SpecialTarget special) {
   const std::string shown_dest = platform::to_utf8(dest);
   const std::filesystem::path folder = dest.parent_path();
   bool map_folder = false;
@@ -67,20 +68,26 @@ Result<void> write_map(const std::filesystem::path& dest, std::string_view json,
   return {};
 }
 
+Result<void> write_map(const std::filesystem::path& dest, std::string_view json, platform::SpecialTarget special) {
+  return write_map(dest, [json](const std::function<bool(std::string_view)>& put) { put(json); }, special);
+}
+
 Result<void> scan(const Scan& command, const Streams& streams) {
   const auto start = std::chrono::steady_clock::now();
   auto scanned = discover::discover(command.path, discover::Keep::nothing);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
-  std::string json = scanned->graph.to_json();
 
   std::string suffix;
   if (command.output && command.output->native() == "-") {
-    if (auto ok = print(streams.out, json); !ok) return ok;
+    if (auto ok = print(streams.out, scanned->graph.to_json()); !ok) return ok;
   } else {
     const std::filesystem::path dest = command.output ? *command.output : default_map_file(command.path);
     // The default place lies inside a checkout that may have been built to harm: only a regular
     // file there is replaced. A pipe or device named with -o is the user's own choice.
     const auto special = command.output ? platform::SpecialTarget::write_into : platform::SpecialTarget::refuse;
+    // The text goes to the file while its later parts are still being made.
+    const Graph& graph = scanned->graph;
+    const platform::Pieces json = [&graph](const std::function<bool(std::string_view)>& put) { graph.write_json(put); };
     if (auto ok = write_map(dest, json, special); !ok) return ok;
     suffix = " → " + platform::to_utf8(dest);
   }
@@ -89,9 +96,8 @@ Result<void> scan(const Scan& command, const Streams& streams) {
   const auto ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   (void)print(streams.err, summary_line(scanned->stats, ms, suffix));
   // The process ends after this command: the system takes the map's memory back at once, where
-  // freeing every node, link and the text one by one costs a large tree a tenth of a second.
+  // freeing every node and link one by one costs a large tree a tenth of a second.
   static_cast<void>(new discover::Scan(std::move(*scanned)));
-  static_cast<void>(new std::string(std::move(json)));
   return {};
 }
 

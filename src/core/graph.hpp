@@ -133,6 +133,11 @@ struct Graph {
   std::string to_json() const;
   /// The compact JSON form, without a final line feed.
   std::string to_compact_json() const;
+  /// The text of `to_json`, handed to `put` in consecutive pieces: the long lists are written on
+  /// several threads meanwhile, and each piece goes to `put` as soon as it and those before it
+  /// are made, so that whatever `put` does with them overlaps the making. Stops at the first
+  /// `put` that returns false, and returns false then.
+  bool write_json(const std::function<bool(std::string_view)>& put) const;
   /// Reads either JSON form back.
   static Result<Graph> from_json(std::string_view text);
 

@@ -11,7 +11,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include <fmt/format.h>
@@ -501,28 +505,10 @@ void write_optional_evidence_member(JsonWriter& w, const Evidence* evidence) {
   }
 }
 
-void write_graph(JsonWriter& w, const Graph& g) {
-  // Every list is written ahead in slices on several threads, so that the text is then put
-  // together in one buffer sized once, with no growing copy.
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-  const JsonLayout layout = w.pretty() ? JsonLayout::pretty : JsonLayout::compact;
-  const unsigned depth = w.depth() + 1;
-  auto nodes = JsonWriter::element_slices(layout, depth, g.nodes.size(),
-                                          [&g](JsonWriter& out, size_t i) { write_node(out, g.nodes[i]); }, threads);
-  auto edges = JsonWriter::element_slices(layout, depth, g.edges.size(),
-                                          [&g](JsonWriter& out, size_t i) { write_edge(out, g.edges[i]); }, threads);
-  auto unresolved = JsonWriter::element_slices(
-      layout, depth, g.unresolved.size(), [&g](JsonWriter& out, size_t i) { write_unresolved(out, g.unresolved[i]); },
-      threads);
-  auto findings = JsonWriter::element_slices(
-      layout, depth, g.findings.size(), [&g](JsonWriter& out, size_t i) { write_finding(out, g.findings[i]); },
-      threads);
-  size_t bytes = 4096 + g.schema.size() + g.generator.size() + g.target.size();
-  for (const auto* list : {&nodes, &edges, &unresolved, &findings}) {
-    for (const std::string& slice : *list) bytes += slice.size();
-  }
-  w.reserve(bytes);
-
+// The map around its four lists (nodes, edges, unresolved items, findings): `list(w, k)` writes
+// list k as the elements of the array `w` just opened. Findings are left out when there are none.
+template <class List>
+void write_layout(JsonWriter& w, const Graph& g, List&& list) {
   w.begin_object();
   w.key("schema");
   w.string(g.schema);
@@ -530,21 +516,53 @@ void write_graph(JsonWriter& w, const Graph& g) {
   w.string(g.generator);
   w.key("target");
   w.string(g.target);
-  const std::pair<std::string_view, std::vector<std::string>*> arrays[] = {
-      {"nodes", &nodes}, {"edges", &edges}, {"unresolved", &unresolved}};
-  for (auto [key, list] : arrays) {
-    w.key(key);
+  constexpr std::string_view KEYS[] = {"nodes", "edges", "unresolved", "findings"};
+  for (size_t k = 0; k < 4; ++k) {
+    if (k == 3 && g.findings.empty()) break;
+    w.key(KEYS[k]);
     w.begin_array();
-    w.splice(*list, threads);
-    w.end_array();
-  }
-  if (!g.findings.empty()) {
-    w.key("findings");
-    w.begin_array();
-    w.splice(findings, threads);
+    list(w, k);
     w.end_array();
   }
   w.end_object();
+}
+
+// The element count of list k of `write_layout` and the writer of its element i.
+size_t list_size(const Graph& g, size_t k) {
+  return k == 0 ? g.nodes.size() : k == 1 ? g.edges.size() : k == 2 ? g.unresolved.size() : g.findings.size();
+}
+
+void write_list_element(JsonWriter& out, const Graph& g, size_t k, size_t i) {
+  switch (k) {
+    case 0:
+      return write_node(out, g.nodes[i]);
+    case 1:
+      return write_edge(out, g.edges[i]);
+    case 2:
+      return write_unresolved(out, g.unresolved[i]);
+    default:
+      return write_finding(out, g.findings[i]);
+  }
+}
+
+unsigned map_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 16u); }
+
+void write_graph(JsonWriter& w, const Graph& g) {
+  // Every list is written ahead in slices on several threads, so that the text is then put
+  // together in one buffer sized once, with no growing copy.
+  const unsigned threads = map_threads();
+  const JsonLayout layout = w.pretty() ? JsonLayout::pretty : JsonLayout::compact;
+  const unsigned depth = w.depth() + 1;
+  std::vector<std::string> lists[4];
+  size_t bytes = 4096 + g.schema.size() + g.generator.size() + g.target.size();
+  for (size_t k = 0; k < 4; ++k) {
+    lists[k] = JsonWriter::element_slices(
+        layout, depth, list_size(g, k), [&g, k](JsonWriter& out, size_t i) { write_list_element(out, g, k, i); },
+        threads);
+    for (const std::string& slice : lists[k]) bytes += slice.size();
+  }
+  w.reserve(bytes);
+  write_layout(w, g, [&](JsonWriter& out, size_t k) { out.splice(lists[k], threads); });
 }
 
 json node_type_value(NodeType t) { return json(std::string(name_of(t))); }
@@ -556,6 +574,72 @@ std::string Graph::to_json() const {
   write_graph(w, *this);
   out.push_back('\n');
   return out;
+}
+
+bool Graph::write_json(const std::function<bool(std::string_view)>& put) const {
+  // The slices of the four lists, in text order, each made on whichever worker takes it next.
+  struct Slice {
+    size_t list, first, end;
+  };
+  std::vector<Slice> slices;
+  for (size_t k = 0; k < 4; ++k) {
+    for (size_t i = 0; i < list_size(*this, k); i += SLICE) slices.push_back({k, i, std::min(list_size(*this, k), i + SLICE)});
+  }
+  std::vector<std::string> texts(slices.size());
+  std::vector<std::exception_ptr> errors(slices.size());
+  std::unique_ptr<std::atomic<bool>[]> made(new std::atomic<bool>[slices.size()]);
+  for (size_t n = 0; n < slices.size(); ++n) made[n].store(false, std::memory_order_relaxed);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  auto work = [&] {
+    for (size_t n = next.fetch_add(1); n < slices.size() && !stop.load(); n = next.fetch_add(1)) {
+      const Slice& s = slices[n];
+      try {
+        texts[n].reserve((s.end - s.first) * RECORD_BYTES);
+        JsonWriter out(texts[n], JsonLayout::pretty, 1);  // the elements of an array of the map object
+        out.resume_array(true);
+        for (size_t i = s.first; i < s.end; ++i) write_list_element(out, *this, s.list, i);
+      } catch (...) {
+        errors[n] = std::current_exception();
+      }
+      made[n].store(true, std::memory_order_release);
+      made[n].notify_one();
+    }
+  };
+
+  bool ok = true;
+  std::string glue;
+  {
+    std::vector<std::jthread> workers;
+    // Made ahead on the workers; the stop and the join come with the first way out.
+    struct Stop {
+      std::atomic<bool>& stop;
+      ~Stop() { stop.store(true); }
+    } stopping{stop};
+    for (unsigned t = 0; t < std::min<size_t>(map_threads(), slices.size()); ++t) workers.emplace_back(work);
+    auto send = [&](std::string_view piece) {
+      if (ok && !piece.empty()) ok = put(piece);
+      if (!ok) stop.store(true);
+    };
+    size_t n = 0;
+    JsonWriter w(glue, JsonLayout::pretty);
+    write_layout(w, *this, [&](JsonWriter& out, size_t k) {
+      send(glue);
+      glue.clear();
+      for (bool first = true; n < slices.size() && slices[n].list == k; ++n, first = false) {
+        if (!ok) continue;  // the workers stopped: what is left is never made
+        made[n].wait(false, std::memory_order_acquire);
+        if (errors[n]) std::rethrow_exception(errors[n]);
+        // The separator before an array's first element is dropped, as `splice` drops it.
+        send(std::string_view(texts[n]).substr(first ? 1 : 0));
+        std::string().swap(texts[n]);
+        out.continued_array();
+      }
+    });
+  }
+  glue.push_back('\n');
+  if (ok) ok = put(glue);
+  return ok;
 }
 
 std::string Graph::to_compact_json() const {

@@ -96,6 +96,9 @@ class JsonWriter {
   /// Appends the slices made by `element_slices` at this array's depth as elements of the
   /// innermost open array, copying them on up to `threads` threads; the slices are emptied.
   void splice(std::vector<std::string>& slices, unsigned threads);
+  /// Takes the innermost open array as holding elements that were written past this writer,
+  /// straight to where its text goes.
+  void continued_array() { has_items_.back() = true; }
   /// The nesting level of the next value written.
   unsigned depth() const { return level_ + static_cast<unsigned>(has_items_.size()); }
   /// Makes room for `bytes` more bytes in the buffer at once.

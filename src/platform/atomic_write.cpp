@@ -82,18 +82,28 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-/// Writes all of `bytes` to the new file `fd` like `write_all`, in pieces after each of which the
-/// system is asked to start writing that piece to the disk: the final flush then waits for less,
-/// the disk working while the rest is still being copied. The errno of a failure, or 0.
-int write_all_flushing(int fd, std::string_view bytes) {
+/// Writes `content` to the new file `fd` like `write_all`; after each 8 MiB the system is asked
+/// to start writing them to the disk: the final flush then waits for less, the disk working
+/// while the rest is still being made and copied. The errno of a failure, or 0.
+int write_all_flushing(int fd, const Pieces& content) {
   constexpr size_t PIECE = size_t{8} << 20;
-  for (size_t done = 0; done < bytes.size(); done += PIECE) {
-    const size_t n = std::min(PIECE, bytes.size() - done);
-    if (int err = write_all(fd, bytes.substr(done, n))) return err;
-    // Only a hint: where it is refused, the flush that follows does all of the work.
-    (void)::sync_file_range(fd, static_cast<off_t>(done), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
-  }
-  return 0;
+  size_t written = 0, flushed = 0;
+  int err = 0;
+  content([&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      const std::string_view part = bytes.substr(0, PIECE - (written - flushed));
+      if ((err = write_all(fd, part)) != 0) return false;
+      written += part.size();
+      bytes.remove_prefix(part.size());
+      if (written - flushed == PIECE) {
+        // Only a hint: where it is refused, the flush that follows does all of the work.
+        (void)::sync_file_range(fd, static_cast<off_t>(flushed), static_cast<off_t>(PIECE), SYNC_FILE_RANGE_WRITE);
+        flushed = written;
+      }
+    }
+    return true;
+  });
+  return err;
 }
 
 /// flock, retried when a signal interrupts it; whether the lock is held.
@@ -158,6 +168,10 @@ Result<bool> create_new_file(const std::filesystem::path& path, std::string_view
 }
 
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes, SpecialTarget special) {
+  return replace_file(target, [bytes](const std::function<bool(std::string_view)>& put) { put(bytes); }, special);
+}
+
+Result<void> replace_file(const std::filesystem::path& target, const Pieces& content, SpecialTarget special) {
   struct stat st {};
   // The file replaced, opened only to let its cached pages go while the new file is flushed:
   // the rename would otherwise drop them itself, a large map's worth, after the flush.
@@ -176,7 +190,9 @@ Result<void> replace_file(const std::filesystem::path& target, std::string_view 
       // over it would replace the device itself.
       Fd out(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
       if (out.fd < 0) return std::unexpected(write_error(target, errno));
-      if (int err = write_all(out.fd, bytes)) return std::unexpected(write_error(target, err));
+      int err = 0;
+      content([&](std::string_view bytes) { return (err = write_all(out.fd, bytes)) == 0; });
+      if (err) return std::unexpected(write_error(target, err));
       return {};
     }
     old.fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -201,7 +217,7 @@ Result<void> replace_file(const std::filesystem::path& target, std::string_view 
     out.reset();
     return std::unexpected(write_error(target, err));
   };
-  if (int err = write_all_flushing(out.fd, bytes)) return abandon(err);
+  if (int err = write_all_flushing(out.fd, content)) return abandon(err);
   {
     // Its pages are clean: dropping them loses nothing, even if the rename then fails.
     std::jthread drop;

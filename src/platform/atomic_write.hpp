@@ -8,6 +8,7 @@
 // rename; whoever finds such a file unlocked knows that its writer is gone.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -37,6 +38,14 @@ enum class SpecialTarget {
 /// folder; any other special file is handled as `special` says. On failure the target is left
 /// as it was and the temporary file is removed.
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
+                          SpecialTarget special = SpecialTarget::write_into);
+
+/// A content made in consecutive pieces: `make(put)` hands them to `put` in order and stops once
+/// `put` returns false (the write failed).
+using Pieces = std::function<void(const std::function<bool(std::string_view)>& put)>;
+
+/// `replace_file` with a content that is written piece by piece as `content` makes it.
+Result<void> replace_file(const std::filesystem::path& target, const Pieces& content,
                           SpecialTarget special = SpecialTarget::write_into);
 
 /// Removes, in the folder of `target`, the temporary files that `replace_file` calls for that

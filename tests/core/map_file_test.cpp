@@ -637,6 +637,37 @@ TEST(JsonWriterElements, LongMapIsTheTextOfOneWriter) {
     EXPECT_TRUE((layout == JsonLayout::pretty ? g.to_json() : g.to_compact_json()) ==
                 expected + (layout == JsonLayout::pretty ? "\n" : ""));
   }
+
+  // Handed out in pieces, the same text; a refusal stops it, with the pieces before it only.
+  std::string pieces;
+  size_t count = 0;
+  EXPECT_TRUE(g.write_json([&](std::string_view piece) {
+    pieces += piece;
+    return ++count > 0;
+  }));
+  EXPECT_GT(count, 4u);
+  EXPECT_TRUE(pieces == g.to_json());
+  std::string cut;
+  size_t taken = 0;
+  EXPECT_FALSE(g.write_json([&](std::string_view piece) {
+    cut += piece;
+    return ++taken < 3;
+  }));
+  EXPECT_EQ(taken, 3u);
+  EXPECT_TRUE(g.to_json().starts_with(cut));
+}
+
+// The pieces of a map with empty lists are its text too.
+TEST(JsonWriterElements, SmallMapInPiecesIsItsText) {
+  for (Graph g : {Graph::make("t"), Graph::make("")}) {
+    if (g.target.empty()) g.nodes.push_back(Node{"repo:x", NodeType::repo, "x", std::nullopt, {}});
+    std::string pieces;
+    EXPECT_TRUE(g.write_json([&](std::string_view piece) {
+      pieces += piece;
+      return true;
+    }));
+    EXPECT_EQ(pieces, g.to_json());
+  }
 }
 
 }  // namespace

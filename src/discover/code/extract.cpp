@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "core/parallel.hpp"
+#include "platform/parallel.hpp"
 #include "platform/system.hpp"
 
 namespace tiravelon::code {
@@ -97,6 +99,10 @@ Output resolve_parsed(std::span<const Input> inputs, std::span<const Workspace> 
     std::fprintf(stderr, "    résolution : %llu ms (%llu imports)\n", millis_since(t1),
                  static_cast<unsigned long long>(out.imports.size()));
   }
+  // The parse's facts are read no more: freed on every processor, since a large tree's take long
+  // to free (those the cache shares only lose a reference).
+  parallel_chunks(parsed.facts.size(), 256, [&](size_t e) { parsed.facts[e].reset(); },
+                  platform::default_parallelism());
   return out;
 }
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/i18n.hpp"
 #include "core/ids.hpp"
@@ -304,8 +307,13 @@ void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found) {
   }
   edges.emit(graph);
 
+  // The map holds many nodes, the walk few: only the walk's ids are looked for in the map.
+  std::unordered_set<std::string_view> made;
+  for (const auto& [id, node] : walk.nodes) made.insert(id);
   std::set<std::string_view> present;
-  for (const tiravelon::Node& node : graph.nodes) present.insert(node.id);
+  for (const tiravelon::Node& node : graph.nodes) {
+    if (made.contains(node.id)) present.insert(node.id);
+  }
   std::vector<tiravelon::Node> added;
   for (auto& [id, node] : walk.nodes) {
     if (!present.contains(id)) added.push_back(std::move(node));
