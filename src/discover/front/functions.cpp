@@ -145,8 +145,10 @@ std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& dec
     if (single) {
       params_text = *single;
     } else {
+      // A parameter list is short: read from its start, it closes where the memo of the whole
+      // text's brackets would close it, without that memo's pass over every byte of the text.
       size_t p = m.end();
-      size_t close = call_end(text, p);
+      size_t close = p + clients::call_len(text.substr(p));
       params_text = text.substr(p, close - p);
       r = std::min(close + 1, text.size());
     }
