@@ -254,7 +254,8 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer,
         Error(fmt::format("la cible doit être un dossier : {}", unicode::lossy(root.native()))));
   }
 
-  ScanState s{.observer = observer};
+  auto state = std::unique_ptr<ScanState>(new ScanState{.observer = observer});
+  ScanState& s = *state;
   s.root = root;
   s.target_name = target_name_of(root);
   s.start = std::chrono::steady_clock::now();
@@ -329,6 +330,10 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer,
     }
   }
   Scan done{std::move(s.graph), s.stats};
+  // A process that keeps nothing ends soon after its scan: the system takes the state's memory
+  // back at once, where freeing its texts, tables and parse results one by one takes a large
+  // tree longer than anything the scan does after its sort. Every thread of the scan is done.
+  if (keep == Keep::nothing) static_cast<void>(state.release());
   if (keep == Keep::for_rescan) {
     LastScan& last = last_scan();
     std::lock_guard lock(last.mutex);
