@@ -1,9 +1,14 @@
 #include "platform/system.hpp"
 
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <thread>
 
+#include "core/parallel.hpp"
 #include "core/unicode.hpp"
 
 namespace tiravelon::platform {
@@ -19,6 +24,19 @@ class SteadyClock final : public Clock {
 };
 
 }  // namespace
+
+void prefault(void* at, size_t bytes) {
+  static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  constexpr size_t PIECE = size_t{2} << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(at) + page - 1) / page * page;
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + bytes) / page * page;
+  if (to <= from) return;
+  const size_t pieces = (to - from + PIECE - 1) / PIECE;
+  parallel_for(pieces, [&](size_t k) {
+    const uintptr_t start = from + k * PIECE;
+    (void)::madvise(reinterpret_cast<void*>(start), std::min<uintptr_t>(PIECE, to - start), MADV_POPULATE_WRITE);
+  }, std::clamp(processor_count(), 1u, 16u));
+}
 
 unsigned processor_count() {
   // The processors this process may run on (a CPU set from taskset or a container counts), not

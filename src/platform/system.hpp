@@ -16,6 +16,12 @@ namespace tiravelon::platform {
 /// Number of logical processors this process may run on; 1 when it cannot be learned.
 unsigned processor_count();
 
+/// Makes the memory pages of `[at, at + bytes)` present, on several threads, without writing to
+/// them: for a large fresh buffer that one thread is about to fill, whose first touches would
+/// otherwise fall on that thread a page at a time. Best effort: where the system cannot, the
+/// pages come as they are touched.
+void prefault(void* at, size_t bytes);
+
 /// A native name or path as UTF-8 text, each invalid sequence replaced by one U+FFFD.
 std::string to_utf8(std::string_view native);
 /// `to_utf8` of a path's native form.

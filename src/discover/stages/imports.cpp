@@ -19,6 +19,7 @@
 #include "discover/flows/link.hpp"
 #include "discover/state.hpp"
 #include "platform/parallel.hpp"
+#include "platform/system.hpp"
 
 namespace tiravelon::discover {
 
@@ -59,6 +60,7 @@ void add_import_edges(ScanState& s) {
   const size_t first = edges.size();
   // Room as well for the edges the later stages add, so that they do not move these.
   edges.reserve(first + imports.size() + (first + imports.size()) / 4);
+  platform::prefault(edges.data() + first, (edges.capacity() - first) * sizeof(Edge));
   edges.resize(first + imports.size());
   parallel_chunks(imports.size(), 512, [&](size_t n) { edges[first + n] = import_edge(s, imports[n]); },
                   platform::default_parallelism());
