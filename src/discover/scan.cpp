@@ -12,6 +12,7 @@
 #include "core/i18n.hpp"
 #include "core/unicode.hpp"
 #include "discover/state.hpp"
+#include "core/parallel.hpp"
 #include "platform/parallel.hpp"
 
 namespace tiravelon::discover {
@@ -82,14 +83,46 @@ bool has_kept_scan() {
 // What the map depends on once the walk is done: the target's name, the repositories, every file
 // record (path, owner, size, content hash, whether its text was loaded) and the language of the
 // map's messages.
+// Each field goes in with its length before it, so that no two lists of fields give one key.
+template <class Out>
+void put_field(Out& out, std::string_view text) {
+  uint64_t n = text.size();
+  out.update(std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
+  out.update(text);
+}
+
+template <class Out>
+void put_number(Out& out, uint64_t n) {
+  put_field(out, std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
+}
+
+// Bytes gathered to be digested at once.
+struct Gathered {
+  std::string bytes;
+  void update(std::string_view more) { bytes.append(more); }
+};
+
 std::string scan_key(const ScanState& s) {
+  // The file records, most of what is digested, go in runs digested on every processor; the key
+  // takes the runs' digests in order.
+  constexpr size_t RUN = 1024;
+  std::vector<std::string> runs((s.files.size() + RUN - 1) / RUN);
+  parallel_for(runs.size(), [&](size_t r) {
+    Gathered g;
+    for (size_t i = r * RUN; i < std::min(s.files.size(), (r + 1) * RUN); ++i) {
+      const FileRecord& f = s.files[i];
+      put_field(g, f.path);
+      put_field(g, f.hash);
+      put_number(g, f.repo);
+      put_number(g, f.size);
+      put_number(g, f.text.has_value());
+    }
+    runs[r] = blake3_hex(g.bytes);
+  }, platform::default_parallelism());
+
   Blake3 h;
-  auto field = [&h](std::string_view text) {
-    uint64_t n = text.size();
-    h.update(std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
-    h.update(text);
-  };
-  auto number = [&field](uint64_t n) { field(std::string_view(reinterpret_cast<const char*>(&n), sizeof n)); };
+  auto field = [&h](std::string_view text) { put_field(h, text); };
+  auto number = [&h](uint64_t n) { put_number(h, n); };
   field(s.target_name);
   number(static_cast<uint64_t>(lang()));
   number(s.repos.size());
@@ -100,13 +133,7 @@ std::string scan_key(const ScanState& s) {
     number(r.git);
   }
   number(s.files.size());
-  for (const FileRecord& f : s.files) {
-    field(f.path);
-    field(f.hash);
-    number(f.repo);
-    number(f.size);
-    number(f.text.has_value());
-  }
+  for (const std::string& run : runs) h.update(run);
   return h.hex();
 }
 
