@@ -219,9 +219,15 @@ Result<void> replace_file(const std::filesystem::path& target, const Pieces& con
   };
   if (int err = write_all_flushing(out.fd, content)) return abandon(err);
   {
-    // Its pages are clean: dropping them loses nothing, even if the rename then fails.
+    // Dropping cached pages loses nothing, even if the rename then fails: the system writes out
+    // first whatever is not on the disk yet. A thread that cannot be started drops nothing.
     std::jthread drop;
-    if (old.fd >= 0) drop = std::jthread([fd = old.fd] { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); });
+    if (old.fd >= 0) {
+      try {
+        drop = std::jthread([fd = old.fd] { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); });
+      } catch (const std::system_error&) {
+      }
+    }
     if (::fsync(out.fd) != 0) return abandon(errno);
   }
   // The lock is held through the rename, so that no cleanup takes the finished file for a dead
