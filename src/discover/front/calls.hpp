@@ -126,6 +126,8 @@ using Infos = std::vector<std::optional<FileInfo>>;
 /// `blanked_sources` of `files`. Each file's facts depend on its own text only, so they can be
 /// made before the imports the scan follows are resolved.
 Infos site_facts(std::span<const endpoints::Input> files, std::vector<std::string> blanked);
+/// The same from texts that other readers still read: each file's facts take a copy.
+Infos site_facts(std::span<const endpoints::Input> files, std::span<const std::string> blanked);
 /// The call sites of `sites(files, resolve)`, from the `site_facts` of `files`.
 std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& resolve, Infos infos);
 /// Every wrapper found, by (defining file, function name).

@@ -409,6 +409,14 @@ Infos site_facts(std::span<const endpoints::Input> files, std::vector<std::strin
   return infos;
 }
 
+Infos site_facts(std::span<const endpoints::Input> files, std::span<const std::string> blanked) {
+  Infos infos(files.size());
+  clients::parallel_by_size(files, [&](size_t i) {
+    if (takes_part(files[i].path)) infos[i] = file_facts(std::string(blanked[i]));
+  });
+  return infos;
+}
+
 std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& resolve, Infos infos) {
   Scan scan{files, resolve, {}, {}, {}, {}};
   scan.facts(std::move(infos));

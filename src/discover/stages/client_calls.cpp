@@ -389,23 +389,6 @@ std::vector<clients::Call> merge_front_calls(std::vector<clients::Call> server, 
 
 namespace {
 
-// What the stage reads from each text alone: the calls of server-side code and the facts of
-// front-end sources.
-struct TextCalls {
-  std::vector<clients::Call> server;
-  front::Infos facts;
-};
-
-TextCalls read_texts(std::span<const endpoints::Input> inputs) {
-  const endpoints::ProtoMap protos = endpoints::protos(inputs);
-  // Both readers of JavaScript text read it with its comments blanked: blanked once, for both.
-  std::vector<std::string> blanked = front::blanked_sources(inputs);
-  TextCalls out;
-  out.server = clients::extract(inputs, protos, blanked);
-  out.facts = front::site_facts(inputs, std::move(blanked));
-  return out;
-}
-
 std::vector<endpoints::Input> inputs_of(const ScanState& s) {
   std::vector<endpoints::Input> inputs;
   inputs.reserve(s.files.size());
@@ -416,31 +399,56 @@ std::vector<endpoints::Input> inputs_of(const ScanState& s) {
 // Every client call of the scan, from what was read of the texts: the front-end call sites follow
 // names across files through the imports the parse resolved, keyed by the line of each import's
 // specifier.
-std::vector<clients::Call> calls_of(const ScanState& s, std::span<const endpoints::Input> inputs, TextCalls read) {
+// The front-end call sites of the scan: they follow names across files through the imports the
+// parse resolved, keyed by the line of each import's specifier.
+std::vector<clients::Call> front_calls(const ScanState& s, std::span<const endpoints::Input> inputs,
+                                       front::Infos facts) {
   const front::Resolve resolve = [&s](size_t file, uint32_t line) -> std::optional<size_t> {
     auto it = s.resolved_imports.find({file, line});
     if (it == s.resolved_imports.end()) return std::nullopt;
     return it->second;
   };
-  const std::vector<front::Site> sites = front::sites(inputs, resolve, std::move(read.facts));
-  std::vector<clients::Call> front = front_site_calls(std::span<const front::Site>(sites), inputs);
-  return merge_front_calls(std::move(read.server), std::move(front), inputs);
+  const std::vector<front::Site> sites = front::sites(inputs, resolve, std::move(facts));
+  return front_site_calls(std::span<const front::Site>(sites), inputs);
 }
 
 }  // namespace
 
+// What the stage reads of the texts, in jobs of their own: the comment-blanked JavaScript and the
+// facts of front-end sources, then at once the calls of server-side code (from the same blanked
+// texts) and the call sites (from the facts and the resolved imports). Waited for in the order
+// the jobs start one another.
 struct CallTexts {
   std::vector<endpoints::Input> inputs;
-  std::future<TextCalls> read;
-  /// Started once the resolved imports are known; declared last, so that it is waited for first.
+  std::vector<std::string> blanked;  ///< made by the facts job, before it starts the server job
+  std::future<front::Infos> facts;
+  std::future<std::vector<clients::Call>> server;
   std::future<std::vector<clients::Call>> calls;
+
+  CallTexts() = default;
+  CallTexts(const CallTexts&) = delete;
+  CallTexts& operator=(const CallTexts&) = delete;
+  ~CallTexts() {
+    if (calls.valid()) calls.wait();
+    if (facts.valid()) facts.wait();
+    if (server.valid()) server.wait();
+  }
 };
 
 void start_call_texts(ScanState& s) {
   auto texts = std::make_shared<CallTexts>();
   texts->inputs = inputs_of(s);
   CallTexts* t = texts.get();
-  t->read = std::async(std::launch::async, [t] { return read_texts(t->inputs); });
+  t->facts = std::async(std::launch::async, [t] {
+    // Both readers of JavaScript text read it with its comments blanked: blanked once, for both.
+    t->blanked = front::blanked_sources(t->inputs);
+    front::Infos facts = front::site_facts(t->inputs, std::span<const std::string>(t->blanked));
+    // Beside the call sites, which wait for the facts only.
+    t->server = std::async(std::launch::async, [t] {
+      return clients::extract(t->inputs, endpoints::protos(t->inputs), t->blanked);
+    });
+    return facts;
+  });
   s.call_texts = std::move(texts);
 }
 
@@ -448,7 +456,10 @@ void start_call_sites(ScanState& s) {
   if (!s.call_texts) start_call_texts(s);
   CallTexts* t = s.call_texts.get();
   if (t->calls.valid()) return;
-  t->calls = std::async(std::launch::async, [t, &s] { return calls_of(s, t->inputs, t->read.get()); });
+  t->calls = std::async(std::launch::async, [t, &s] {
+    std::vector<clients::Call> front = front_calls(s, t->inputs, t->facts.get());
+    return merge_front_calls(t->server.get(), std::move(front), t->inputs);
+  });
 }
 
 Result<void> stage_client_calls(ScanState& s) {
