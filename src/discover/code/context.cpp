@@ -105,13 +105,16 @@ void join(Output& into, std::span<Output> parts) {
   size_t imports = into.imports.size();
   for (const Output& part : parts) imports += part.imports.size();
   into.imports.reserve(imports);
+  // The parts come in file order, so most keys land at the end of the maps: hinted there.
   for (Output& part : parts) {
     into.imports.insert(into.imports.end(), part.imports.begin(), part.imports.end());
-    for (auto& [file, names] : part.externals) into.externals[file].merge(names);
+    for (auto& [file, names] : part.externals) {
+      into.externals.try_emplace(into.externals.end(), file)->second.merge(names);
+    }
     into.imported_names.merge(part.imported_names);
-    for (auto& [file, list] : part.smells) into.smells.insert_or_assign(file, std::move(list));
-    for (auto& [file, found] : part.flows) into.flows.insert_or_assign(file, std::move(found));
-    for (auto& [file, lang] : part.langs) into.langs.insert_or_assign(file, lang);
+    for (auto& [file, list] : part.smells) into.smells.insert_or_assign(into.smells.end(), file, std::move(list));
+    for (auto& [file, found] : part.flows) into.flows.insert_or_assign(into.flows.end(), file, std::move(found));
+    for (auto& [file, lang] : part.langs) into.langs.insert_or_assign(into.langs.end(), file, lang);
     into.over_budget.insert(into.over_budget.end(), part.over_budget.begin(), part.over_budget.end());
   }
 }
