@@ -230,6 +230,20 @@ TEST(WalkFiles, NonUtf8NamesGiveReplacedPaths) {
   EXPECT_EQ(paths(w), (std::vector<std::string>{"dir\xEF\xBF\xBD/caf\xEF\xBF\xBD.txt"}));
 }
 
+// Two names that are not UTF-8 can read alike; their records still come in one order, by content.
+TEST(WalkFiles, NamesThatReadAlikeAreOrderedByContent) {
+  TempTree tree;
+  for (char c = '\x80'; c != '\x90'; ++c) tree.file(std::string("caf") + c + ".txt", std::string(1, c));
+  FileWalk w = walked(tree.root());
+  ASSERT_EQ(w.records.size(), 16u);
+  std::vector<std::string> hashes;
+  for (const FileRecord& r : w.records) {
+    EXPECT_EQ(r.path, "caf\xEF\xBF\xBD.txt");
+    hashes.push_back(r.hash);
+  }
+  EXPECT_TRUE(std::is_sorted(hashes.begin(), hashes.end()));
+}
+
 TEST(WalkFiles, UnreadableEntriesAreSkippedAndNamed) {
   platform::MemoryFileSystem fs;
   fs.add_file("/t/ok.txt", "ok");
