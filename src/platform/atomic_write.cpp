@@ -217,7 +217,15 @@ Result<void> replace_file(const std::filesystem::path& target, const Pieces& con
     out.reset();
     return std::unexpected(write_error(target, err));
   };
-  if (int err = write_all_flushing(out.fd, content)) return abandon(err);
+  int err = 0;
+  try {
+    err = write_all_flushing(out.fd, content);
+  } catch (...) {
+    // Whatever stopped the making of the content leaves no temporary file behind.
+    ::unlink(temp->c_str());
+    throw;
+  }
+  if (err) return abandon(err);
   {
     // Dropping cached pages loses nothing, even if the rename then fails: the system writes out
     // first whatever is not on the disk yet. A thread that cannot be started drops nothing.

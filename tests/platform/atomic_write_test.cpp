@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "temp_tree.hpp"
@@ -59,6 +60,31 @@ TEST(ReplaceFile, WritesAndReplacesLeavingNoTemporaryFile) {
   for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 131) >> 7);
   ASSERT_TRUE(replace_file(target, large).has_value());
   EXPECT_TRUE(slurp(target) == large);
+  EXPECT_EQ(entries(tree.root()), 1u);
+}
+
+// A content made in pieces lands whole; one whose making fails leaves the old file and no
+// temporary file.
+TEST(ReplaceFile, ContentInPiecesLandsWholeOrNotAtAll) {
+  TempTree tree;
+  auto target = tree.path("out.json");
+  ASSERT_TRUE(replace_file(target, "old").has_value());
+  const Pieces pieces = [](const std::function<bool(std::string_view)>& put) {
+    for (int i = 0; i < 1000; ++i) {
+      if (!put(std::string(9'000 + i, static_cast<char>('a' + i % 26)))) return;
+    }
+  };
+  ASSERT_TRUE(replace_file(target, pieces).has_value());
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += std::string(9'000 + i, static_cast<char>('a' + i % 26));
+  EXPECT_TRUE(slurp(target) == expected);
+
+  const Pieces failing = [](const std::function<bool(std::string_view)>& put) {
+    put("half");
+    throw std::runtime_error("no memory left");
+  };
+  EXPECT_THROW((void)replace_file(target, failing), std::runtime_error);
+  EXPECT_TRUE(slurp(target) == expected);
   EXPECT_EQ(entries(tree.root()), 1u);
 }
 
