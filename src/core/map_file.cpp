@@ -154,6 +154,19 @@ constexpr size_t SLICE = 2048;
 // Bytes reserved per element of a slice.
 constexpr size_t RECORD_BYTES = 1024;
 
+// Elements `[first, end)` of an array nested `depth` levels deep, each written by `write`, into
+// `text`: a slice that begins with its separator, as a writer going through the whole array puts
+// it there.
+template <class Write>
+void write_slice(std::string& text, JsonLayout layout, unsigned depth, size_t first, size_t end, Write&& write) {
+  // Room for records of a generous size up front: pages never written cost nothing, while
+  // growing the text copies it and touches new pages again.
+  text.reserve((end - first) * RECORD_BYTES);
+  JsonWriter slice(text, layout, depth);
+  slice.resume_array(true);
+  for (size_t i = first; i < end; ++i) write(slice, i);
+}
+
 }  // namespace
 
 std::vector<std::string> JsonWriter::element_slices(JsonLayout layout, unsigned depth, size_t count,
@@ -161,17 +174,9 @@ std::vector<std::string> JsonWriter::element_slices(JsonLayout layout, unsigned 
                                                     unsigned threads) {
   const size_t slices = (count + SLICE - 1) / SLICE;
   std::vector<std::string> texts(slices);
-  // Each slice gets a writer resumed inside a non-empty array at the array's depth, so that its
-  // separators and indentation are the ones a writer going through the whole array puts there;
-  // `splice` drops the separator that would stand before the array's first element.
+  // Each slice begins with its separator; `splice` drops the one before the array's first element.
   parallel_for(slices, [&](size_t k) {
-    const size_t end = std::min(count, (k + 1) * SLICE);
-    // Room for records of a generous size up front: pages never written cost nothing, while
-    // growing the text copies it and touches new pages again.
-    texts[k].reserve((end - k * SLICE) * RECORD_BYTES);
-    JsonWriter slice(texts[k], layout, depth);
-    slice.resume_array(true);
-    for (size_t i = k * SLICE; i < end; ++i) write(slice, i);
+    write_slice(texts[k], layout, depth, k * SLICE, std::min(count, (k + 1) * SLICE), write);
   }, count < 2 * SLICE ? 1 : threads);
   return texts;
 }
@@ -595,10 +600,9 @@ bool Graph::write_json(const std::function<bool(std::string_view)>& put) const {
     for (size_t n = next.fetch_add(1); n < slices.size() && !stop.load(); n = next.fetch_add(1)) {
       const Slice& s = slices[n];
       try {
-        texts[n].reserve((s.end - s.first) * RECORD_BYTES);
-        JsonWriter out(texts[n], JsonLayout::pretty, 1);  // the elements of an array of the map object
-        out.resume_array(true);
-        for (size_t i = s.first; i < s.end; ++i) write_list_element(out, *this, s.list, i);
+        // The elements of an array of the map object.
+        write_slice(texts[n], JsonLayout::pretty, 1, s.first, s.end,
+                    [&](JsonWriter& out, size_t i) { write_list_element(out, *this, s.list, i); });
       } catch (...) {
         errors[n] = std::current_exception();
       }

@@ -206,6 +206,13 @@ std::vector<const std::string*> ScanState::unit_of_files() const {
   return out;
 }
 
+std::vector<endpoints::Input> text_inputs(const ScanState& s) {
+  std::vector<endpoints::Input> inputs;
+  inputs.reserve(s.files.size());
+  for (const FileRecord& f : s.files) inputs.push_back(endpoints::Input{f.path, text_of(f)});
+  return inputs;
+}
+
 const std::string* ScanState::unit_id_of_file(size_t file) const {
   const Unit* u = file_units[file];
   return u ? &graph.nodes[u->node].id : nullptr;

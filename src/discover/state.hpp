@@ -23,6 +23,7 @@
 #include "discover/walk.hpp"
 #include "discover/code/output.hpp"
 #include "discover/code/parse.hpp"
+#include "discover/endpoints/endpoints.hpp"
 #include "discover/manifests/manifest.hpp"
 #include "discover/services/services.hpp"
 
@@ -152,6 +153,11 @@ struct ScanState {
   /// The unit node id of file record `file`, or null; valid while no node is added.
   const std::string* unit_id_of_file(size_t file) const;
 };
+
+/// The text the walk loaded for `f`, empty when it loaded none.
+inline std::string_view text_of(const FileRecord& f) { return f.text ? std::string_view(*f.text) : std::string_view(); }
+/// The path and loaded text of every file record, in record order, as the text readers take them.
+std::vector<endpoints::Input> text_inputs(const ScanState& s);
 
 /// The map of the last scan when it was made from exactly what `key` digests (see scan.cpp),
 /// reported to the observer as a finished scan (or the cancellation the observer asked for);

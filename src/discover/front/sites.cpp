@@ -401,20 +401,26 @@ std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& 
   return sites(files, resolve, site_facts(files, std::move(blanked)));
 }
 
-Infos site_facts(std::span<const endpoints::Input> files, std::vector<std::string> blanked) {
+namespace {
+
+// The facts of every file of `files` that takes part, from the blanked text `text(i)` gives.
+template <class Text>
+Infos facts_of(std::span<const endpoints::Input> files, Text&& text) {
   Infos infos(files.size());
   clients::parallel_by_size(files, [&](size_t i) {
-    if (takes_part(files[i].path)) infos[i] = file_facts(std::move(blanked[i]));
+    if (takes_part(files[i].path)) infos[i] = file_facts(text(i));
   });
   return infos;
 }
 
+}  // namespace
+
+Infos site_facts(std::span<const endpoints::Input> files, std::vector<std::string> blanked) {
+  return facts_of(files, [&](size_t i) { return std::move(blanked[i]); });
+}
+
 Infos site_facts(std::span<const endpoints::Input> files, std::span<const std::string> blanked) {
-  Infos infos(files.size());
-  clients::parallel_by_size(files, [&](size_t i) {
-    if (takes_part(files[i].path)) infos[i] = file_facts(std::string(blanked[i]));
-  });
-  return infos;
+  return facts_of(files, [&](size_t i) { return std::string(blanked[i]); });
 }
 
 std::vector<Site> sites(std::span<const endpoints::Input> files, const Resolve& resolve, Infos infos) {

@@ -29,8 +29,6 @@ constexpr std::array<std::string_view, 4> MESSAGES = {OWN_UNIT, NOT_DECLARED, TI
 constexpr std::string_view GATEWAY_RULE = "spring.gateway-route@1";
 constexpr std::string_view PATH_PROXIMITY = "proximité de chemin";
 
-std::string_view text_of(const FileRecord& f) { return f.text ? std::string_view(*f.text) : std::string_view(); }
-
 std::string_view rule_of(std::string_view protocol) {
   if (protocol == "grpc") return "grpc.client-stub@1";
   if (protocol == "soap") return "wcf.client-proxy@1";
@@ -389,16 +387,6 @@ std::vector<clients::Call> merge_front_calls(std::vector<clients::Call> server, 
 
 namespace {
 
-std::vector<endpoints::Input> inputs_of(const ScanState& s) {
-  std::vector<endpoints::Input> inputs;
-  inputs.reserve(s.files.size());
-  for (const FileRecord& f : s.files) inputs.push_back(endpoints::Input{f.path, text_of(f)});
-  return inputs;
-}
-
-// Every client call of the scan, from what was read of the texts: the front-end call sites follow
-// names across files through the imports the parse resolved, keyed by the line of each import's
-// specifier.
 // The front-end call sites of the scan: they follow names across files through the imports the
 // parse resolved, keyed by the line of each import's specifier.
 std::vector<clients::Call> front_calls(const ScanState& s, std::span<const endpoints::Input> inputs,
@@ -437,7 +425,7 @@ struct CallTexts {
 
 void start_call_texts(ScanState& s) {
   auto texts = std::make_shared<CallTexts>();
-  texts->inputs = inputs_of(s);
+  texts->inputs = text_inputs(s);
   CallTexts* t = texts.get();
   t->facts = std::async(std::launch::async, [t] {
     // Both readers of JavaScript text read it with its comments blanked: blanked once, for both.

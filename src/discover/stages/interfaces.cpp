@@ -16,8 +16,6 @@ namespace tiravelon::discover {
 
 namespace {
 
-std::string_view text_of(const FileRecord& f) { return f.text ? std::string_view(*f.text) : std::string_view(); }
-
 Edge exposes_edge(const ScanState& s, const endpoints::Found& found, const std::string& unit,
                   const std::string& endpoint, const LineIndex& lines) {
   std::string_view text = text_of(s.files[found.file]);
@@ -89,9 +87,7 @@ void build_edges(const ScanState& s, const std::vector<endpoints::Found>& found,
 }  // namespace
 
 Result<void> stage_interfaces(ScanState& s) {
-  std::vector<endpoints::Input> inputs;
-  inputs.reserve(s.files.size());
-  for (const FileRecord& f : s.files) inputs.push_back(endpoints::Input{f.path, text_of(f)});
+  const std::vector<endpoints::Input> inputs = text_inputs(s);
 
   // Routers are mounted from files that import them. Reading the bindings of a file blanks its
   // whole text, so they are read only for the few files whose mount calls name an import.
