@@ -131,6 +131,9 @@ class Visitor final : public FileVisitor {
  public:
   Visitor(Node root, std::string_view text) : FileVisitor(text), v_(vocab()), root_(root) {}
 
+  // Every kind the rules act on has children.
+  bool acts_on_leaves() const override { return false; }
+
   void visit(Node node, std::span<const Node> ancestors) override {
     switch (v_.of(node)) {
       case K::catch_clause:

@@ -213,6 +213,9 @@ class Visitor final : public FileVisitor {
   Visitor(std::string_view text, Aliases aliases)
       : FileVisitor(text), v_(vocab()), aliases_(std::move(aliases)) {}
 
+  // Every kind the rules act on has children.
+  bool acts_on_leaves() const override { return false; }
+
   void visit(Node node, std::span<const Node> ancestors) override {
     switch (v_.of(node)) {
       case K::except_clause:

@@ -160,6 +160,8 @@ void read_imports(Lang lang, Node root, std::string_view text, std::vector<Spec>
   const Vocabulary& v = syntax::vocabulary(lang);
   auto reader = lang == Lang::python ? read_python : lang == Lang::go ? read_go : read_js;
   const Sealed* sealed = sealed_of(lang);
+  // The readers act on no leaf.
+  static const syntax::LeafKinds NO_LEAF;
   syntax::walk(
       root,
       [&](Node node, std::span<const Node> ancestors) {
@@ -167,7 +169,7 @@ void read_imports(Lang lang, Node root, std::string_view text, std::vector<Spec>
         reader(v, node, text, out);
         return !sealed || !(*sealed)(node);
       },
-      /*named_only=*/true);
+      /*named_only=*/true, also && also->acts_on_leaves() ? nullptr : &NO_LEAF);
 }
 
 std::vector<std::string_view> python_import_names(const Vocabulary& v, Node node,

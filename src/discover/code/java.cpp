@@ -46,6 +46,8 @@ JavaNames java_names(Node root, std::string_view text, SmellVisitor* also) {
   const Vocabulary& v = syntax::vocabulary(Lang::java);
   JavaNames names;
   std::unordered_set<std::string_view> seen;
+  // Of the leaves, only type names are read.
+  static const syntax::LeafKinds leaves{v.id(K::type_identifier)};
   auto record = [&](Node node) {
     std::string_view s = node.text(text);
     if (s.empty() || s[0] < 'A' || s[0] > 'Z') return;
@@ -90,7 +92,7 @@ JavaNames java_names(Node root, std::string_view text, SmellVisitor* also) {
         }
         return true;
       },
-      /*named_only=*/true);
+      /*named_only=*/true, also && also->acts_on_leaves() ? nullptr : &leaves);
   for (std::string_view name : java_top_names(root, text)) names.top.emplace_back(name);
   return names;
 }

@@ -62,6 +62,9 @@ class FlowRider final : public SmellVisitor {
     if (detector_) detector_->visit(node);
   }
   std::vector<smells::Smell> finish() override { return {}; }
+  bool acts_on_leaves() const override {
+    return (rules_ && rules_->acts_on_leaves()) || (detector_ && detector_->acts_on_leaves());
+  }
 
  private:
   SmellVisitor* rules_;

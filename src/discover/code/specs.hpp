@@ -113,6 +113,9 @@ class SmellVisitor {
   virtual void visit(syntax::Node node, std::span<const syntax::Node> ancestors) = 0;
   /// The smells found, in the order the rules made them, once every node was visited.
   virtual std::vector<smells::Smell> finish() = 0;
+  /// Whether `visit` acts on any node without children. A walk that feeds only readers that act
+  /// on none passes those leaves over: they are nearly half of a tree's named nodes.
+  virtual bool acts_on_leaves() const { return true; }
 };
 
 /// The analysers that share the single parse besides the import readers. An empty slot adds

@@ -8,6 +8,7 @@
 #include <tree_sitter/api.h>
 
 #include <array>
+#include <initializer_list>
 #include <new>
 #include <cstdint>
 #include <optional>
@@ -201,6 +202,8 @@ class Vocabulary {
   }
   /// The id of field `f`.
   TSFieldId id(F f) const { return fields_[static_cast<size_t>(f)]; }
+  /// The id of kind `k`.
+  TSSymbol id(K k) const { return kinds_[static_cast<size_t>(k)]; }
   /// The first child of `node` under field `f`.
   Node field(Node node, F f) const { return node.field(id(f)); }
 
@@ -212,27 +215,57 @@ class Vocabulary {
 /// The vocabulary of `lang`'s grammar, built once per process.
 const Vocabulary& vocabulary(Lang lang);
 
+/// The kinds of node without children that a walk hands to its visitor (see `walk`). Most nodes
+/// of a tree are such leaves (names, numbers, comments), and most readers act on none of them.
+class LeafKinds {
+ public:
+  /// No leaf kind at all.
+  LeafKinds() = default;
+  /// The kinds with these ids (0 ones, which no node carries, left out).
+  LeafKinds(std::initializer_list<TSSymbol> kinds) {
+    for (TSSymbol k : kinds) {
+      if (k == 0) continue;
+      if (k >= in_.size()) in_.resize(size_t{k} + 1, 0);
+      in_[k] = 1;
+    }
+  }
+  /// Never null, even for no kind: the walk reads a null table as "every leaf".
+  const unsigned char* data() const {
+    static constexpr unsigned char NONE = 0;
+    return in_.empty() ? &NONE : in_.data();
+  }
+  uint32_t size() const { return static_cast<uint32_t>(in_.size()); }
+
+ private:
+  std::vector<unsigned char> in_;
+};
+
 /// Walks the subtree of `root` (root included) in document pre-order without recursion.
 /// `visit(node, ancestors)` gets the chain of ancestors from `root` down to the node's parent and
 /// returns whether to enter the node's children. With `named_only`, anonymous nodes are neither
-/// visited nor entered, which is the order of a walk over named children.
+/// visited nor entered, which is the order of a walk over named children. With `leaves`, a node
+/// below `root` without children is visited only when its kind is one of them; other nodes are
+/// visited as before, so the chains of ancestors are the same.
 template <class Visit>
-void walk(Node root, Visit&& visit, bool named_only = false) {
+void walk(Node root, Visit&& visit, bool named_only = false, const LeafKinds* leaves = nullptr) {
   struct Context {
     Visit& visit;
     std::vector<Node> path;
   } context{visit, {}};
   // The runtime's walk hands each node its depth; the chain of ancestors is the path of entered
   // nodes cut to that depth.
-  auto step = [](void* raw, TSNode ts_node, uint32_t depth) -> bool {
+  auto step = [](void* raw, TSNode ts_node, TSSymbol symbol, uint32_t depth) -> bool {
     Context& c = *static_cast<Context*>(raw);
     c.path.resize(depth);
-    Node node(ts_node, ts_node_symbol(ts_node));
+    Node node(ts_node, symbol);
     if (!c.visit(node, std::span<const Node>(c.path))) return false;
     c.path.push_back(node);
     return true;
   };
-  if (!ts_preorder_walk(root.raw(), named_only, step, &context)) throw std::bad_alloc();
+  if (!ts_preorder_walk(root.raw(), named_only, leaves ? leaves->data() : nullptr, leaves ? leaves->size() : 0,
+                        step, &context)) {
+    throw std::bad_alloc();
+  }
 }
 
 }  // namespace tiravelon::code::syntax

@@ -79,6 +79,8 @@ class Rider {
   virtual void visit(Node node) = 0;
   /// Appends the flows and declared names found, in the order found, to `found`.
   virtual void finish(Found& found) = 0;
+  /// Whether `visit` acts on any node without children (see `code::SmellVisitor`).
+  virtual bool acts_on_leaves() const { return true; }
 };
 
 /// The riding detector of `lang` for the tree `root` of `text`; null for a language whose

@@ -43,6 +43,8 @@ std::string local_name(std::string_view path);
 class Detector final : public Rider {
  public:
   Detector(Node root, std::string_view text);
+  /// Every kind the detector acts on has children.
+  bool acts_on_leaves() const override { return false; }
   void visit(Node node) override;
   void finish(Found& found) override;
 

@@ -39,6 +39,8 @@ Ctx context(Node root, std::string_view text);
 class Detector final : public Rider {
  public:
   Detector(Node root, std::string_view text);
+  /// Every kind the detector acts on has children.
+  bool acts_on_leaves() const override { return false; }
   void visit(Node node) override;
   void finish(Found& found) override;
 

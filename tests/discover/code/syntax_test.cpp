@@ -2,6 +2,7 @@
 // same nodes, in the same order, with the same positions, aliases and ancestors, in every grammar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,16 +24,20 @@ Seen seen(Node node, std::span<const Node> ancestors) {
               ancestors.empty() ? nullptr : ancestors.back().raw().id};
 }
 
-// The walk as a tree cursor makes it: first child, next sibling, parent.
+// The walk as a tree cursor makes it: first child, next sibling, parent. With `leaf_kinds`, a
+// node below `root` without children is kept only when its kind is one of them.
 template <class Enter>
-std::vector<Seen> by_cursor(Node root, bool named_only, Enter enter) {
+std::vector<Seen> by_cursor(Node root, bool named_only, Enter enter,
+                            const std::vector<TSSymbol>* leaf_kinds = nullptr) {
   std::vector<Seen> out;
   TSTreeCursor cursor = ts_tree_cursor_new(root.raw());
   std::vector<Node> path;
   for (;;) {
     Node node(ts_tree_cursor_current_node(&cursor));
     bool in = false;
-    if (!named_only || node.named()) {
+    bool passed_over = leaf_kinds && !path.empty() && node.child_count() == 0 &&
+                       std::find(leaf_kinds->begin(), leaf_kinds->end(), node.symbol()) == leaf_kinds->end();
+    if ((!named_only || node.named()) && !passed_over) {
       out.push_back(seen(node, path));
       in = enter(node);
     }
@@ -52,7 +57,7 @@ std::vector<Seen> by_cursor(Node root, bool named_only, Enter enter) {
 }
 
 template <class Enter>
-std::vector<Seen> by_walk(Node root, bool named_only, Enter enter) {
+std::vector<Seen> by_walk(Node root, bool named_only, Enter enter, const LeafKinds* leaves = nullptr) {
   std::vector<Seen> out;
   walk(
       root,
@@ -60,7 +65,7 @@ std::vector<Seen> by_walk(Node root, bool named_only, Enter enter) {
         out.push_back(seen(node, ancestors));
         return enter(node);
       },
-      named_only);
+      named_only, leaves);
   return out;
 }
 
@@ -102,6 +107,14 @@ TEST(SyntaxWalk, VisitsWhatTheCursorVisits) {
       // From a node inside the tree: its subtree only, with depths counted from it.
       Node inner = tree->root().named_child(tree->root().named_child_count() - 1);
       EXPECT_EQ(by_walk(inner, named_only, all), by_cursor(inner, named_only, all));
+      // Leaves of other kinds passed over, every other node and every chain of ancestors kept.
+      const std::vector<TSSymbol> none, names{ts_language_symbol_for_name(grammar(c.lang), "identifier", 10, true)};
+      ASSERT_NE(names.front(), 0);
+      const LeafKinds no_leaf, name_leaves{names.front()};
+      EXPECT_EQ(by_walk(tree->root(), named_only, all, &no_leaf), by_cursor(tree->root(), named_only, all, &none));
+      EXPECT_EQ(by_walk(tree->root(), named_only, some, &name_leaves),
+                by_cursor(tree->root(), named_only, some, &names));
+      EXPECT_LT(by_walk(tree->root(), named_only, all, &no_leaf).size(), by_walk(tree->root(), named_only, all).size());
     }
   }
 }

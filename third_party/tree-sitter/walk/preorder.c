@@ -46,11 +46,17 @@ static inline bool is_named(const TSTree *tree, Subtree child, TSSymbol alias) {
   return alias ? ts_language_symbol_metadata(tree->language, alias).named : ts_subtree_named(child);
 }
 
-bool ts_preorder_walk(TSNode root, bool named_only, ts_preorder_visit visit, void *context) {
+// The kind id of the node of record `child` under `alias` (0: none), as ts_node_symbol says.
+static inline TSSymbol symbol_of(const TSTree *tree, Subtree child, TSSymbol alias) {
+  return ts_language_public_symbol(tree->language, alias ? alias : ts_subtree_symbol(child));
+}
+
+bool ts_preorder_walk(TSNode root, bool named_only, const unsigned char *leaf_kinds,
+                      uint32_t leaf_kind_count, ts_preorder_visit visit, void *context) {
   if (ts_node_is_null(root)) return true;
   const TSTree *tree = root.tree;
   if (named_only && !ts_node_is_named(root)) return true;
-  if (!visit(context, root, 0)) return true;
+  if (!visit(context, root, ts_node_symbol(root), 0)) return true;
   if (named_only && ts_node_named_child_count(root) == 0) return true;
   Subtree top = *(const Subtree *)root.id;
   if (ts_subtree_child_count(top) == 0) return true;
@@ -88,7 +94,9 @@ bool ts_preorder_walk(TSNode root, bool named_only, ts_preorder_visit visit, voi
       if (!visible) continue;
       // Most leaves are bare tokens: judged from the record, without making a node for them.
       if (named_only && !is_named(tree, *child, alias)) continue;
-      visit(context, ts_node_new(tree, child, position, alias), depth);
+      TSSymbol symbol = symbol_of(tree, *child, alias);
+      if (leaf_kinds && (symbol >= leaf_kind_count || !leaf_kinds[symbol])) continue;
+      visit(context, ts_node_new(tree, child, position, alias), symbol, depth);
       continue;
     }
     if (!visible) {
@@ -96,8 +104,13 @@ bool ts_preorder_walk(TSNode root, bool named_only, ts_preorder_visit visit, voi
       continue;
     }
     if (named_only && !is_named(tree, *child, alias)) continue;
+    TSSymbol symbol = symbol_of(tree, *child, alias);
+    // A node whose children are all hidden tokens is a leaf too.
+    if (leaf_kinds && child->ptr->visible_child_count == 0 && (symbol >= leaf_kind_count || !leaf_kinds[symbol])) {
+      continue;
+    }
     TSNode node = ts_node_new(tree, child, position, alias);
-    if (!visit(context, node, depth)) continue;
+    if (!visit(context, node, symbol, depth)) continue;
     if (named_only && child->ptr->named_child_count == 0) continue;
     ok = push(&stack, tree, *child, position, depth + 1);
   }

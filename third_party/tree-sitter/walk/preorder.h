@@ -14,14 +14,19 @@
 extern "C" {
 #endif
 
-/// Called for each visible node (each named one only, with `named_only`) with the number of
-/// visible ancestors below `root`; returns whether to walk the node's children.
-typedef bool (*ts_preorder_visit)(void *context, TSNode node, uint32_t depth);
+/// Called for each visible node (each named one only, with `named_only`) with its kind id (as
+/// ts_node_symbol gives it) and the number of visible ancestors below `root`; returns whether to
+/// walk the node's children.
+typedef bool (*ts_preorder_visit)(void *context, TSNode node, TSSymbol symbol, uint32_t depth);
 
 /// Walks `root` (visited first, at depth 0) and its visible descendants. With `named_only`,
 /// anonymous nodes are neither visited nor entered, nor is a node without a named child.
+/// With `leaf_kinds`, a node below `root` without visible children is visited only when its kind id `k`
+/// is below `leaf_kind_count` and `leaf_kinds[k]` is set: most nodes of a tree are such leaves,
+/// and most readers never look at them.
 /// Returns false when memory for the walk ran out (the walk then stopped).
-bool ts_preorder_walk(TSNode root, bool named_only, ts_preorder_visit visit, void *context);
+bool ts_preorder_walk(TSNode root, bool named_only, const unsigned char *leaf_kinds,
+                      uint32_t leaf_kind_count, ts_preorder_visit visit, void *context);
 
 #ifdef __cplusplus
 }
