@@ -76,6 +76,9 @@ struct EarlyParse {
 /// on its own threads while the stages between the parse and that stage run (client_calls.cpp).
 struct CallTexts;
 
+/// The texts of each unit's files, which the orphan and package stages both search (orphans.cpp).
+struct UnitTexts;
+
 /// The state of one scan, lent to each stage in turn.
 struct ScanState {
   const Observer& observer;
@@ -108,6 +111,8 @@ struct ScanState {
   std::set<std::string> created_packages;
   /// What the single parse found, read by the orphan, package and findings stages.
   code::Output parsed;
+  /// The texts of each unit's files: made by the first stage that searches them.
+  std::shared_ptr<const UnitTexts> unit_texts;
   /// Gateway routes read from service configuration, for the client-call stage.
   std::vector<services::GatewayRoute> gateway_routes;
   /// (importing file, line of the import) to the imported file, for every resolved import cited

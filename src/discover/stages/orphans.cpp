@@ -53,13 +53,17 @@ nlohmann::json marker(std::string_view confidence, std::string_view rule) {
   return nlohmann::json{{"confidence", std::string(confidence)}, {"rule", std::string(rule)}};
 }
 
+}  // namespace
+
 // The texts of each unit's files (lock files left out), and the same restricted to configuration.
 struct UnitTexts {
   std::map<std::string_view, Texts> all;
   std::map<std::string_view, Texts> config;
 };
 
-UnitTexts unit_texts(const ScanState& s, const std::vector<const std::string*>& units) {
+namespace {
+
+UnitTexts make_unit_texts(const ScanState& s, const std::vector<const std::string*>& units) {
   // What each file is, decided on every processor; the lists are then made in file order.
   enum : uint8_t { SKIPPED, TEXT, CONFIG };
   std::vector<uint8_t> kind(s.files.size(), SKIPPED);
@@ -85,6 +89,12 @@ UnitTexts unit_texts(const ScanState& s, const std::vector<const std::string*>& 
     if (kind[i] == CONFIG) config->emplace_back(i, text);
   }
   return out;
+}
+
+// The unit texts of the scan, made on first need.
+const UnitTexts& unit_texts(ScanState& s, const std::vector<const std::string*>& units) {
+  if (!s.unit_texts) s.unit_texts = std::make_shared<const UnitTexts>(make_unit_texts(s, units));
+  return *s.unit_texts;
 }
 
 const Texts& texts_of(const std::map<std::string_view, Texts>& map, std::string_view unit) {
@@ -161,7 +171,7 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
   for (const code::Import& i : out.imports) {
     if (i.to < imported.size()) imported[i.to] = true;
   }
-  UnitTexts texts = unit_texts(s, units);
+  const UnitTexts& texts = unit_texts(s, units);
 
   std::map<std::string_view, std::vector<size_t>> candidates;
   for (const auto& [file, lang] : out.langs) {
@@ -256,12 +266,21 @@ uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
 
   std::map<std::string_view, std::set<std::string_view>> ecosystems;
   std::map<std::string_view, std::map<std::string, uint64_t>> counts;
+  // Which files are tests, decided on every processor.
+  std::vector<std::pair<size_t, std::string_view>> source_files;
   for (const auto& [file, lang] : out.langs) {
     if (file >= s.files.size() || !units[file]) continue;
     std::string_view eco = ecosystem_of(lang);
-    if (eco.empty()) continue;
+    if (!eco.empty()) source_files.emplace_back(file, eco);
+  }
+  std::vector<char> tests(source_files.size(), 0);
+  parallel_chunks(source_files.size(), CHUNK, [&](size_t k) {
+    tests[k] = code::is_test_like(ascii_lower(s.files[source_files[k].first].path)) ? 1 : 0;
+  }, platform::default_parallelism());
+  for (size_t k = 0; k < source_files.size(); ++k) {
+    const auto& [file, eco] = source_files[k];
     std::string_view unit = *units[file];
-    if (!code::is_test_like(ascii_lower(s.files[file].path))) ecosystems[unit].insert(eco);
+    if (!tests[k]) ecosystems[unit].insert(eco);
     if (auto it = out.externals.find(file); it != out.externals.end()) {
       for (const std::string& name : it->second) ++counts[unit][import_key(eco, name)];
     }
@@ -353,14 +372,22 @@ uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
     }
   }
 
-  UnitTexts texts = unit_texts(s, units);
-  std::set<size_t> mentioned;
-  for (const auto& [unit, list] : candidates) {
-    const Texts& all = texts_of(texts.all, unit);
+  const UnitTexts& texts = unit_texts(s, units);
+  // One search per unit, on every processor: building a search costs as much as running it.
+  std::vector<std::pair<std::string_view, const std::vector<std::pair<size_t, std::string_view>>*>> searched;
+  for (const auto& [unit, list] : candidates) searched.emplace_back(unit, &list);
+  std::vector<code::Mentions> mentions(searched.size());
+  parallel_for(searched.size(), [&](size_t k) {
     std::vector<std::string_view> names;
-    for (const auto& [edge, name] : list) names.push_back(name);
-    code::Mentions found = code::Mentions::find(names, all);
-    for (const auto& [edge, name] : list) {
+    for (const auto& [edge, name] : *searched[k].second) names.push_back(name);
+    mentions[k] = code::Mentions::find(names, texts_of(texts.all, searched[k].first));
+  }, platform::default_parallelism());
+  std::set<size_t> mentioned;
+  for (size_t k = 0; k < searched.size(); ++k) {
+    const auto& [unit, list] = searched[k];
+    const Texts& all = texts_of(texts.all, unit);
+    const code::Mentions& found = mentions[k];
+    for (const auto& [edge, name] : *list) {
       const Edge& e = s.graph.edges[edge];
       const std::pair<uint64_t, std::string_view>* manifest = nullptr;
       for (const auto& t : all) {
