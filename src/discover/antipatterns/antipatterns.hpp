@@ -5,6 +5,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -260,6 +261,16 @@ class Kinds {
   }
   /// The family's kind of a node whose symbol is `s` (a walk that asked once hands it on).
   E of(TSSymbol s) const { return s >= by_symbol_.size() ? E{} : by_symbol_[s]; }
+  /// The ids of every symbol that maps to one of `kinds`.
+  std::vector<TSSymbol> symbols(std::initializer_list<E> kinds) const {
+    std::vector<TSSymbol> out;
+    for (size_t s = 0; s < by_symbol_.size(); ++s) {
+      if (by_symbol_[s] != E{} && std::find(kinds.begin(), kinds.end(), by_symbol_[s]) != kinds.end()) {
+        out.push_back(static_cast<TSSymbol>(s));
+      }
+    }
+    return out;
+  }
 
  private:
   std::vector<E> by_symbol_;

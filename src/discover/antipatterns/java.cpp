@@ -133,6 +133,12 @@ class Visitor final : public FileVisitor {
 
   // Every kind the rules act on has children.
   bool acts_on_leaves() const override { return false; }
+  bool acted_kinds(std::vector<TSSymbol>& out) const override {
+    static const std::vector<TSSymbol> KINDS =
+        v_.kinds.symbols({K::catch_clause, K::method_invocation, K::object_creation_expression});
+    out.insert(out.end(), KINDS.begin(), KINDS.end());
+    return true;
+  }
 
   void visit(Node node, std::span<const Node> ancestors) override {
     switch (v_.of(node)) {

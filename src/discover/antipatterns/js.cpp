@@ -327,6 +327,13 @@ bool placeholders(const Vocabulary& v, Node node, std::string_view text, Clues* 
 Rules::Rules(code::Lang lang, std::string_view text)
     : FileVisitor(text), v_(code::syntax::vocabulary(lang)), clues_(text) {}
 
+bool Rules::acted_kinds(std::vector<TSSymbol>& out) const {
+  for (K k : {K::catch_clause, K::binary_expression, K::template_string, K::await_expression, K::for_in_statement}) {
+    out.push_back(v_.id(k));
+  }
+  return true;
+}
+
 void Rules::visit(Node node, std::span<const Node> ancestors) {
   TSSymbol kind = node.symbol();
   Node parent = ancestors.empty() ? Node() : ancestors.back();

@@ -97,6 +97,7 @@ class Rules final : public FileVisitor {
   void visit(Node node, std::span<const Node> ancestors) override;
   /// Every kind the rules act on has children.
   bool acts_on_leaves() const override { return false; }
+  bool acted_kinds(std::vector<TSSymbol>& out) const override;
 
  private:
   const Vocabulary& v_;

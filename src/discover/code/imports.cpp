@@ -111,9 +111,14 @@ class Sealed {
   explicit Sealed(const TSLanguage* language) : kinds_(ts_language_symbol_count(language), false) {
     for (const char* name : SEALED_JS) {
       TSSymbol id = ts_language_symbol_for_name(language, name, static_cast<uint32_t>(std::strlen(name)), true);
-      if (id != 0) kinds_[id] = true;
+      if (id != 0) {
+        kinds_[id] = true;
+        ids_.push_back(id);
+      }
     }
   }
+  /// The kinds sealed.
+  const std::vector<TSSymbol>& ids() const { return ids_; }
   bool operator()(Node node) const {
     TSSymbol kind = node.symbol();
     return kind < kinds_.size() && kinds_[kind] && !ts_node_has_error(node.raw());
@@ -121,6 +126,7 @@ class Sealed {
 
  private:
   std::vector<bool> kinds_;
+  std::vector<TSSymbol> ids_;
 };
 
 const Sealed* sealed_of(Lang lang) {
@@ -161,10 +167,24 @@ void read_imports(Lang lang, Node root, std::string_view text, std::vector<Spec>
   auto reader = lang == Lang::python ? read_python : lang == Lang::go ? read_go : read_js;
   const Sealed* sealed = sealed_of(lang);
   // The readers act on no leaf.
-  static const syntax::LeafKinds NO_LEAF;
+  static const syntax::KindSet NO_LEAF;
+  // Nor on most inner nodes: those that no reader, no sealed kind and no rider acts on are walked
+  // through without a call.
+  std::vector<TSSymbol> acted;
+  if (lang == Lang::python) {
+    acted = {v.id(K::import_statement), v.id(K::import_from_statement)};
+  } else if (lang == Lang::go) {
+    acted = {v.id(K::import_spec), v.id(K::package_clause)};
+  } else {
+    acted = {v.id(K::call_expression), v.id(K::import_statement), v.id(K::export_statement)};
+  }
+  if (sealed) acted.insert(acted.end(), sealed->ids().begin(), sealed->ids().end());
+  std::optional<syntax::KindSet> acts;
+  if (!also || also->acted_kinds(acted)) acts.emplace(acted);
   syntax::walk(
       root,
       [&](Node node, std::span<const Node> ancestors) {
+        if (acts && !acts->has(node.symbol())) return true;
         if (also) also->visit(node, ancestors);
         reader(v, node, text, out);
         return !sealed || !(*sealed)(node);

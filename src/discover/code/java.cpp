@@ -46,8 +46,18 @@ JavaNames java_names(Node root, std::string_view text, SmellVisitor* also) {
   const Vocabulary& v = syntax::vocabulary(Lang::java);
   JavaNames names;
   std::unordered_set<std::string_view> seen;
-  // Of the leaves, only type names are read.
-  static const syntax::LeafKinds leaves{v.id(K::type_identifier)};
+  // Of the leaves, only type names are read; of the other nodes, those below and those the rider
+  // acts on.
+  static const syntax::KindSet leaves{v.id(K::type_identifier)};
+  std::vector<TSSymbol> acted;
+  for (K k : {K::import_declaration, K::package_declaration, K::class_declaration, K::interface_declaration,
+              K::enum_declaration, K::record_declaration, K::annotation_type_declaration, K::type_parameter,
+              K::type_identifier, K::annotation, K::marker_annotation, K::method_invocation, K::field_access,
+              K::method_reference}) {
+    acted.push_back(v.id(k));
+  }
+  std::optional<syntax::KindSet> acts;
+  if (!also || also->acted_kinds(acted)) acts.emplace(acted);
   auto record = [&](Node node) {
     std::string_view s = node.text(text);
     if (s.empty() || s[0] < 'A' || s[0] > 'Z') return;
@@ -59,6 +69,7 @@ JavaNames java_names(Node root, std::string_view text, SmellVisitor* also) {
       [&](Node node, std::span<const Node> ancestors) {
         // The kind is asked once: each test of a node's kind looks up its symbol again.
         TSSymbol kind = node.symbol();
+        if (acts && !acts->has(kind)) return true;
         if (v.is(kind, K::import_declaration) || v.is(kind, K::package_declaration)) return false;
         if (also) also->visit(node, ancestors);
         if (is_type_declaration(v, kind)) {

@@ -65,6 +65,9 @@ class FlowRider final : public SmellVisitor {
   bool acts_on_leaves() const override {
     return (rules_ && rules_->acts_on_leaves()) || (detector_ && detector_->acts_on_leaves());
   }
+  bool acted_kinds(std::vector<TSSymbol>& out) const override {
+    return (!rules_ || rules_->acted_kinds(out)) && (!detector_ || detector_->acted_kinds(out));
+  }
 
  private:
   SmellVisitor* rules_;

@@ -116,6 +116,10 @@ class SmellVisitor {
   /// Whether `visit` acts on any node without children. A walk that feeds only readers that act
   /// on none passes those leaves over: they are nearly half of a tree's named nodes.
   virtual bool acts_on_leaves() const { return true; }
+  /// Appends the kind ids of the nodes `visit` acts on and returns true, or returns false when it
+  /// may act on any node (what it appended then counts for nothing). A walk whose readers all
+  /// name theirs calls none of them for the other nodes, though it still walks through them.
+  virtual bool acted_kinds(std::vector<TSSymbol>& out) const { return false; }
 };
 
 /// The analysers that share the single parse besides the import readers. An empty slot adds

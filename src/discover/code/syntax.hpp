@@ -215,20 +215,24 @@ class Vocabulary {
 /// The vocabulary of `lang`'s grammar, built once per process.
 const Vocabulary& vocabulary(Lang lang);
 
-/// The kinds of node without children that a walk hands to its visitor (see `walk`). Most nodes
-/// of a tree are such leaves (names, numbers, comments), and most readers act on none of them.
-class LeafKinds {
+/// A set of kind ids, as the table the walk reads: the leaf kinds a walk hands to its visitor
+/// (see `walk`), or the kinds some reader acts on. Most nodes of a tree are leaves (names,
+/// numbers, comments), and most readers act on none of them.
+class KindSet {
  public:
-  /// No leaf kind at all.
-  LeafKinds() = default;
+  /// No kind at all.
+  KindSet() = default;
   /// The kinds with these ids (0 ones, which no node carries, left out).
-  LeafKinds(std::initializer_list<TSSymbol> kinds) {
+  explicit KindSet(std::span<const TSSymbol> kinds) {
     for (TSSymbol k : kinds) {
       if (k == 0) continue;
       if (k >= in_.size()) in_.resize(size_t{k} + 1, 0);
       in_[k] = 1;
     }
   }
+  KindSet(std::initializer_list<TSSymbol> kinds) : KindSet(std::span<const TSSymbol>(kinds.begin(), kinds.size())) {}
+  /// Whether kind id `k` is in the set.
+  bool has(TSSymbol k) const { return k < in_.size() && in_[k] != 0; }
   /// Never null, even for no kind: the walk reads a null table as "every leaf".
   const unsigned char* data() const {
     static constexpr unsigned char NONE = 0;
@@ -247,7 +251,7 @@ class LeafKinds {
 /// below `root` without children is visited only when its kind is one of them; other nodes are
 /// visited as before, so the chains of ancestors are the same.
 template <class Visit>
-void walk(Node root, Visit&& visit, bool named_only = false, const LeafKinds* leaves = nullptr) {
+void walk(Node root, Visit&& visit, bool named_only = false, const KindSet* leaves = nullptr) {
   struct Context {
     Visit& visit;
     std::vector<Node> path;

@@ -81,6 +81,8 @@ class Rider {
   virtual void finish(Found& found) = 0;
   /// Whether `visit` acts on any node without children (see `code::SmellVisitor`).
   virtual bool acts_on_leaves() const { return true; }
+  /// The kinds `visit` acts on, as `code::SmellVisitor::acted_kinds` says them.
+  virtual bool acted_kinds(std::vector<TSSymbol>& out) const { return false; }
 };
 
 /// The riding detector of `lang` for the tree `root` of `text`; null for a language whose

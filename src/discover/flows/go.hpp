@@ -45,6 +45,10 @@ class Detector final : public Rider {
   Detector(Node root, std::string_view text);
   /// Every kind the detector acts on has children.
   bool acts_on_leaves() const override { return false; }
+  bool acted_kinds(std::vector<TSSymbol>& out) const override {
+    out.insert(out.end(), {call_, composite_, import_});
+    return true;
+  }
   void visit(Node node) override;
   void finish(Found& found) override;
 

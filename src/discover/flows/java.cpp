@@ -517,6 +517,14 @@ Detector::Detector(Node root, std::string_view text) {
   }
 }
 
+bool Detector::acted_kinds(std::vector<TSSymbol>& out) const {
+  static const std::vector<TSSymbol> KINDS =
+      vocab().kinds.symbols({K::method_invocation, K::object_creation_expression, K::annotation, K::formal_parameter,
+                             K::field_declaration, K::local_variable_declaration});
+  out.insert(out.end(), KINDS.begin(), KINDS.end());
+  return true;
+}
+
 void Detector::visit(Node node) {
   static const Vocab& v = vocab();
   switch (v.of(node)) {

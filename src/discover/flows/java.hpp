@@ -41,6 +41,7 @@ class Detector final : public Rider {
   Detector(Node root, std::string_view text);
   /// Every kind the detector acts on has children.
   bool acts_on_leaves() const override { return false; }
+  bool acted_kinds(std::vector<TSSymbol>& out) const override;
   /// Looks at one node of the walk.
   void visit(Node node) override;
   /// The file context, once the walk is over.

@@ -61,6 +61,10 @@ class Detector final : public Rider {
   Detector(Node root, std::string_view text);
   /// Every kind the detector acts on has children.
   bool acts_on_leaves() const override { return false; }
+  bool acted_kinds(std::vector<TSSymbol>& out) const override {
+    out.insert(out.end(), {call_, new_, decorator_, import_, declarator_});
+    return true;
+  }
   /// Looks at one node of the walk.
   void visit(Node node) override {
     TSSymbol kind = node.symbol();

@@ -1,7 +1,9 @@
 // The shape of each language's fact list, the parser pool and the ordering of smells.
 #include <gtest/gtest.h>
 
+#include "discover/antipatterns/antipatterns.hpp"
 #include "discover/code/lang.hpp"
+#include "discover/flows/flows.hpp"
 #include "support.hpp"
 
 namespace tiravelon::code {
@@ -89,6 +91,55 @@ TEST(SpecsOf, AnalysersShareTheTree) {
 
   std::string empty;
   EXPECT_EQ(testing::describe(specs_of(pool, empty, Lang::typescript, analysers), empty), V{});
+}
+
+TEST(SpecsOf, RidersOfTheParseWalkFindWhatTheirOwnWalkFinds) {
+  // The parse's walk calls the smell rules and the flow detectors only for the kinds they say
+  // they act on: each must find what a walk of its own over every node finds.
+  const std::pair<Lang, std::string> cases[] = {
+      {Lang::javascript,
+       "import axios from 'axios';\nasync function f(ids) {\n  for (const id of ids) { await fetch('https://api.example.io/u/' + id); }\n"
+       "  try { g(); } catch (e) {}\n  db.query(\"SELECT * FROM t WHERE id = \" + id);\n"
+       "  const q = `SELECT * FROM t WHERE a = ${x}`;\n  axios.get('https://api.example.io/items');\n}\n"},
+      {Lang::typescript,
+       "import { HttpClient } from '@angular/common/http';\nexport class S {\n  constructor(private http: HttpClient) {}\n"
+       "  async all(ids: string[]): Promise<void> {\n    for (const id of ids) { await this.http.get(`/api/u/${id}`); }\n"
+       "    try { g(); } catch (e: unknown) {}\n    fetch('https://api.example.io/x', { method: 'POST' });\n  }\n}\n"},
+      {Lang::python,
+       "import requests\nfrom celery import shared_task\n@shared_task\ndef f(ids):\n    for i in ids:\n"
+       "        requests.get('https://api.example.io/u/' + i)\n    try:\n        g()\n    except Exception:\n        pass\n"
+       "    cursor.execute('SELECT * FROM t WHERE id = ' + i)\n"},
+      {Lang::go,
+       "package p\nimport (\n\t\"database/sql\"\n\t\"net/http\"\n\t\"github.com/IBM/sarama\"\n)\n"
+       "func f(db *sql.DB, ids []string) {\n\tm := &sarama.ProducerMessage{Topic: \"orders\"}\n\t_ = m\n"
+       "\tfor _, id := range ids { http.Get(\"https://api.example.io/u/\" + id) }\n"
+       "\tif _, err := db.Query(\"SELECT * FROM t WHERE id = \" + ids[0]); err != nil {\n\t}\n"
+       "\tc := &http.Client{}\n\t_ = c\n}\n"},
+      {Lang::java,
+       "package p;\nimport org.springframework.web.client.RestTemplate;\nclass A {\n  void f(java.util.List<String> ids) {\n"
+       "    for (String id : ids) { new RestTemplate().getForObject(\"https://api.example.io/u/\" + id, String.class); }\n"
+       "    try { g(); } catch (Exception e) {}\n    stmt.executeQuery(\"SELECT * FROM t WHERE id = \" + ids.get(0));\n  }\n}\n"},
+  };
+  ParserPool pool;
+  for (const auto& [lang, text] : cases) {
+    SCOPED_TRACE(text);
+    std::vector<smells::Smell> ridden;
+    std::shared_ptr<const flows::Found> ridden_flows;
+    for (const Spec& spec : specs_of(pool, text, lang)) {
+      if (const auto* s = std::get_if<Smells>(&spec)) ridden = s->list;
+      if (const auto* f = std::get_if<Flows>(&spec)) ridden_flows = f->found;
+    }
+    auto tree = pool.parser(lang).parse(text);
+    ASSERT_TRUE(tree);
+    std::vector<smells::Smell> own = antipatterns::from_tree(tree->root(), text, lang);
+    sort_and_thin(own);
+    EXPECT_FALSE(own.empty());
+    EXPECT_EQ(ridden, own);
+    flows::Found own_flows = flows::from_tree(lang, tree->root(), text);
+    EXPECT_FALSE(own_flows.flows.empty());
+    ASSERT_TRUE(ridden_flows);
+    EXPECT_EQ(*ridden_flows, own_flows);
+  }
 }
 
 TEST(ParserPool, OneParserPerLanguageReused) {

@@ -57,7 +57,7 @@ std::vector<Seen> by_cursor(Node root, bool named_only, Enter enter,
 }
 
 template <class Enter>
-std::vector<Seen> by_walk(Node root, bool named_only, Enter enter, const LeafKinds* leaves = nullptr) {
+std::vector<Seen> by_walk(Node root, bool named_only, Enter enter, const KindSet* leaves = nullptr) {
   std::vector<Seen> out;
   walk(
       root,
@@ -110,7 +110,7 @@ TEST(SyntaxWalk, VisitsWhatTheCursorVisits) {
       // Leaves of other kinds passed over, every other node and every chain of ancestors kept.
       const std::vector<TSSymbol> none, names{ts_language_symbol_for_name(grammar(c.lang), "identifier", 10, true)};
       ASSERT_NE(names.front(), 0);
-      const LeafKinds no_leaf, name_leaves{names.front()};
+      const KindSet no_leaf, name_leaves{names.front()};
       EXPECT_EQ(by_walk(tree->root(), named_only, all, &no_leaf), by_cursor(tree->root(), named_only, all, &none));
       EXPECT_EQ(by_walk(tree->root(), named_only, some, &name_leaves),
                 by_cursor(tree->root(), named_only, some, &names));
