@@ -1,5 +1,7 @@
 #include "core/unicode.hpp"
 
+#include <cstring>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -76,10 +78,19 @@ size_t char_count(std::string_view text) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  for (size_t pos = 0; pos < bytes.size();) {
+  const size_t n = bytes.size();
+  for (size_t pos = 0; pos < n;) {
+    // Runs of ASCII, most of any source text, are passed over eight bytes at a time.
+    for (; pos + 8 <= n; pos += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + pos, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+    }
+    while (pos < n && static_cast<unsigned char>(bytes[pos]) < 0x80) ++pos;
+    if (pos == n) break;
     UChar32 c = 0;
     int32_t i = static_cast<int32_t>(pos);
-    U8_NEXT(reinterpret_cast<const uint8_t*>(bytes.data()), i, static_cast<int32_t>(bytes.size()), c);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(bytes.data()), i, static_cast<int32_t>(n), c);
     if (c < 0) return false;
     pos = static_cast<size_t>(i);
   }

@@ -14,6 +14,7 @@
 #include "discover/state.hpp"
 #include "core/parallel.hpp"
 #include "platform/parallel.hpp"
+#include "platform/system.hpp"
 
 namespace tiravelon::discover {
 
@@ -225,7 +226,12 @@ namespace {
 // its walk.
 template <class T>
 std::vector<T> copied(const std::vector<T>& from) {
-  std::vector<T> to(from.size());
+  std::vector<T> to;
+  // The fresh memory is made present on every processor first: faulted in a page at a time by
+  // the one thread that makes the empty elements, it took longer than their copies.
+  to.reserve(from.size());
+  platform::prefault(to.data(), from.size() * sizeof(T));
+  to.resize(from.size());
   parallel_chunks(from.size(), 4096, [&](size_t i) { to[i] = from[i]; }, platform::default_parallelism());
   return to;
 }

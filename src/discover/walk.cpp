@@ -49,20 +49,6 @@ std::vector<std::string_view> components(std::string_view p) {
   return out;
 }
 
-/// Whether the bytes are valid UTF-8, with a fast pass over the leading ASCII (most source
-/// files are ASCII throughout).
-bool valid_utf8(std::string_view bytes) {
-  size_t i = 0;
-  const size_t n = bytes.size();
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) break;
-  }
-  while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
-  // Everything before `i` is ASCII, so `i` starts a character.
-  return i == n || unicode::is_valid_utf8(bytes.substr(i));
-}
 
 /// The shared state of one walk, filled from the worker threads.
 class Reader {
@@ -166,7 +152,7 @@ class Reader {
       }
       record.hash = blake3_hex(buf);
       std::string_view probe = std::string_view(buf).substr(0, std::min(buf.size(), BINARY_PROBE));
-      if (probe.find('\0') == std::string_view::npos && valid_utf8(buf)) record.text = std::move(buf);
+      if (probe.find('\0') == std::string_view::npos && unicode::is_valid_utf8(buf)) record.text = std::move(buf);
       return {};
     }
     Blake3 hasher;

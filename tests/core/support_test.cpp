@@ -116,6 +116,22 @@ TEST(Unicode, LossyDecodingReplacesEachInvalidSequenceOnce) {
   EXPECT_FALSE(unicode::is_valid_utf8("\xc0\xaf"));
 }
 
+TEST(Unicode, ValidUtf8AcrossRunsOfAscii) {
+  // Runs of ASCII are passed over eight bytes at a time: what lies between and after them is
+  // still judged character by character.
+  const std::string ascii = "0123456789abcdefghij";
+  const std::pair<std::string, bool> cases[] = {
+      {ascii, true},
+      {ascii + "é" + ascii + "€" + ascii + "😀", true},
+      {ascii + "\xff" + ascii, false},
+      {ascii + "é" + ascii + "\xe2\x82", false},  // truncated at the end
+      {ascii + "\xed\xa0\x80" + ascii, false},  // a surrogate
+      {ascii + "\xc0\xaf", false},               // overlong
+      {"é" + ascii + "\x80", false},              // a lone continuation byte after a run
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(unicode::is_valid_utf8(text), valid) << text;
+}
+
 TEST(Blake3, KnownVectors) {
   EXPECT_EQ(blake3_hex(""), "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262");
   EXPECT_EQ(blake3_hex("abc"), "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85");
