@@ -118,9 +118,6 @@ bool same_finding(const Finding& a, const Finding& b) {
          a.evidence == b.evidence && same_attrs(a.attrs, b.attrs);
 }
 
-// Maps with fewer nodes and edges than this are put in order on the calling thread alone,
-// unless told otherwise.
-constexpr size_t PARALLEL_RECORDS_MIN = size_t{1} << 15;
 // Work over the items of a list is handed out in chunks of this many items per task.
 constexpr size_t CHUNK = 1024;
 

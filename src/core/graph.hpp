@@ -3,6 +3,7 @@
 // plus what a scan left unsettled and the problems it found. Plain values, deep copies.
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -111,8 +112,21 @@ struct Unresolved {
   friend bool operator==(const Unresolved&, const Unresolved&) = default;
 };
 
+/// Maps with fewer nodes and edges than this are worked on by the calling thread alone: below
+/// some tens of thousands of records, starting threads costs more than they bring.
+inline constexpr size_t PARALLEL_RECORDS_MIN = size_t{1} << 15;
+
 /// The map of one scan.
 struct Graph {
+  Graph() = default;
+  Graph(const Graph&) = default;
+  Graph(Graph&&) noexcept = default;
+  Graph& operator=(const Graph&) = default;
+  Graph& operator=(Graph&&) noexcept = default;
+  /// A large map's nodes and edges are freed on several threads: on one, a map of a hundred
+  /// thousand records took as long to free as to copy on all of them.
+  ~Graph();
+
   std::string schema;
   std::string generator;
   std::string target;

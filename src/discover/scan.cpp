@@ -221,33 +221,51 @@ const std::string* ScanState::unit_id_of_file(size_t file) const {
 
 namespace {
 
-// A copy of `from` whose element copies (every node and edge holds several strings) run on every
-// processor, a slice each: the copy is most of what a rescan of an unchanged target costs after
-// its walk.
+// The empty elements of a copy of `from`, whose fresh memory is made present on every processor
+// first: faulted in a page at a time by the one thread that makes them, it took longer than the
+// element copies.
 template <class T>
-std::vector<T> copied(const std::vector<T>& from) {
+std::vector<T> room_for(const std::vector<T>& from) {
   std::vector<T> to;
-  // The fresh memory is made present on every processor first: faulted in a page at a time by
-  // the one thread that makes the empty elements, it took longer than their copies.
   to.reserve(from.size());
   platform::prefault(to.data(), from.size() * sizeof(T));
   to.resize(from.size());
-  parallel_chunks(from.size(), 4096, [&](size_t i) { to[i] = from[i]; }, platform::default_parallelism());
   return to;
 }
 
+// Slices of consecutive elements of one list, copied on whichever processor takes them next.
+constexpr size_t COPY_SLICE = 1024;
+
 // Every member of the map: a member added to `Graph` must be copied here too (the rescan tests
-// compare the maps whole).
+// compare the maps whole). The element copies (every node and edge holds several strings) are
+// most of what a rescan of an unchanged target costs after its walk: the slices of all four
+// lists run on every processor together.
 Scan copied(const Scan& from) {
   Scan to;
   to.stats = from.stats;
   to.graph.schema = from.graph.schema;
   to.graph.generator = from.graph.generator;
   to.graph.target = from.graph.target;
-  to.graph.nodes = copied(from.graph.nodes);
-  to.graph.edges = copied(from.graph.edges);
-  to.graph.unresolved = copied(from.graph.unresolved);
-  to.graph.findings = copied(from.graph.findings);
+  to.graph.nodes = room_for(from.graph.nodes);
+  to.graph.edges = room_for(from.graph.edges);
+  to.graph.unresolved = room_for(from.graph.unresolved);
+  to.graph.findings = room_for(from.graph.findings);
+  const size_t sizes[] = {from.graph.nodes.size(), from.graph.edges.size(), from.graph.unresolved.size(),
+                          from.graph.findings.size()};
+  std::vector<std::pair<size_t, size_t>> slices;  // (list, first element)
+  for (size_t list = 0; list < 4; ++list) {
+    for (size_t first = 0; first < sizes[list]; first += COPY_SLICE) slices.emplace_back(list, first);
+  }
+  auto copy = [](auto& into, const auto& source, size_t first) {
+    for (size_t i = first; i < std::min(source.size(), first + COPY_SLICE); ++i) into[i] = source[i];
+  };
+  parallel_for(slices.size(), [&](size_t k) {
+    const auto [list, first] = slices[k];
+    if (list == 0) copy(to.graph.nodes, from.graph.nodes, first);
+    if (list == 1) copy(to.graph.edges, from.graph.edges, first);
+    if (list == 2) copy(to.graph.unresolved, from.graph.unresolved, first);
+    if (list == 3) copy(to.graph.findings, from.graph.findings, first);
+  }, platform::default_parallelism());
   return to;
 }
 
