@@ -1,16 +1,20 @@
 // The skeleton of the map: unit nodes, file nodes under their unit or repository, package nodes,
 // and the dependency edges that manifests declare.
 #include <cassert>
+#include <iterator>
+#include <map>
+#include <span>
 
 #include "core/ids.hpp"
 #include "discover/languages.hpp"
 #include "discover/normalize.hpp"
 #include "core/text.hpp"
 #include "discover/state.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::discover {
 
-std::pair<Attrs, std::string> unit_attributes(const ScanState& s, const Unit& u);
+std::pair<Attrs, std::string> unit_attributes(const ScanState& s, const Unit& u, std::span<const size_t> direct);
 
 namespace {
 
@@ -38,8 +42,13 @@ std::optional<std::string> provider(const Providers& index, std::string_view eco
 }  // namespace
 
 void stage_nodes(ScanState& s) {
+  // The file records lying directly in each folder, found in one pass instead of one per unit.
+  std::map<std::pair<uint64_t, std::string_view>, std::vector<size_t>> in_folder;
+  for (size_t i = 0; i < s.files.size(); ++i) in_folder[{s.files[i].repo, parent_dir(s.files[i].path)}].push_back(i);
+  static const std::vector<size_t> NONE;
   for (auto& [key, unit] : s.units) {
-    auto [attrs, name] = unit_attributes(s, unit);
+    auto direct = in_folder.find({unit.repo, unit.dir});
+    auto [attrs, name] = unit_attributes(s, unit, direct == in_folder.end() ? NONE : direct->second);
     unit.node = s.graph.nodes.size();
     const Repo& r = s.repos[unit.repo];
     s.graph.nodes.push_back(Node{.id = unit_id(r.name, unit.dir.empty() ? "." : unit.dir),
@@ -50,10 +59,14 @@ void stage_nodes(ScanState& s) {
   }
   s.stats.units = s.units.size();
 
-  for (const FileRecord& f : s.files) {
+  // The file nodes, made on every processor (each counts the lines of its whole text), then
+  // added in file order.
+  std::vector<Node> file_nodes(s.files.size());
+  parallel_chunks(s.files.size(), 256, [&](size_t i) {
+    const FileRecord& f = s.files[i];
     const Repo& r = s.repos[f.repo];
     std::optional<std::string> parent;
-    if (const Unit* unit = s.file_units[&f - s.files.data()]) {
+    if (const Unit* unit = s.file_units[i]) {
       parent = s.graph.nodes[unit->node].id;
     } else {
       parent = repo_id(r.name);
@@ -68,8 +81,10 @@ void stage_nodes(ScanState& s) {
     n.attrs["hash"] = f.hash;
     if (auto lang = languages::language_of(f.path)) n.attrs["language"] = std::string(*lang);
     if (f.text) n.attrs["lines"] = line_count(*f.text);
-    s.graph.nodes.push_back(std::move(n));
-  }
+    file_nodes[i] = std::move(n);
+  }, platform::default_parallelism());
+  s.graph.nodes.insert(s.graph.nodes.end(), std::make_move_iterator(file_nodes.begin()),
+                       std::make_move_iterator(file_nodes.end()));
 
   Providers providers;
   for (const auto& [key, unit] : s.units) {

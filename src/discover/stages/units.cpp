@@ -1,12 +1,14 @@
 // What each unit is: the code no unit encloses, the ecosystems of each unit folder, how each
 // unit's program starts, and the attributes and display name of its node.
 #include <algorithm>
+#include <span>
 
 #include "core/i18n.hpp"
 #include "core/unicode.hpp"
 #include "discover/languages.hpp"
 #include "core/text.hpp"
 #include "discover/state.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::discover {
 
@@ -111,23 +113,31 @@ void stage_units(ScanState& s) {
     s.ecosystems_by_dir[{f.repo, std::string(parent_dir(f.path))}].insert(std::string(m.manifest.ecosystem));
   }
 
-  for (const FileRecord& f : s.files) {
-    if (!f.text) continue;
+  // Each file's entry point, if it is one, judged on every processor (the test reads the whole
+  // text); the unit's entry point is then chosen in file order.
+  std::vector<std::optional<std::pair<DirKey, EntryPoint>>> found(s.files.size());
+  parallel_chunks(s.files.size(), 256, [&](size_t i) {
+    const FileRecord& f = s.files[i];
+    if (!f.text) return;
     std::string folded = ascii_lower(f.path);
     if (folded.find("/test/") != std::string::npos || folded.find("/tests/") != std::string::npos ||
         folded.find("_test.") != std::string::npos) {
-      continue;
+      return;
     }
     auto lang = languages::language_of(f.path);
-    if (!lang) continue;
+    if (!lang) return;
     auto kind = entry_kind(*lang, *f.text);
-    if (!kind) continue;
+    if (!kind) return;
     auto dir = s.owning_unit_dir(f.repo, f.path);
-    if (!dir) continue;
+    if (!dir) return;
     DirKey key{f.repo, *dir};
     auto ecos = s.ecosystems_by_dir.find(key);
-    if (ecos == s.ecosystems_by_dir.end() || !ecosystem_allows(kind->first, ecos->second)) continue;
-    EntryPoint ep{kind->first, f.path, line_at(*f.text, kind->second)};
+    if (ecos == s.ecosystems_by_dir.end() || !ecosystem_allows(kind->first, ecos->second)) return;
+    found[i].emplace(std::move(key), EntryPoint{kind->first, f.path, line_at(*f.text, kind->second)});
+  }, platform::default_parallelism());
+  for (auto& judged : found) {
+    if (!judged) continue;
+    auto& [key, ep] = *judged;
     auto [it, fresh] = s.entry_points.try_emplace(key, ep);
     if (!fresh) {
       auto depth = [](const std::string& p) { return std::count(p.begin(), p.end(), '/'); };
@@ -137,12 +147,9 @@ void stage_units(ScanState& s) {
   }
 }
 
-std::pair<Attrs, std::string> unit_attributes(const ScanState& s, const Unit& u) {
+/// The attributes and name of unit `u`, whose folder holds the file records `direct` directly.
+std::pair<Attrs, std::string> unit_attributes(const ScanState& s, const Unit& u, std::span<const size_t> direct) {
   Attrs a;
-  std::vector<size_t> direct;  // file records lying directly in the unit folder
-  for (size_t i = 0; i < s.files.size(); ++i) {
-    if (s.files[i].repo == u.repo && parent_dir(s.files[i].path) == u.dir) direct.push_back(i);
-  }
 
   std::set<std::string> ecos;
   for (const ManifestRecord& m : s.manifests) {
