@@ -131,8 +131,6 @@ class Visitor final : public FileVisitor {
  public:
   Visitor(Node root, std::string_view text) : FileVisitor(text), v_(vocab()), root_(root) {}
 
-  // Every kind the rules act on has children.
-  bool acts_on_leaves() const override { return false; }
   bool acted_kinds(std::vector<TSSymbol>& out) const override {
     static const std::vector<TSSymbol> KINDS =
         v_.kinds.symbols({K::catch_clause, K::method_invocation, K::object_creation_expression});

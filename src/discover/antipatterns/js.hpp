@@ -95,8 +95,6 @@ class Rules final : public FileVisitor {
   /// Applies the rule of `node`'s kind; `ancestors` runs from the root to its parent. Nodes are to
   /// be visited once each, in document pre-order (the rules look at named nodes only).
   void visit(Node node, std::span<const Node> ancestors) override;
-  /// Every kind the rules act on has children.
-  bool acts_on_leaves() const override { return false; }
   bool acted_kinds(std::vector<TSSymbol>& out) const override;
 
  private:

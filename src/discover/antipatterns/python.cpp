@@ -213,8 +213,6 @@ class Visitor final : public FileVisitor {
   Visitor(std::string_view text, Aliases aliases)
       : FileVisitor(text), v_(vocab()), aliases_(std::move(aliases)) {}
 
-  // Every kind the rules act on has children.
-  bool acts_on_leaves() const override { return false; }
   bool acted_kinds(std::vector<TSSymbol>& out) const override {
     static const std::vector<TSSymbol> KINDS = v_.kinds.symbols(
         {K::except_clause, K::call, K::string, K::binary_operator, K::concatenated_string});

@@ -166,10 +166,8 @@ void read_imports(Lang lang, Node root, std::string_view text, std::vector<Spec>
   const Vocabulary& v = syntax::vocabulary(lang);
   auto reader = lang == Lang::python ? read_python : lang == Lang::go ? read_go : read_js;
   const Sealed* sealed = sealed_of(lang);
-  // The readers act on no leaf.
-  static const syntax::KindSet NO_LEAF;
-  // Nor on most inner nodes: those that no reader, no sealed kind and no rider acts on are walked
-  // through without a call.
+  // The readers act on few kinds: the nodes of the others are walked through without a call, and
+  // their leaves passed over.
   std::vector<TSSymbol> acted;
   if (lang == Lang::python) {
     acted = {v.id(K::import_statement), v.id(K::import_from_statement)};
@@ -189,7 +187,7 @@ void read_imports(Lang lang, Node root, std::string_view text, std::vector<Spec>
         reader(v, node, text, out);
         return !sealed || !(*sealed)(node);
       },
-      /*named_only=*/true, also && also->acts_on_leaves() ? nullptr : &NO_LEAF);
+      /*named_only=*/true, acts ? &*acts : nullptr);
 }
 
 std::vector<std::string_view> python_import_names(const Vocabulary& v, Node node,

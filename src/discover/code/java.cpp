@@ -46,9 +46,8 @@ JavaNames java_names(Node root, std::string_view text, SmellVisitor* also) {
   const Vocabulary& v = syntax::vocabulary(Lang::java);
   JavaNames names;
   std::unordered_set<std::string_view> seen;
-  // Of the leaves, only type names are read; of the other nodes, those below and those the rider
-  // acts on.
-  static const syntax::KindSet leaves{v.id(K::type_identifier)};
+  // The kinds read below and those the rider acts on; the nodes of the others are walked through
+  // without a call, and their leaves passed over (of the leaves, only type names are read).
   std::vector<TSSymbol> acted;
   for (K k : {K::import_declaration, K::package_declaration, K::class_declaration, K::interface_declaration,
               K::enum_declaration, K::record_declaration, K::annotation_type_declaration, K::type_parameter,
@@ -103,7 +102,7 @@ JavaNames java_names(Node root, std::string_view text, SmellVisitor* also) {
         }
         return true;
       },
-      /*named_only=*/true, also && also->acts_on_leaves() ? nullptr : &leaves);
+      /*named_only=*/true, acts ? &*acts : nullptr);
   for (std::string_view name : java_top_names(root, text)) names.top.emplace_back(name);
   return names;
 }

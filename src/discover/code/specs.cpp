@@ -62,9 +62,6 @@ class FlowRider final : public SmellVisitor {
     if (detector_) detector_->visit(node);
   }
   std::vector<smells::Smell> finish() override { return {}; }
-  bool acts_on_leaves() const override {
-    return (rules_ && rules_->acts_on_leaves()) || (detector_ && detector_->acts_on_leaves());
-  }
   bool acted_kinds(std::vector<TSSymbol>& out) const override {
     return (!rules_ || rules_->acted_kinds(out)) && (!detector_ || detector_->acted_kinds(out));
   }

@@ -113,12 +113,10 @@ class SmellVisitor {
   virtual void visit(syntax::Node node, std::span<const syntax::Node> ancestors) = 0;
   /// The smells found, in the order the rules made them, once every node was visited.
   virtual std::vector<smells::Smell> finish() = 0;
-  /// Whether `visit` acts on any node without children. A walk that feeds only readers that act
-  /// on none passes those leaves over: they are nearly half of a tree's named nodes.
-  virtual bool acts_on_leaves() const { return true; }
   /// Appends the kind ids of the nodes `visit` acts on and returns true, or returns false when it
   /// may act on any node (what it appended then counts for nothing). A walk whose readers all
-  /// name theirs calls none of them for the other nodes, though it still walks through them.
+  /// name theirs calls none of them for the other nodes, though it still walks through them, and
+  /// passes over the leaves of the other kinds: they are nearly half of a tree's named nodes.
   virtual bool acted_kinds(std::vector<TSSymbol>& out) const { return false; }
 };
 

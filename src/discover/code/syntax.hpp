@@ -215,9 +215,9 @@ class Vocabulary {
 /// The vocabulary of `lang`'s grammar, built once per process.
 const Vocabulary& vocabulary(Lang lang);
 
-/// A set of kind ids, as the table the walk reads: the leaf kinds a walk hands to its visitor
-/// (see `walk`), or the kinds some reader acts on. Most nodes of a tree are leaves (names,
-/// numbers, comments), and most readers act on none of them.
+/// A set of kind ids, as the table the walk reads: the kinds of leaf that a walk hands to its
+/// visitor (see `walk`). Most nodes of a tree are leaves (names, numbers, comments), and most
+/// readers act on none of them.
 class KindSet {
  public:
   /// No kind at all.

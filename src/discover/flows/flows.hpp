@@ -79,8 +79,6 @@ class Rider {
   virtual void visit(Node node) = 0;
   /// Appends the flows and declared names found, in the order found, to `found`.
   virtual void finish(Found& found) = 0;
-  /// Whether `visit` acts on any node without children (see `code::SmellVisitor`).
-  virtual bool acts_on_leaves() const { return true; }
   /// The kinds `visit` acts on, as `code::SmellVisitor::acted_kinds` says them.
   virtual bool acted_kinds(std::vector<TSSymbol>& out) const { return false; }
 };

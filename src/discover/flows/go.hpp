@@ -43,8 +43,6 @@ std::string local_name(std::string_view path);
 class Detector final : public Rider {
  public:
   Detector(Node root, std::string_view text);
-  /// Every kind the detector acts on has children.
-  bool acts_on_leaves() const override { return false; }
   bool acted_kinds(std::vector<TSSymbol>& out) const override {
     out.insert(out.end(), {call_, composite_, import_});
     return true;

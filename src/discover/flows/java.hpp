@@ -39,8 +39,6 @@ struct Ctx {
 class Detector final : public Rider {
  public:
   Detector(Node root, std::string_view text);
-  /// Every kind the detector acts on has children.
-  bool acts_on_leaves() const override { return false; }
   bool acted_kinds(std::vector<TSSymbol>& out) const override;
   /// Looks at one node of the walk.
   void visit(Node node) override;

@@ -59,8 +59,6 @@ struct Ctx {
 class Detector final : public Rider {
  public:
   Detector(Node root, std::string_view text);
-  /// Every kind the detector acts on has children.
-  bool acts_on_leaves() const override { return false; }
   bool acted_kinds(std::vector<TSSymbol>& out) const override {
     out.insert(out.end(), {call_, new_, decorator_, import_, declarator_});
     return true;

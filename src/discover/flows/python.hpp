@@ -39,8 +39,6 @@ Ctx context(Node root, std::string_view text);
 class Detector final : public Rider {
  public:
   Detector(Node root, std::string_view text);
-  /// Every kind the detector acts on has children.
-  bool acts_on_leaves() const override { return false; }
   bool acted_kinds(std::vector<TSSymbol>& out) const override {
     out.insert(out.end(), {call_, decorated_});
     return true;
