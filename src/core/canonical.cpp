@@ -270,7 +270,7 @@ void Graph::canonicalize(unsigned threads) {
     // Below some tens of thousands of records, starting and joining threads costs more than
     // they bring; above, the moves of the records into place, spread over the threads, win.
     const bool large = nodes.size() + edges.size() >= PARALLEL_RECORDS_MIN;
-    threads = large ? std::clamp(std::thread::hardware_concurrency(), 1u, 16u) : 1;
+    threads = large ? graph_threads() : 1;
   }
 
   // Nodes: the first node of each id survives whole; the others are dropped, nothing merged.

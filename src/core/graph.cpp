@@ -44,23 +44,18 @@ std::optional<Confidence> confidence_from(std::string_view name) {
 
 Graph::~Graph() {
   if (nodes.size() + edges.size() < PARALLEL_RECORDS_MIN) return;
-  constexpr size_t SLICE = 1024;
-  const size_t node_slices = (nodes.size() + SLICE - 1) / SLICE;
-  const size_t edge_slices = (edges.size() + SLICE - 1) / SLICE;
   try {
     // Each element is left empty, its own memory freed; the lists then free what is left.
-    parallel_for(node_slices + edge_slices, [&](size_t k) {
-      if (k < node_slices) {
-        for (size_t i = k * SLICE; i < std::min(nodes.size(), (k + 1) * SLICE); ++i) nodes[i] = Node{};
-      } else {
-        k -= node_slices;
-        for (size_t i = k * SLICE; i < std::min(edges.size(), (k + 1) * SLICE); ++i) edges[i] = Edge{};
-      }
-    }, std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    parallel_slices(std::array{nodes.size(), edges.size()}, 1024, [&](size_t list, size_t i) {
+      if (list == 0) nodes[i] = Node{};
+      else edges[i] = Edge{};
+    }, graph_threads());
   } catch (...) {
     // No thread could start: the lists free their elements themselves.
   }
 }
+
+unsigned graph_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 16u); }
 
 Graph Graph::make(std::string_view target) {
   Graph g;

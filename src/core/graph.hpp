@@ -115,6 +115,8 @@ struct Unresolved {
 /// Maps with fewer nodes and edges than this are worked on by the calling thread alone: below
 /// some tens of thousands of records, starting threads costs more than they bring.
 inline constexpr size_t PARALLEL_RECORDS_MIN = size_t{1} << 15;
+/// The threads that work on a large map: one per processor, at most 16.
+unsigned graph_threads();
 
 /// The map of one scan.
 struct Graph {

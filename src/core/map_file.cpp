@@ -550,12 +550,10 @@ void write_list_element(JsonWriter& out, const Graph& g, size_t k, size_t i) {
   }
 }
 
-unsigned map_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 16u); }
-
 void write_graph(JsonWriter& w, const Graph& g) {
   // Every list is written ahead in slices on several threads, so that the text is then put
   // together in one buffer sized once, with no growing copy.
-  const unsigned threads = map_threads();
+  const unsigned threads = graph_threads();
   const JsonLayout layout = w.pretty() ? JsonLayout::pretty : JsonLayout::compact;
   const unsigned depth = w.depth() + 1;
   std::vector<std::string> lists[4];
@@ -620,7 +618,7 @@ bool Graph::write_json(const std::function<bool(std::string_view)>& put) const {
       std::atomic<bool>& stop;
       ~Stop() { stop.store(true); }
     } stopping{stop};
-    for (unsigned t = 0; t < std::min<size_t>(map_threads(), slices.size()); ++t) workers.emplace_back(work);
+    for (unsigned t = 0; t < std::min<size_t>(graph_threads(), slices.size()); ++t) workers.emplace_back(work);
     auto send = [&](std::string_view piece) {
       if (ok && !piece.empty()) ok = put(piece);
       if (!ok) stop.store(true);

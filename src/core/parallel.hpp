@@ -4,12 +4,14 @@
 // they took the indices.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <exception>
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tiravelon {
@@ -59,6 +61,21 @@ void parallel_chunks(size_t count, size_t chunk, Body&& body, unsigned threads) 
   parallel_for(chunks, [&](size_t c) {
     for (size_t i = c * chunk; i < std::min(count, (c + 1) * chunk); ++i) body(i);
   }, chunks < 4 ? 1 : threads);
+}
+
+/// Calls `body(list, i)` once for every index `i` below `sizes[list]` of every list, handing
+/// slices of `slice` consecutive indices of any of the lists to one `parallel_for`: the lists are
+/// worked on together, with one start of the threads.
+template <size_t N, class Body>
+void parallel_slices(const std::array<size_t, N>& sizes, size_t slice, Body&& body, unsigned threads) {
+  std::vector<std::pair<size_t, size_t>> slices;  // (list, first index)
+  for (size_t list = 0; list < N; ++list) {
+    for (size_t first = 0; first < sizes[list]; first += slice) slices.emplace_back(list, first);
+  }
+  parallel_for(slices.size(), [&](size_t k) {
+    const auto [list, first] = slices[k];
+    for (size_t i = first; i < std::min(sizes[list], first + slice); ++i) body(list, i);
+  }, threads);
 }
 
 /// Lists shorter than this are sorted on the calling thread alone by `parallel_sort`.

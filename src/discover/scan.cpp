@@ -233,9 +233,6 @@ std::vector<T> room_for(const std::vector<T>& from) {
   return to;
 }
 
-// Slices of consecutive elements of one list, copied on whichever processor takes them next.
-constexpr size_t COPY_SLICE = 1024;
-
 // Every member of the map: a member added to `Graph` must be copied here too (the rescan tests
 // compare the maps whole). The element copies (every node and edge holds several strings) are
 // most of what a rescan of an unchanged target costs after its walk: the slices of all four
@@ -250,22 +247,15 @@ Scan copied(const Scan& from) {
   to.graph.edges = room_for(from.graph.edges);
   to.graph.unresolved = room_for(from.graph.unresolved);
   to.graph.findings = room_for(from.graph.findings);
-  const size_t sizes[] = {from.graph.nodes.size(), from.graph.edges.size(), from.graph.unresolved.size(),
-                          from.graph.findings.size()};
-  std::vector<std::pair<size_t, size_t>> slices;  // (list, first element)
-  for (size_t list = 0; list < 4; ++list) {
-    for (size_t first = 0; first < sizes[list]; first += COPY_SLICE) slices.emplace_back(list, first);
-  }
-  auto copy = [](auto& into, const auto& source, size_t first) {
-    for (size_t i = first; i < std::min(source.size(), first + COPY_SLICE); ++i) into[i] = source[i];
-  };
-  parallel_for(slices.size(), [&](size_t k) {
-    const auto [list, first] = slices[k];
-    if (list == 0) copy(to.graph.nodes, from.graph.nodes, first);
-    if (list == 1) copy(to.graph.edges, from.graph.edges, first);
-    if (list == 2) copy(to.graph.unresolved, from.graph.unresolved, first);
-    if (list == 3) copy(to.graph.findings, from.graph.findings, first);
-  }, platform::default_parallelism());
+  const Graph& g = from.graph;
+  parallel_slices(std::array{g.nodes.size(), g.edges.size(), g.unresolved.size(), g.findings.size()}, 1024,
+                  [&](size_t list, size_t i) {
+                    if (list == 0) to.graph.nodes[i] = g.nodes[i];
+                    if (list == 1) to.graph.edges[i] = g.edges[i];
+                    if (list == 2) to.graph.unresolved[i] = g.unresolved[i];
+                    if (list == 3) to.graph.findings[i] = g.findings[i];
+                  },
+                  platform::default_parallelism());
   return to;
 }
 

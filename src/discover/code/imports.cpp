@@ -108,25 +108,20 @@ constexpr const char* SEALED_JS[] = {
 // children of a node of that kind.
 class Sealed {
  public:
-  explicit Sealed(const TSLanguage* language) : kinds_(ts_language_symbol_count(language), false) {
+  explicit Sealed(const TSLanguage* language) {
     for (const char* name : SEALED_JS) {
       TSSymbol id = ts_language_symbol_for_name(language, name, static_cast<uint32_t>(std::strlen(name)), true);
-      if (id != 0) {
-        kinds_[id] = true;
-        ids_.push_back(id);
-      }
+      if (id != 0) ids_.push_back(id);
     }
+    kinds_ = syntax::KindSet(ids_);
   }
   /// The kinds sealed.
   const std::vector<TSSymbol>& ids() const { return ids_; }
-  bool operator()(Node node) const {
-    TSSymbol kind = node.symbol();
-    return kind < kinds_.size() && kinds_[kind] && !ts_node_has_error(node.raw());
-  }
+  bool operator()(Node node) const { return kinds_.has(node.symbol()) && !ts_node_has_error(node.raw()); }
 
  private:
-  std::vector<bool> kinds_;
   std::vector<TSSymbol> ids_;
+  syntax::KindSet kinds_;
 };
 
 const Sealed* sealed_of(Lang lang) {
@@ -177,8 +172,7 @@ void read_imports(Lang lang, Node root, std::string_view text, std::vector<Spec>
     acted = {v.id(K::call_expression), v.id(K::import_statement), v.id(K::export_statement)};
   }
   if (sealed) acted.insert(acted.end(), sealed->ids().begin(), sealed->ids().end());
-  std::optional<syntax::KindSet> acts;
-  if (!also || also->acted_kinds(acted)) acts.emplace(acted);
+  const std::optional<syntax::KindSet> acts = kinds_acted_on(std::move(acted), also);
   syntax::walk(
       root,
       [&](Node node, std::span<const Node> ancestors) {

@@ -22,9 +22,10 @@ void read_import(Lang lang, const syntax::Vocabulary& v, syntax::Node node, std:
                  std::vector<Spec>& out);
 
 /// Appends, in walk order, the import facts of a TypeScript, TSX, JavaScript, Python or Go tree;
-/// `also`, when given, is fed every named node of the same walk, except in a JavaScript-family
-/// tree the nodes below a kind that can hold none of the kinds its import reader, smell rules and
-/// flow detector look at (a string's fragments, an import's clause).
+/// `also`, when given, is fed the named nodes of the same walk (only those of the kinds it names,
+/// when it names them), except in a JavaScript-family tree the nodes below a kind that can hold
+/// none of the kinds its import reader, smell rules and flow detector look at (a string's
+/// fragments, an import's clause).
 void read_imports(Lang lang, syntax::Node root, std::string_view text, std::vector<Spec>& out,
                   SmellVisitor* also = nullptr);
 

@@ -55,8 +55,7 @@ JavaNames java_names(Node root, std::string_view text, SmellVisitor* also) {
               K::method_reference}) {
     acted.push_back(v.id(k));
   }
-  std::optional<syntax::KindSet> acts;
-  if (!also || also->acted_kinds(acted)) acts.emplace(acted);
+  const std::optional<syntax::KindSet> acts = kinds_acted_on(std::move(acted), also);
   auto record = [&](Node node) {
     std::string_view s = node.text(text);
     if (s.empty() || s[0] < 'A' || s[0] > 'Z') return;

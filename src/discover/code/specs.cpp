@@ -127,6 +127,11 @@ std::vector<Spec> facts_of_tree(const syntax::Tree& tree, std::string_view text,
 
 }  // namespace
 
+std::optional<syntax::KindSet> kinds_acted_on(std::vector<TSSymbol> own, const SmellVisitor* also) {
+  if (also && !also->acted_kinds(own)) return std::nullopt;
+  return syntax::KindSet(own);
+}
+
 std::vector<Spec> specs_of(ParserPool& pool, std::string_view text, Lang lang,
                            const Analysers& analysers) {
   return file_facts(pool, text, lang, analysers).specs;

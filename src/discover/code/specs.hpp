@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -119,6 +120,10 @@ class SmellVisitor {
   /// passes over the leaves of the other kinds: they are nearly half of a tree's named nodes.
   virtual bool acted_kinds(std::vector<TSSymbol>& out) const { return false; }
 };
+
+/// The kinds that a walk feeding readers that act on `own`, and `also` when given, hands to
+/// them: `own` and those `also` names; nothing, meaning every kind, when `also` names none.
+std::optional<syntax::KindSet> kinds_acted_on(std::vector<TSSymbol> own, const SmellVisitor* also);
 
 /// The analysers that share the single parse besides the import readers. An empty slot adds
 /// nothing; the readers of each language plug their entry point in here (analysers.cpp).
