@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "cli/explore/explore.hpp"
+#include "report/explore/explore.hpp"
 
 namespace {
 

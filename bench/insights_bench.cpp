@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "cli/insight/insights.hpp"
+#include "report/insight/insights.hpp"
 #include "discover/scan.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 # The web interface: when Node.js is present, the viewer's pinned packages are installed, Vite
 # builds viewer/ into viewer/dist, and the built files are compiled into the program as the
-# table of src/cli/serve/assets.hpp. Without Node.js the program keeps the empty table and the
+# table of src/surface/serve/assets.hpp. Without Node.js the program keeps the empty table and the
 # server answers its fallback page.
 find_program(TIRAVELON_NODE node)
 find_program(TIRAVELON_NPM npm)
@@ -25,11 +25,11 @@ if(TIRAVELON_NODE AND TIRAVELON_NPM AND EXISTS ${TIRAVELON_VIEWER_DIR}/package-l
     WORKING_DIRECTORY ${TIRAVELON_VIEWER_DIR}
     COMMENT "Building the web interface")
   add_custom_target(tiravelon_viewer DEPENDS ${viewer_out}/build.stamp ${viewer_out}/assets.cpp)
-  add_dependencies(tiravelon_cli tiravelon_viewer)
+  add_dependencies(tiravelon_surface tiravelon_viewer)
   # The built table replaces the empty one.
-  get_target_property(cli_sources tiravelon_cli SOURCES)
-  list(FILTER cli_sources EXCLUDE REGEX "/cli/serve/assets_none\\.cpp$")
-  set_property(TARGET tiravelon_cli PROPERTY SOURCES ${cli_sources} ${viewer_out}/assets.cpp)
+  get_target_property(surface_sources tiravelon_surface SOURCES)
+  list(FILTER surface_sources EXCLUDE REGEX "/surface/serve/assets_none\\.cpp$")
+  set_property(TARGET tiravelon_surface PROPERTY SOURCES ${surface_sources} ${viewer_out}/assets.cpp)
 
   if(TIRAVELON_TESTS AND NOT TIRAVELON_FUZZ)
     add_test(NAME viewer.unit

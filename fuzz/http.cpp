@@ -9,8 +9,8 @@
 #include <string>
 #include <variant>
 
-#include "cli/app/strict_json.hpp"
-#include "cli/serve/http.hpp"
+#include "surface/app/strict_json.hpp"
+#include "surface/serve/http.hpp"
 #include "input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/mcp/mcp.hpp"
+#include "surface/mcp/mcp.hpp"
 #include "input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

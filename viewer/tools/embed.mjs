@@ -31,7 +31,7 @@ if (!files.some((f) => f.name === 'index.html')) {
 const quote = (s) => JSON.stringify(s);
 const parts = [
   '// Generated from the build of viewer/: do not edit.',
-  '#include "cli/serve/assets.hpp"',
+  '#include "surface/serve/assets.hpp"',
   '',
   'namespace tiravelon::serve {',
   'namespace {',

@@ -1,8 +1,0 @@
-// The program built without the web interface: no embedded file.
-#include "cli/serve/assets.hpp"
-
-namespace tiravelon::serve {
-
-std::span<const EmbeddedFile> embedded_files() { return {}; }
-
-}  // namespace tiravelon::serve

@@ -1,0 +1,67 @@
+#include "report/insight/attrs.hpp"
+
+#include <fmt/format.h>
+
+#include "core/i18n.hpp"
+
+namespace tiravelon::insight {
+
+namespace {
+
+const nlohmann::json* attr(const Attrs& attrs, std::string_view key) {
+  auto it = attrs.find(std::string(key));
+  return it == attrs.end() ? nullptr : &it->second;
+}
+
+const nlohmann::json* attr(const Node* node, std::string_view key) {
+  return node == nullptr ? nullptr : attr(node->attrs, key);
+}
+
+std::optional<std::string_view> text_of(const nlohmann::json* v) {
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  return std::string_view(v->get_ref<const std::string&>());
+}
+
+}  // namespace
+
+std::optional<std::string_view> text_attr(const Node* node, std::string_view key) { return text_of(attr(node, key)); }
+
+std::optional<std::string_view> text_attr(const Attrs& attrs, std::string_view key) {
+  return text_of(attr(attrs, key));
+}
+
+std::optional<uint64_t> count_attr(const Node* node, std::string_view key) {
+  const nlohmann::json* v = attr(node, key);
+  if (v == nullptr) return std::nullopt;
+  if (v->is_number_unsigned()) return v->get<uint64_t>();
+  if (v->is_number_integer()) {
+    const auto n = v->get<int64_t>();
+    if (n >= 0) return static_cast<uint64_t>(n);
+  }
+  return std::nullopt;
+}
+
+bool has_attr(const Node* node, std::string_view key) { return attr(node, key) != nullptr; }
+
+std::string_view repo_name(std::string_view text) {
+  while (text.starts_with("repo:")) text.remove_prefix(5);
+  return text;
+}
+
+std::string_view after_second_colon(std::string_view id) {
+  const size_t first = id.find(':');
+  if (first == std::string_view::npos) return id;
+  const size_t second = id.find(':', first + 1);
+  if (second == std::string_view::npos) return id;
+  return id.substr(second + 1);
+}
+
+std::string counted(uint64_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, tr(n == 1 ? one : many));
+}
+
+std::string labelled(uint64_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, tr(plural(n) ? many : one));
+}
+
+}  // namespace tiravelon::insight

@@ -1,0 +1,111 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "report/insight/attrs.hpp"
+#include "report/insight/prepared.hpp"
+#include "core/i18n.hpp"
+#include "core/text.hpp"
+
+namespace tiravelon::insight {
+
+namespace {
+
+// Languages of data, markup and build files: they say nothing of what the unit's code is written in.
+constexpr std::string_view NOT_CODE[] = {"xml",  "css",  "sql",      "json",     "yaml",       "toml",
+                                         "text", "html", "shell",    "markdown", "protobuf",   "dockerfile"};
+
+// Minified, bundled, vendored and copied-in code would outweigh the unit's own.
+bool is_foreign_code(std::string_view file_id) {
+  const std::string path = "/" + ascii_lower(after_second_colon(file_id));
+  if (path.ends_with(".min.js") || path.ends_with(".bundle.js")) return true;
+  for (std::string_view dir :
+       {"/scripts/", "/wwwroot/lib/", "/node_modules/", "/vendor/", "/bower_components/", "/content/"}) {
+    if (path.find(dir) != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct MainLanguage {
+  std::string language;
+  uint64_t lines = 0;
+};
+
+MainLanguage main_language(std::span<const Node* const> files) {
+  std::map<std::string_view, uint64_t> totals;
+  for (const Node* f : files) {
+    const auto language = text_attr(f, "language");
+    const auto lines = count_attr(f, "lines");
+    if (!language || !lines) continue;
+    if (std::find(std::begin(NOT_CODE), std::end(NOT_CODE), *language) != std::end(NOT_CODE)) continue;
+    if (is_foreign_code(f->id)) continue;
+    totals[*language] += *lines;
+  }
+  MainLanguage best;
+  bool any = false;
+  for (const auto& [language, total] : totals) {  // ascending: on a tie the later one wins
+    if (!any || total >= best.lines) best = {std::string(language), total};
+    any = true;
+  }
+  return best;
+}
+
+}  // namespace
+
+Card card_of(const Node& unit, const Ix& ix, const Prepared& rel) {
+  Role role = role_of(unit, ix, rel);
+  Card c;
+  c.unit = unit.id;
+  c.name = ix.name(unit.id);
+  c.repo = unit.parent ? std::string(repo_name(*unit.parent)) : std::string();
+  c.role = std::move(role.role);
+  c.kind = role.kind;
+  c.role_basis = std::move(role.role_basis);
+  c.framework = std::move(role.framework);
+
+  std::span<const Node* const> files;
+  if (auto it = ix.files_of_unit.find(unit.id); it != ix.files_of_unit.end()) files = it->second;
+  c.files = files.size();
+  auto [language, lines] = main_language(files);
+  c.language = std::move(language);
+  c.lines = lines;
+  c.dead_files = std::count_if(files.begin(), files.end(), [](const Node* f) { return has_attr(f, "orphan"); });
+  c.tested = std::any_of(files.begin(), files.end(), [](const Node* f) {
+    const std::string id = ascii_lower(f->id);
+    return id.find("test") != std::string::npos || id.find("spec") != std::string::npos;
+  });
+
+  for (const Edge* e : Prepared::in(rel.exposures, unit.id)) c.inputs.push_back(fact(ix.name(e->target), e->evidence));
+
+  std::set<std::string> seen_outputs;
+  for (const Edge* e : Prepared::in(rel.outgoing, unit.id)) {
+    const auto target_unit = ix.unit_of(e->target);
+    if (target_unit == std::string_view(unit.id)) continue;
+    const std::string peer = ix.name(target_unit ? *target_unit : std::string_view(e->target));
+    std::string text = e->target.starts_with("endpoint:") ? fmt::format("{} ({})", ix.name(e->target), peer) : peer;
+    if (seen_outputs.insert(text).second) c.outputs.push_back(fact(std::move(text), e->evidence));
+  }
+
+  IdSet seen_resources;
+  for (const Edge* e : Prepared::in(rel.resource_uses, unit.id)) {
+    if (!seen_resources.insert(e->target).second) continue;
+    const Node* resource = ix.node(e->target);
+    std::string text = fmt::format("{} {}", text_attr(resource, "kind").value_or("ressource"), ix.name(e->target));
+    if (auto shared = count_attr(resource, "shared_by")) text += trf(" (partagée par {} unités)", *shared);
+    c.data.push_back(fact(std::move(text), e->evidence));
+  }
+
+  std::map<std::string_view, const Edge*> callers;
+  for (const Edge* e : Prepared::in(rel.incoming, unit.id)) {
+    if (auto source = ix.unit_of(e->source)) callers.emplace(*source, e);
+  }
+  for (const auto& [source, e] : callers) c.used_by.push_back(fact(ix.name(source), e->evidence));
+
+  for (const Edge* e : Prepared::in(rel.own_depends_on, unit.id)) {
+    if (e->target.starts_with("unit:")) c.depends_on.push_back(fact(ix.name(e->target), e->evidence));
+    if (e->target.starts_with("pkg:")) ++c.packages;
+  }
+  return c;
+}
+
+}  // namespace tiravelon::insight

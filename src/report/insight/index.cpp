@@ -1,0 +1,135 @@
+#include "report/insight/index.hpp"
+
+#include <fmt/format.h>
+
+#include "report/insight/attrs.hpp"
+#include "core/text.hpp"
+
+namespace tiravelon::insight {
+
+namespace {
+
+bool ends_with_any(std::string_view text, std::initializer_list<std::string_view> ends) {
+  for (std::string_view e : ends) {
+    if (text.ends_with(e)) return true;
+  }
+  return false;
+}
+
+// Load-test scripts: a unit made only of them (and of test code) is test code whatever its name.
+bool is_load_test_file(std::string_view low_id) {
+  return ends_with_any(low_id, {"/locustfile.py", ":locustfile.py", ".jmx", ".k6.js"}) ||
+         low_id.find("/gatling/") != std::string_view::npos;
+}
+
+bool is_code_file(std::string_view low_id) {
+  return ends_with_any(low_id, {".py", ".js", ".ts", ".java", ".cs", ".go", ".kt", ".scala"});
+}
+
+}  // namespace
+
+Ix::Ix(std::span<const Node> nodes) {
+  for (const Node& n : nodes) by_id.insert_or_assign(n.id, &n);
+  node_lookup_.reserve(by_id.size());
+  for (const auto& [id, n] : by_id) {
+    node_lookup_.emplace(id, n);
+    if (n->type == NodeType::unit) units_.push_back(n);
+  }
+  for (const Node& n : nodes) {
+    if (n.type != NodeType::file || !n.parent || !n.parent->starts_with("unit:")) continue;
+    unit_of_file.insert_or_assign(n.id, *n.parent);
+    files_of_unit[*n.parent].push_back(&n);
+  }
+  unit_lookup_.reserve(by_id.size());
+  for (const auto& [id, n] : by_id) {
+    switch (n->type) {
+      case NodeType::unit:
+        unit_lookup_.emplace(id, n->id);
+        break;
+      case NodeType::file:
+        if (auto it = unit_of_file.find(id); it != unit_of_file.end()) unit_lookup_.emplace(id, it->second);
+        break;
+      case NodeType::endpoint:
+        if (n->parent && node(*n->parent) != nullptr) unit_lookup_.emplace(id, *n->parent);
+        break;
+      default:
+        break;
+    }
+  }
+  // Base names are read through the lookups above; the counts are stored last.
+  std::map<std::string, uint64_t, std::less<>> counts;
+  for (const Node& n : nodes) {
+    if (n.type == NodeType::unit) ++counts[base_name(n.id)];
+  }
+  base_counts = std::move(counts);
+}
+
+const Node* Ix::node(std::string_view id) const {
+  auto it = node_lookup_.find(id);
+  return it == node_lookup_.end() ? nullptr : it->second;
+}
+
+std::string Ix::base_name(std::string_view id) const {
+  const Node* n = node(id);
+  if (n == nullptr) return std::string(after_second_colon(id));
+  std::string_view name = n->name;
+  switch (n->type) {
+    case NodeType::unit: {
+      if (name.find('/') == std::string_view::npos) {
+        const size_t colon = name.rfind(':');
+        return std::string(colon == std::string_view::npos ? name : name.substr(colon + 1));
+      }
+      const std::string_view path = text_attr(n, "path").value_or(".");
+      if (path == ".") return std::string(name);
+      return std::string(file_name(path));
+    }
+    case NodeType::endpoint: {
+      const auto protocol = text_attr(n, "protocol");
+      if (protocol == "grpc") return fmt::format("gRPC {}", name);
+      if (protocol == "soap") return fmt::format("SOAP {}", name);
+      std::string out(name);
+      if (size_t star = out.find("* "); star != std::string::npos) out.replace(star, 2, "ANY ");
+      return out;
+    }
+    default:
+      return std::string(name);
+  }
+}
+
+std::string Ix::name(std::string_view id) const {
+  std::string base = base_name(id);
+  const Node* n = node(id);
+  if (n == nullptr || n->type != NodeType::unit) return base;
+  auto count = base_counts.find(base);
+  if (count == base_counts.end() || count->second < 2) return base;
+  uint64_t same_repo = 0;
+  for (const Node* u : units_) {
+    if (u->parent == n->parent && base_name(u->id) == base) ++same_repo;
+  }
+  if (same_repo > 1) return fmt::format("{} ({})", base, text_attr(n, "path").value_or("."));
+  return fmt::format("{} ({})", base, n->parent ? repo_name(*n->parent) : std::string_view{});
+}
+
+std::optional<std::string_view> Ix::unit_of(std::string_view id) const {
+  auto it = unit_lookup_.find(id);
+  if (it == unit_lookup_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool Ix::is_test(std::string_view id) const {
+  const std::string lname = ascii_lower(name(id));
+  if (lname.find("test") != std::string::npos || lname.find("spec") != std::string::npos) return true;
+  auto files = files_of_unit.find(id);
+  if (files == files_of_unit.end() || files->second.empty()) return false;
+  bool any_load = false;
+  for (const Node* f : files->second) {
+    const std::string low = ascii_lower(f->id);
+    const bool load = is_load_test_file(low);
+    any_load = any_load || load;
+    // A harness may keep its helpers beside the scripts, but only under a test folder.
+    if (is_code_file(low) && !load && low.find("/test") == std::string::npos) return false;
+  }
+  return any_load;
+}
+
+}  // namespace tiravelon::insight

@@ -1,0 +1,119 @@
+#include "surface/cli/dispatch.hpp"
+
+#include <csignal>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "surface/cli/agent_commands.hpp"
+#include "surface/cli/bench_command.hpp"
+#include "surface/cli/explore_commands.hpp"
+#include "surface/cli/front_command.hpp"
+#include "surface/cli/insights_command.hpp"
+#include "surface/mcp/mcp.hpp"
+#include "surface/cli/scan_command.hpp"
+#include "surface/serve/serve.hpp"
+#include "core/i18n.hpp"
+
+namespace tiravelon::cli {
+
+namespace {
+
+/// `message` with each line after the first indented by `indent` blanks.
+std::string indent_lines(std::string_view message, size_t indent) {
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    size_t nl = message.find('\n', start);
+    out.append(message.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl + 1 - start));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+    out.append(indent, ' ');
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string chained(const Error& error) {
+  const auto& chain = error.chain();
+  if (chain.empty()) return {};
+  std::string out = chain.front();
+  if (chain.size() == 1) return out;
+  out += "\n\nCaused by:";
+  if (chain.size() == 2) {
+    out += "\n    " + indent_lines(chain[1], 4);
+    return out;
+  }
+  for (size_t i = 1; i < chain.size(); ++i) {
+    out += fmt::format("\n{:>5}: {}", i - 1, indent_lines(chain[i], 7));
+  }
+  return out;
+}
+
+Result<void> dispatch(const Cli& cli, const Streams& streams) {
+  return std::visit(
+      [&](const auto& command) -> Result<void> {
+        using T = std::decay_t<decltype(command)>;
+        if constexpr (std::is_same_v<T, Scan>) {
+          return scan(command, streams);
+        } else if constexpr (std::is_same_v<T, Insights>) {
+          return insights(command, streams);
+        } else if constexpr (std::is_same_v<T, Path>) {
+          return path(command, streams);
+        } else if constexpr (std::is_same_v<T, Impact>) {
+          return impact(command, streams);
+        } else if constexpr (std::is_same_v<T, Report>) {
+          return report(command, streams);
+        } else if constexpr (std::is_same_v<T, Mcp>) {
+          return mcp::serve(command.path);
+        } else if constexpr (std::is_same_v<T, Serve>) {
+          return serve::serve(command.path, command.port, !command.no_open);
+        } else if constexpr (std::is_same_v<T, Diff>) {
+          return diff(command, streams);
+        } else if constexpr (std::is_same_v<T, Front>) {
+          return front(command, streams);
+        } else if constexpr (std::is_same_v<T, Explain>) {
+          return explain(command, streams);
+        } else if constexpr (std::is_same_v<T, Brief>) {
+          return brief(command, streams);
+        } else if constexpr (std::is_same_v<T, Verify>) {
+          return verify(command, streams);
+        } else {
+          static_assert(std::is_same_v<T, Bench>, "every subcommand has its command");
+          return bench(command, streams);
+        }
+      },
+      cli.subcommand);
+}
+
+void start_up() {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  if (auto l = from_env()) set_lang(*l);
+}
+
+int run(std::span<const std::string> args, const Streams& streams) {
+  Parsed parsed = parse(args);
+  if (auto* exit = std::get_if<Exit>(&parsed)) {
+    if (!exit->out.empty()) (void)print(streams.out, exit->out);
+    if (!exit->err.empty()) (void)print(streams.err, exit->err);
+    return exit->code;
+  }
+  auto outcome = dispatch(std::get<Cli>(parsed), streams);
+  if (outcome) return 0;
+  if (outcome.error().chain().empty()) return 1;  // the subcommand has said all it had to
+  (void)print(streams.err, "Error: " + chained(outcome.error()) + "\n");
+  return 1;
+}
+
+int run(int argc, char** argv) {
+  start_up();
+  std::vector<std::string> args(argv, argv + argc);
+  return run(args);
+}
+
+}  // namespace tiravelon::cli

@@ -1,0 +1,46 @@
+#include "surface/serve/refresh.hpp"
+
+#include <cstdio>
+
+#include "surface/serve/scan.hpp"
+#include "core/i18n.hpp"
+
+namespace tiravelon::serve {
+
+void refresh(const Handle& state, const std::filesystem::path& folder, const std::vector<std::string>& exclusions,
+             uint64_t generation, const std::string& reason) {
+  discover::Observer observer;
+  observer.progress = [](const discover::Progress&) {};
+  observer.cancelled = [&state, generation] { return state->lock()->generation != generation; };
+  observer.exclude = exclusions;
+  observer.live = false;
+
+  auto rescanned = rescan_observed(folder, observer);
+  if (!rescanned) {
+    if (rescanned.error().is_cancelled()) return;
+    const std::string chain = error_text(rescanned.error());
+    std::fprintf(stderr, "tiravelon: nouveau scan impossible : %s\n", chain.c_str());
+    emit(state, "error", "Nouvelle analyse impossible : " + chain);
+    return;
+  }
+  LoadedMap& loaded = rescanned->loaded;
+  {
+    auto guard = state->lock();
+    if (guard->generation != generation) return;
+    if (*guard->graph_json == *loaded.graph_json) {
+      guard.unlock();
+      emit(state, "done", trf("{}, carte inchangée ({})", reason, loaded.summary));
+      return;
+    }
+    std::string line = loaded.summary;
+    // The target, readiness, generation and any running scan stay as they are.
+    install(*guard, std::move(loaded));
+    ++guard->graph_version;
+    guard.notify_all();
+    guard.unlock();
+    std::fprintf(stderr, "tiravelon: carte mise à jour, %s\n", line.c_str());
+    emit(state, "done", trf("Carte mise à jour : {}", line));
+  }
+}
+
+}  // namespace tiravelon::serve

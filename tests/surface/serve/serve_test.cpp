@@ -1,0 +1,70 @@
+// `tiravelon serve` from the command line, and a server started on the sample folder.
+
+#include "surface/serve/serve.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "../../support.hpp"
+#include "client.hpp"
+
+namespace tiravelon::serve {
+namespace {
+
+using cli::testing::Capture;
+using cli::testing::run_with;
+
+TEST(ServeCommand, MissingTargetFailsBeforeListening) {
+  Capture c;
+  EXPECT_EQ(run_with(c, {"tiravelon", "serve", "--no-open", "/no/such/tiravelon-folder"}), 1);
+  EXPECT_EQ(c.err_text(),
+            "Error: cible introuvable : /no/such/tiravelon-folder\n\nCaused by:\n    No such file or directory\n");
+}
+
+TEST(ServeCommand, BusyPortNamesThePort) {
+  auto busy = platform::Listener::bind_loopback(0);
+  ASSERT_TRUE(busy);
+  cli::testing::ScratchDir dir;
+  const std::string port = std::to_string(busy->port());
+  Capture c;
+  EXPECT_EQ(run_with(c, {"tiravelon", "serve", "--no-open", "--port", port, dir.path.string()}), 1);
+  EXPECT_EQ(c.err_text(), "Error: port " + port + " indisponible (essayez --port)\n\nCaused by:\n    Address already in use\n");
+}
+
+TEST(ServeCommand, SampleFolderIsServed) {
+  testing::settle();
+  Options options;
+  options.target = std::filesystem::canonical(TIRAVELON_SOURCE_DIR "/examples/shop");
+  options.port = 0;
+  options.mode = 0;
+  options.tuning = testing::quick();
+  uint16_t ready_port = 0;
+  options.on_ready = [&](uint16_t p) { ready_port = p; };
+  auto server = start(options);
+  ASSERT_TRUE(server) << server.error().display();
+  EXPECT_EQ(ready_port, server->listener.port());
+  EXPECT_EQ(server->address, "http://127.0.0.1:" + std::to_string(ready_port) + "/");
+  std::thread loop([&] { accept_loop(*server); });
+
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(ready_port) + "\r\n\r\n";
+  auto session = nlohmann::json::parse(testing::exchange(ready_port, "GET /api/session HTTP/1.1\r\n" + host).body);
+  EXPECT_EQ(session["ready"], true);
+  EXPECT_EQ(session["name"], "shop");
+  EXPECT_EQ(session["generation"], 1);
+  auto graph = nlohmann::json::parse(testing::exchange(ready_port, "GET /api/graph HTTP/1.1\r\n" + host).body);
+  EXPECT_FALSE(graph["nodes"].empty());
+  auto log = nlohmann::json::parse(testing::exchange(ready_port, "GET /api/log HTTP/1.1\r\n" + host).body);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0]["message"], "Quendril 0.1.0-beta.1 démarré");
+  EXPECT_TRUE(log[1]["message"].get<std::string>().starts_with("Analyse initiale : ")) << log[1];
+  auto repos = testing::exchange(ready_port, "GET /api/repos HTTP/1.1\r\n" + host);
+  EXPECT_EQ(repos.status, 200);
+  EXPECT_NE(repos.body, "[]");
+
+  server->listener.stop();
+  loop.join();
+}
+
+}  // namespace
+}  // namespace tiravelon::serve
