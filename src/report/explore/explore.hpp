@@ -338,9 +338,9 @@ std::string revision_label(std::string_view rev);
 /// "objet git".
 Result<Extraction> extract(const std::filesystem::path& repo, std::string_view rev,
                            const std::filesystem::path& dest);
-/// `extract` within `budget`, which counts what is written. Going past it is an error
-/// ("révision trop grande pour être comparée : …") once nothing more is written; a cancellation
-/// is the error "comparaison annulée".
+/// `extract` within `budget`, which counts what is written. A folder, a file or bytes beyond it
+/// are the error "révision trop grande pour être comparée : …", given before anything beyond it
+/// is written; a cancellation is the error "comparaison annulée".
 Result<Extraction> extract(const std::filesystem::path& repo, std::string_view rev,
                            const std::filesystem::path& dest, ExtractionBudget& budget);
 
