@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "discover/repos.hpp"
 #include "discover/walk.hpp"
@@ -38,6 +39,19 @@ void BM_FindRepos(benchmark::State& state) {
   state.counters["repos"] = static_cast<double>(repos);
 }
 BENCHMARK(BM_FindRepos)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+/// The repository search as a scan runs it: its cancellation test asked before each folder.
+void BM_FindReposAskingToStop(benchmark::State& state) {
+  std::filesystem::path root = bench_root(state);
+  if (root.empty()) return;
+  std::atomic<bool> cancelled{false};
+  const std::function<bool()> stop = [&] { return cancelled.load(std::memory_order_relaxed); };
+  size_t repos = 0;
+  for (auto _ : state) repos = tiravelon::discover::find_repos(root, root.filename().string(), {},
+                                                                tiravelon::platform::real_file_system(), stop).size();
+  state.counters["repos"] = static_cast<double>(repos);
+}
+BENCHMARK(BM_FindReposAskingToStop)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 /// The platform walker alone with the scan's filter: listing, ignore files, no file read.
 void BM_WalkerOnly(benchmark::State& state) {

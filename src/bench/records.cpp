@@ -17,10 +17,6 @@ namespace tiravelon::bench::records {
 
 namespace {
 
-/// Largest corpus file read: far above any annotation or oracle file, and a planted giant is
-/// refused before it is read.
-constexpr uint64_t MAX_FILE_SIZE = uint64_t{1} << 30;
-
 /// Walks the text for nlohmann's reader while telling how many bytes it has taken, so the tree
 /// knows where each value ends.
 struct CountingIterator {
@@ -343,7 +339,7 @@ bool present(const std::filesystem::path& path) {
 }
 
 Result<std::string> read_text(const std::filesystem::path& path) {
-  auto bytes = platform::real_file_system().read(path, true, MAX_FILE_SIZE);
+  auto bytes = platform::read_user_file(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (!unicode::is_valid_utf8(*bytes)) return std::unexpected(Error("stream did not contain valid UTF-8"));
   return std::move(*bytes);

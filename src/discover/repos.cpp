@@ -143,7 +143,8 @@ std::optional<std::string> git_commit(const std::filesystem::path& folder, const
 }
 
 std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_view target_name,
-                             const std::set<std::string>& excluded, const FileSystem& fs) {
+                             const std::set<std::string>& excluded, const FileSystem& fs,
+                             const std::function<bool()>& stop) {
   // Every processor lists folders from one shared stack: the search lists every folder of the
   // tree, which on a large tree is most of its time. The order found does not matter: the
   // repositories are sorted by path below.
@@ -152,6 +153,7 @@ std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_vi
   std::mutex mutex;
   std::condition_variable wake;
   size_t busy = 0;  // workers listing a folder, which may push more
+  bool stopped = false;
   auto work = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
@@ -163,7 +165,8 @@ std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_vi
       lock.unlock();
       bool is_repo = false;
       std::vector<std::filesystem::path> below;
-      if (excluded.empty() || !excluded.contains(rel_path(target, folder))) {
+      const bool halt = stop && stop();
+      if (!halt && (excluded.empty() || !excluded.contains(rel_path(target, folder)))) {
         if (auto listing = fs.list(folder, folder == target)) {
           for (const platform::DirEntry& e : *listing) {
             if (e.name == ".git") {
@@ -177,8 +180,15 @@ std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_vi
       }
       lock.lock();
       --busy;
+      if (halt) {
+        // Nothing more is listed: the folders still pending are dropped.
+        stopped = true;
+        pending.clear();
+      }
       if (is_repo) found.push_back(std::move(folder));
-      for (auto& b : below) pending.push_back(std::move(b));
+      if (!stopped) {
+        for (auto& b : below) pending.push_back(std::move(b));
+      }
       if (!below.empty() || busy == 0) wake.notify_all();
     }
   };

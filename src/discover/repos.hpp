@@ -3,6 +3,7 @@
 // from Git's own files (no Git library, no Git process).
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,10 +32,13 @@ struct Repo {
 /// The repositories below `target` (absolute), sorted by path, never empty: exactly one entry has
 /// an empty path (the target, added when it holds no ".git"). Folders whose relative path is in
 /// `excluded` (exact texts), links, and dependency or build folders ("node_modules", "build", …)
-/// are not searched. Never fails.
+/// are not searched. Never fails. `stop`, when given, is asked before each folder is listed
+/// (from several threads at once); once it answers true no further folder is listed and what was
+/// found so far is returned.
 std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_view target_name,
                              const std::set<std::string>& excluded,
-                             const platform::FileSystem& fs = platform::real_file_system());
+                             const platform::FileSystem& fs = platform::real_file_system(),
+                             const std::function<bool()>& stop = {});
 
 /// The commit checked out in the working copy holding `folder` (itself or its nearest ancestor
 /// with a usable ".git"), through "gitdir:" files, "commondir", HEAD, loose refs and

@@ -318,7 +318,8 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer,
     s.excluded.insert(a == std::string::npos ? std::string() : e.substr(a, b - a + 1));
   }
 
-  s.repos = find_repos(root, s.target_name, s.excluded);
+  // A scan cancelled during the repository search, which lists every folder, stops there too.
+  s.repos = find_repos(root, s.target_name, s.excluded, platform::real_file_system(), [&s] { return s.cancelled(); });
   if (s.cancelled()) return std::unexpected(Error::cancelled());
   observer.progress(repo_report(s.repos, 0, 0));
 

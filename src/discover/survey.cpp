@@ -21,7 +21,8 @@ constexpr size_t MAX_AREAS = 400;
 
 }  // namespace
 
-Result<std::vector<Area>> survey(const std::filesystem::path& target, const platform::FileSystem& fs) {
+Result<std::vector<Area>> survey(const std::filesystem::path& target, const platform::FileSystem& fs,
+                                 const std::function<bool()>& stop) {
   std::error_code ec;
   std::filesystem::path root = std::filesystem::canonical(target, ec);
   if (ec) {
@@ -29,8 +30,10 @@ Result<std::vector<Area>> survey(const std::filesystem::path& target, const plat
         Error(ec.message()).context(fmt::format("dossier introuvable : {}", unicode::lossy(target.native()))));
   }
 
+  const std::vector<Repo> repos = find_repos(root, "", {}, fs, stop);
+  if (stop && stop()) return std::unexpected(Error::cancelled());
   std::map<std::string, Area> areas;
-  for (const Repo& r : find_repos(root, "", {}, fs)) {
+  for (const Repo& r : repos) {
     if (r.path.empty() || !r.git) continue;
     std::string prefix;
     for (std::string_view segment : split(r.path, '/')) {

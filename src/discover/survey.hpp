@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@ struct Area {
 };
 
 /// At most 400 folders of `target` sorted by `rel` (the shallowest kept when there are more).
-/// Fails when the target cannot be found or listed.
+/// Fails when the target cannot be found or listed, and with a cancellation (`is_cancelled()`)
+/// once `stop`, asked between the folders it lists (from several threads at once), answers true.
 Result<std::vector<Area>> survey(const std::filesystem::path& target,
-                                 const platform::FileSystem& fs = platform::real_file_system());
+                                 const platform::FileSystem& fs = platform::real_file_system(),
+                                 const std::function<bool()>& stop = {});
 
 }  // namespace tiravelon::discover

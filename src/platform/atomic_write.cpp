@@ -117,11 +117,12 @@ bool lock(int fd, int operation) {
 /// A new temporary file for `target`, created exclusively and locked. A file that a cleanup
 /// removed between its creation and the lock is given up for a new name.
 Result<std::filesystem::path> create_temporary(const std::filesystem::path& dir, const std::filesystem::path& target,
-                                               Fd& out) {
+                                               Readers readers, Fd& out) {
   const std::string prefix = temporary_prefix(target);
+  const mode_t mode = readers == Readers::owner ? 0600 : 0666;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path temp = dir / (prefix + random_suffix());
-    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (out.fd < 0) {
       if (errno == EEXIST) continue;
       return std::unexpected(write_error(target, errno));
@@ -167,11 +168,14 @@ Result<bool> create_new_file(const std::filesystem::path& path, std::string_view
   return true;
 }
 
-Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes, SpecialTarget special) {
-  return replace_file(target, [bytes](const std::function<bool(std::string_view)>& put) { put(bytes); }, special);
+Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes, SpecialTarget special,
+                          Readers readers) {
+  return replace_file(
+      target, [bytes](const std::function<bool(std::string_view)>& put) { put(bytes); }, special, readers);
 }
 
-Result<void> replace_file(const std::filesystem::path& target, const Pieces& content, SpecialTarget special) {
+Result<void> replace_file(const std::filesystem::path& target, const Pieces& content, SpecialTarget special,
+                          Readers readers) {
   struct stat st {};
   // The file replaced, opened only to let its cached pages go while the new file is flushed:
   // the rename would otherwise drop them itself, a large map's worth, after the flush.
@@ -209,7 +213,7 @@ Result<void> replace_file(const std::filesystem::path& target, const Pieces& con
   std::filesystem::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
   Fd out;
-  auto temp = create_temporary(dir, target, out);
+  auto temp = create_temporary(dir, target, readers, out);
   if (!temp) return std::unexpected(std::move(temp.error()));
 
   auto abandon = [&](int err) {

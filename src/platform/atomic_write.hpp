@@ -31,14 +31,20 @@ enum class SpecialTarget {
   refuse,      ///< fail with "la cible n'est pas un fichier ordinaire : {target}", never opening it
 };
 
+/// Who may read the file that `replace_file` leaves.
+enum class Readers {
+  anyone,  ///< 0666 less what the umask takes away, as any new file
+  owner,   ///< 0600: the user alone, whatever the umask and whatever mode the former file had
+};
+
 /// Replaces the file `target` with `bytes`, all or nothing: the bytes go to a new file created
 /// exclusively (never through an existing name or a link) in the target's folder, named
-/// ".{target name}.tmp-" and six letters or digits, locked while it is written, flushed to the
-/// disk, and that file is renamed over the target. Refuses when `target` is a symbolic link or a
-/// folder; any other special file is handled as `special` says. On failure the target is left
-/// as it was and the temporary file is removed.
+/// ".{target name}.tmp-" and six letters or digits, with the mode `readers` says, locked while
+/// it is written, flushed to the disk, and that file is renamed over the target. Refuses when
+/// `target` is a symbolic link or a folder; any other special file is handled as `special` says.
+/// On failure the target is left as it was and the temporary file is removed.
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
-                          SpecialTarget special = SpecialTarget::write_into);
+                          SpecialTarget special = SpecialTarget::write_into, Readers readers = Readers::anyone);
 
 /// A content made in consecutive pieces: `make(put)` hands them to `put` in order and stops once
 /// `put` returns false (the write failed).
@@ -46,7 +52,7 @@ using Pieces = std::function<void(const std::function<bool(std::string_view)>& p
 
 /// `replace_file` with a content that is written piece by piece as `content` makes it.
 Result<void> replace_file(const std::filesystem::path& target, const Pieces& content,
-                          SpecialTarget special = SpecialTarget::write_into);
+                          SpecialTarget special = SpecialTarget::write_into, Readers readers = Readers::anyone);
 
 /// Removes, in the folder of `target`, the temporary files that `replace_file` calls for that
 /// target left behind when their process was killed: the regular files of its naming pattern

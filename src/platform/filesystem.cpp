@@ -150,4 +150,8 @@ const FileSystem& real_file_system() {
   return fs;
 }
 
+Result<std::string> read_user_file(const std::filesystem::path& path) {
+  return real_file_system().read(path, true, MAX_USER_FILE);
+}
+
 }  // namespace tiravelon::platform

@@ -61,4 +61,14 @@ class FileSystem {
 /// The operating system's file system.
 const FileSystem& real_file_system();
 
+/// Largest file a command takes from its user (a claims file, a corpus file): far above any
+/// real one, and a planted giant is refused before it is read.
+inline constexpr uint64_t MAX_USER_FILE = uint64_t{64} << 20;
+
+/// The whole content of a file a command was given by its user, read from the real file system:
+/// links followed, a regular file only (a pipe or a device, such as a link to /dev/zero, is
+/// refused with "Not a regular file" without waiting or reading), at most `MAX_USER_FILE` bytes
+/// ("File too large").
+Result<std::string> read_user_file(const std::filesystem::path& path);
+
 }  // namespace tiravelon::platform

@@ -113,14 +113,12 @@ void Connection::set_read_timeout(std::chrono::milliseconds timeout) { set_timeo
 void Connection::set_write_timeout(std::chrono::milliseconds timeout) { set_timeout(fd_, SO_SNDTIMEO, timeout); }
 
 bool Connection::peer_closed() const {
-  char byte;
+  // The hang-up is seen even behind bytes the request left unread, which a peek would stop at.
+  pollfd p{fd_, POLLRDHUP, 0};
   while (true) {
-    ssize_t got = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (got == 0) return true;
-    if (got > 0) return false;
-    if (errno == EINTR) continue;
-    // No data yet is a live peer; a reset one is gone.
-    return errno != EAGAIN && errno != EWOULDBLOCK;
+    int ready = ::poll(&p, 1, 0);
+    if (ready >= 0) return ready > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (errno != EINTR) return false;
   }
 }
 

@@ -42,8 +42,8 @@ class Connection {
   void set_read_timeout(std::chrono::milliseconds timeout);
   /// Sets how long one write may wait for room in the send buffer (0: forever).
   void set_write_timeout(std::chrono::milliseconds timeout);
-  /// Whether the peer has closed its side: a non-blocking peek of one byte reads the end of the
-  /// stream. False when data is waiting or nothing has arrived yet.
+  /// Whether the peer has closed its side or reset the connection, asked without waiting; bytes
+  /// it sent before closing and not read yet do not hide the close.
   bool peer_closed() const;
   /// Ends the writing side, then reads and drops what the peer still sends (at most `limit`
   /// bytes, for at most `wait`), so that closing does not reset an answer the peer has not read

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -53,6 +54,18 @@ TEST(Survey, KeepsTheShallowestFourHundred) {
   EXPECT_EQ((*areas)[199].rel, "a/r198");
   EXPECT_EQ((*areas)[200].rel, "top000");
   EXPECT_TRUE(std::is_sorted(areas->begin(), areas->end(), [](auto& x, auto& y) { return x.rel < y.rel; }));
+}
+
+TEST(Survey, StopsOnceAskedTo) {
+  Tree t;
+  for (int i = 0; i < 50; ++i) t.repo(fmt::format("a/b/r{:02}", i));
+  std::atomic<size_t> asked = 0;
+  // Asked before each folder is listed, then once the search is over: a yes at a/b, the third,
+  // leaves its 50 folders unlisted.
+  auto areas = survey(t.root, platform::real_file_system(), [&] { return ++asked >= 3; });
+  ASSERT_FALSE(areas);
+  EXPECT_TRUE(areas.error().is_cancelled());
+  EXPECT_EQ(asked.load(), 4u);
 }
 
 TEST(Survey, MissingTarget) {

@@ -50,5 +50,28 @@ TEST(RealFileSystem, ReadCanRefuseALinkAndRefusesAFileAboveItsLimit) {
   EXPECT_EQ(big.error().message(), "File too large");
 }
 
+// What a command is given by its user: a claims file, a corpus file.
+TEST(UserFile, LinksAreFollowedToRegularFilesOnlyAndTheSizeIsCapped) {
+  TempTree tree;
+  tree.file("f.json", "{}");
+  tree.link("to_f", "f.json");
+  tree.link("zero", "/dev/zero");
+  ASSERT_EQ(::mkfifo(tree.path("pipe").c_str(), 0600), 0);
+  // Sparse: as large as it says, without the disk space.
+  tree.file("big", "");
+  std::filesystem::resize_file(tree.path("big"), MAX_USER_FILE + 1);
+  tree.file("limit", "");
+  std::filesystem::resize_file(tree.path("limit"), MAX_USER_FILE);
+  EXPECT_EQ(read_user_file(tree.path("to_f")), "{}");
+  EXPECT_EQ(read_user_file(tree.path("limit"))->size(), MAX_USER_FILE);
+  const std::pair<const char*, const char*> refused[] = {
+      {"zero", "Not a regular file"}, {"pipe", "Not a regular file"}, {"big", "File too large"}};
+  for (const auto& [name, message] : refused) {
+    auto got = read_user_file(tree.path(name));
+    ASSERT_FALSE(got.has_value()) << name;
+    EXPECT_EQ(got.error().message(), message) << name;
+  }
+}
+
 }  // namespace
 }  // namespace tiravelon::platform

@@ -34,6 +34,21 @@ TEST(Socket, LoopbackRoundTripAndPeerClosing) {
   EXPECT_FALSE(w);
 }
 
+TEST(Socket, AClosedPeerIsSeenBehindBytesNotReadYet) {
+  auto listener = Listener::bind_loopback(0);
+  ASSERT_TRUE(listener);
+  auto client = Connection::connect_loopback(listener->port());
+  ASSERT_TRUE(client);
+  auto server = listener->accept();
+  ASSERT_TRUE(server);
+  ASSERT_TRUE(client->write("more of the request"));
+  for (int i = 0; i < 100 && server->peer_closed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(server->peer_closed()) << "bytes waiting from a live peer";
+  *client = Connection(-1);
+  for (int i = 0; i < 100 && !server->peer_closed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(server->peer_closed());
+}
+
 TEST(Socket, BusyPortAndTimedOutRead) {
   auto first = Listener::bind_loopback(0);
   ASSERT_TRUE(first);

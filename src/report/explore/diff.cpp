@@ -215,16 +215,18 @@ Result<Diff> diff_from(const std::filesystem::path& target, const Graph& current
 }
 
 Result<Diff> diff_refs(const std::filesystem::path& target, std::string_view base,
-                       std::optional<std::string_view> head) {
+                       std::optional<std::string_view> head, const std::function<bool()>& cancel) {
   std::error_code ec;
   const std::filesystem::path canonical = std::filesystem::canonical(target, ec);
   if (ec) {
     return std::unexpected(Error(ec.message()).context(trf("cible introuvable : {}", platform::to_utf8(target))));
   }
   // The working tree is scanned even for two revisions: its map says which repositories to take.
-  auto scanned = discover::discover_observed(canonical, discover::Observer::silent());
+  discover::Observer observer = discover::Observer::silent();
+  if (cancel) observer.cancelled = cancel;
+  auto scanned = discover::discover_observed(canonical, observer);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
-  return diff_from(canonical, scanned->graph, base, head, DiffScope{});
+  return diff_from(canonical, scanned->graph, base, head, DiffScope{.cancel = cancel});
 }
 
 std::string diff_markdown(const Diff& diff) {

@@ -293,6 +293,25 @@ struct PastState {
   Skipped skipped;
 };
 
+/// What the extraction of one past state may write, counted over all its repositories, and the
+/// test that stops it. A crafted tree whose folders all name one subtree, or a blob named many
+/// times, would otherwise write far more than the repository holds.
+struct ExtractionBudget {
+  uint64_t files = UINT64_MAX;    ///< most files written, and apart from them most folders walked
+  uint64_t bytes = UINT64_MAX;    ///< most bytes written, a blob counted each time it is written
+  uint64_t working_files = 0;     ///< the working tree's files, for the message of a refusal
+  uint64_t working_bytes = 0;     ///< the working tree's bytes, for the message of a refusal
+  std::function<bool()> cancel;   ///< answers true to stop between two files; may be empty
+  uint64_t files_used = 0;
+  uint64_t folders_used = 0;
+  uint64_t bytes_used = 0;
+};
+
+/// The budget of a past state of the target whose working tree's map holds `nodes`: four times
+/// the files and bytes of its file nodes, but at least 10,000 files and 256 MiB, so that no real
+/// revision comes near it.
+ExtractionBudget extraction_budget(std::span<const Node> nodes);
+
 /// What `extract` wrote.
 enum class Extraction : uint8_t {
   written,     ///< the revision's regular files
@@ -319,6 +338,11 @@ std::string revision_label(std::string_view rev);
 /// "objet git".
 Result<Extraction> extract(const std::filesystem::path& repo, std::string_view rev,
                            const std::filesystem::path& dest);
+/// `extract` within `budget`, which counts what is written. A folder, a file or bytes beyond it
+/// are the error "révision trop grande pour être comparée : …", given before anything beyond it
+/// is written; a cancellation is the error "comparaison annulée".
+Result<Extraction> extract(const std::filesystem::path& repo, std::string_view rev,
+                           const std::filesystem::path& dest, ExtractionBudget& budget);
 
 /// The map of the target at revision `rev`: every Git repository among `nodes` written out into
 /// a private temporary folder laid out like the target, then scanned; the folder is removed
@@ -407,8 +431,10 @@ Result<Diff> diff_from(const std::filesystem::path& target, const Graph& current
 
 /// Scans the target's working tree and compares it (or revision `head`) with revision `base`. A
 /// target that cannot be found is the error "cible introuvable : {}" over the system's error.
+/// `cancel`, when given, stops the scans and the extractions as soon as it answers true; the
+/// temporary folders are removed all the same.
 Result<Diff> diff_refs(const std::filesystem::path& target, std::string_view base,
-                       std::optional<std::string_view> head);
+                       std::optional<std::string_view> head, const std::function<bool()>& cancel = {});
 
 /// The Markdown report of a comparison.
 std::string diff_markdown(const Diff& diff);

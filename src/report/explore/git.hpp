@@ -29,6 +29,7 @@ using Object = std::unique_ptr<git_object, Freer<git_object, git_object_free>>;
 using Commit = std::unique_ptr<git_commit, Freer<git_commit, git_commit_free>>;
 using Tree = std::unique_ptr<git_tree, Freer<git_tree, git_tree_free>>;
 using Blob = std::unique_ptr<git_blob, Freer<git_blob, git_blob_free>>;
+using Odb = std::unique_ptr<git_odb, Freer<git_odb, git_odb_free>>;
 
 /// The library's message for the failed call that returned `code`.
 Error last_error(int code);

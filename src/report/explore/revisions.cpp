@@ -80,9 +80,40 @@ struct TreeFile {
   git_oid blob;
 };
 
+/// The working tree's figures below which no budget goes.
+constexpr uint64_t MIN_BUDGET_FILES = 10'000;
+constexpr uint64_t MIN_BUDGET_BYTES = uint64_t{256} << 20;
+constexpr uint64_t BUDGET_FACTOR = 4;
+
+uint64_t times_factor(uint64_t n) {
+  return n > UINT64_MAX / BUDGET_FACTOR ? UINT64_MAX : n * BUDGET_FACTOR;
+}
+
+Error too_many_files(const ExtractionBudget& budget) {
+  return Error(trf("révision trop grande pour être comparée : plus de {} fichiers à écrire (l'arbre de travail en "
+                   "compte {})",
+                   budget.files, budget.working_files));
+}
+
+Error too_many_folders(const ExtractionBudget& budget) {
+  return Error(trf("révision trop grande pour être comparée : plus de {} dossiers à parcourir (l'arbre de travail "
+                   "compte {} fichiers)",
+                   budget.files, budget.working_files));
+}
+
+Error too_many_bytes(const ExtractionBudget& budget) {
+  return Error(trf("révision trop grande pour être comparée : plus de {} octets à écrire (l'arbre de travail en "
+                   "fait {})",
+                   budget.bytes, budget.working_bytes));
+}
+
+bool stopped(const ExtractionBudget& budget) { return budget.cancel && budget.cancel(); }
+
 /// Every regular file of `commit`'s tree with a writable path of at most `max_path` bytes,
-/// breadth first.
-Result<std::vector<TreeFile>> tree_files(git_repository* repo, const git_commit* commit, size_t max_path) {
+/// breadth first. The files and folders met count against `budget` as they are met, so that a
+/// tree whose folders all name one subtree is refused before its list outgrows the budget.
+Result<std::vector<TreeFile>> tree_files(git_repository* repo, const git_commit* commit, size_t max_path,
+                                         ExtractionBudget& budget) {
   git_tree* raw = nullptr;
   if (int code = git_commit_tree(&raw, commit); code < 0) {
     return std::unexpected(git::last_error(code).context(tr_text("arbre de la révision")));
@@ -91,6 +122,7 @@ Result<std::vector<TreeFile>> tree_files(git_repository* repo, const git_commit*
   std::deque<std::pair<std::string, git::Tree>> pending;
   pending.emplace_back(std::string(), git::Tree(raw));
   while (!pending.empty()) {
+    if (stopped(budget)) return std::unexpected(cancelled());
     auto [prefix, tree] = std::move(pending.front());
     pending.pop_front();
     for (size_t i = 0, n = git_tree_entrycount(tree.get()); i < n; ++i) {
@@ -102,6 +134,7 @@ Result<std::vector<TreeFile>> tree_files(git_repository* repo, const git_commit*
       std::string path = prefix + name;
       const auto mode = static_cast<uint32_t>(git_tree_entry_filemode_raw(e));
       if (git_tree_entry_type(e) == GIT_OBJECT_TREE) {
+        if (++budget.folders_used > budget.files) return std::unexpected(too_many_folders(budget));
         git_tree* sub = nullptr;
         if (int code = git_tree_lookup(&sub, repo, git_tree_entry_id(e)); code < 0) {
           return std::unexpected(git::last_error(code).context(tr_text("parcours de l'arbre")));
@@ -109,6 +142,7 @@ Result<std::vector<TreeFile>> tree_files(git_repository* repo, const git_commit*
         pending.emplace_back(path + "/", git::Tree(sub));
       } else if ((mode & 0170000u) == 0100000u) {
         // Plain and executable files alike; links and submodules are not written.
+        if (++budget.files_used > budget.files) return std::unexpected(too_many_files(budget));
         files.push_back({std::move(path), *git_tree_entry_id(e)});
       }
     }
@@ -116,14 +150,39 @@ Result<std::vector<TreeFile>> tree_files(git_repository* repo, const git_commit*
   return files;
 }
 
+/// Counts the bytes of `files` against `budget`, each file on its own, from the objects' headers
+/// alone: a tree that names a giant blob many times is refused before anything is inflated or
+/// written.
+Result<void> count_bytes(git_repository* repo, std::span<const TreeFile> files, ExtractionBudget& budget) {
+  git_odb* raw = nullptr;
+  if (int code = git_repository_odb(&raw, repo); code < 0) {
+    return std::unexpected(git::last_error(code).context(tr_text("objet git")));
+  }
+  const git::Odb odb(raw);
+  for (const TreeFile& f : files) {
+    if (stopped(budget)) return std::unexpected(cancelled());
+    size_t size = 0;
+    git_object_t type = GIT_OBJECT_INVALID;
+    if (int code = git_odb_read_header(&size, &type, odb.get(), &f.blob); code < 0) {
+      return std::unexpected(git::last_error(code).context(tr_text("objet git")));
+    }
+    if (size > budget.bytes - budget.bytes_used) return std::unexpected(too_many_bytes(budget));
+    budget.bytes_used += size;
+  }
+  return {};
+}
+
 /// Writes the regular files of `commit` below `dest`, each created new and never through a
 /// link. Of two entries with one path (a crafted tree) the first is kept.
-Result<void> write_tree(git_repository* repo, const git_commit* commit, const std::filesystem::path& dest) {
+Result<void> write_tree(git_repository* repo, const git_commit* commit, const std::filesystem::path& dest,
+                        ExtractionBudget& budget) {
   // The whole path, the folder's part included, must stay within what the system takes.
   const size_t used = dest.native().size() + 1;
-  auto files = tree_files(repo, commit, used < MAX_PATH_BYTES ? MAX_PATH_BYTES - used : 0);
+  auto files = tree_files(repo, commit, used < MAX_PATH_BYTES ? MAX_PATH_BYTES - used : 0, budget);
   if (!files) return std::unexpected(std::move(files.error()));
+  if (auto counted = count_bytes(repo, *files, budget); !counted) return counted;
   for (const TreeFile& f : *files) {
+    if (stopped(budget)) return std::unexpected(cancelled());
     const std::filesystem::path file = dest / f.path;
     if (auto ok = make_folders(file.parent_path()); !ok) return ok;
     git_blob* raw = nullptr;
@@ -140,14 +199,15 @@ Result<void> write_tree(git_repository* repo, const git_commit* commit, const st
 }
 
 /// The newest first-parent ancestor of HEAD committed before `cutoff`, written out.
-Result<Extraction> extract_before(git_repository* repo, int64_t cutoff, const std::filesystem::path& dest) {
+Result<Extraction> extract_before(git_repository* repo, int64_t cutoff, const std::filesystem::path& dest,
+                                  ExtractionBudget& budget) {
   auto head = git::head_commit(repo);
   if (!head) return Extraction::missing;
   git::Commit c = git::find_commit(repo, *head);
   if (!c) return Extraction::missing;
   while (true) {
     if (git::commit_time(c.get()) < cutoff) {
-      if (auto ok = write_tree(repo, c.get(), dest); !ok) return std::unexpected(std::move(ok.error()));
+      if (auto ok = write_tree(repo, c.get(), dest, budget); !ok) return std::unexpected(std::move(ok.error()));
       return Extraction::written;
     }
     if (git_commit_parentcount(c.get()) == 0) {
@@ -218,7 +278,29 @@ std::string revision_label(std::string_view rev) {
   return fmt::format("à {}", rev);
 }
 
+ExtractionBudget extraction_budget(std::span<const Node> nodes) {
+  ExtractionBudget budget;
+  for (const Node& n : nodes) {
+    if (n.type != NodeType::file) continue;
+    ++budget.working_files;
+    auto bytes = n.attrs.find("bytes");
+    if (bytes != n.attrs.end() && bytes->second.is_number_unsigned()) {
+      const uint64_t b = bytes->second.get<uint64_t>();
+      budget.working_bytes = b > UINT64_MAX - budget.working_bytes ? UINT64_MAX : budget.working_bytes + b;
+    }
+  }
+  budget.files = std::max(times_factor(budget.working_files), MIN_BUDGET_FILES);
+  budget.bytes = std::max(times_factor(budget.working_bytes), MIN_BUDGET_BYTES);
+  return budget;
+}
+
 Result<Extraction> extract(const std::filesystem::path& repo, std::string_view rev, const std::filesystem::path& dest) {
+  ExtractionBudget unbounded;
+  return extract(repo, rev, dest, unbounded);
+}
+
+Result<Extraction> extract(const std::filesystem::path& repo, std::string_view rev, const std::filesystem::path& dest,
+                           ExtractionBudget& budget) {
   auto opened = git::open(repo);
   if (!opened) {
     return std::unexpected(std::move(opened.error()).context(trf("repo git illisible : {}", platform::to_utf8(repo))));
@@ -228,11 +310,11 @@ Result<Extraction> extract(const std::filesystem::path& repo, std::string_view r
     const std::string_view date = rev.substr(DATE_PREFIX.size());
     auto cutoff = day_start(date);
     if (!cutoff) return std::unexpected(Error(trf("date invalide : {}", date)));
-    return extract_before(r, *cutoff, dest);
+    return extract_before(r, *cutoff, dest, budget);
   }
   git::Commit commit = resolve_commit(r, rev);
   if (!commit) return Extraction::missing;
-  if (auto ok = write_tree(r, commit.get(), dest); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = write_tree(r, commit.get(), dest, budget); !ok) return std::unexpected(std::move(ok.error()));
   return Extraction::written;
 }
 
@@ -259,6 +341,8 @@ Result<PastState> at_revision(const std::filesystem::path& target, std::span<con
   };
   const size_t total = static_cast<size_t>(std::ranges::count_if(repos, [&](const Node* n) { return selected(*n); }));
 
+  ExtractionBudget budget = extraction_budget(nodes);
+  budget.cancel = scope.cancel;
   PastState out;
   size_t index = 0;
   size_t extracted = 0;
@@ -281,7 +365,7 @@ Result<PastState> at_revision(const std::filesystem::path& target, std::span<con
     auto live = folders::inside(target, rel);
     if (!dest || !live) return std::unexpected(Error(trf("chemin de repo invalide : {}", rel)));
     if (auto ok = make_folders(*dest); !ok) return std::unexpected(std::move(ok.error()));
-    auto got = extract(*live, rev, *dest);
+    auto got = extract(*live, rev, *dest, budget);
     if (!got) return std::unexpected(std::move(got.error()));
     switch (*got) {
       case Extraction::written:

@@ -12,7 +12,6 @@
 #include "surface/app/data.hpp"
 #include "surface/app/strict_json.hpp"
 #include "surface/serve/session.hpp"
-#include "platform/atomic_write.hpp"
 #include "platform/known_folders.hpp"
 
 namespace tiravelon::app {
@@ -109,9 +108,7 @@ bool store_analysis_now(const std::filesystem::path& folder, const std::vector<s
   bytes += map_json;
   // A temporary file of its own per store, renamed over the name: two stores of one pair never
   // mix their bytes, and the name only ever holds one complete store.
-  if (!platform::replace_file(*dir / cache_name(folder, exclusions), bytes, platform::SpecialTarget::refuse)) {
-    return false;
-  }
+  if (!write_data_file(*dir / cache_name(folder, exclusions), bytes)) return false;
   prune_analyses(*dir);
   return true;
 }

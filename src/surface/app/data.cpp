@@ -59,7 +59,7 @@ std::vector<Recent> read_recents(const std::filesystem::path& dir) {
 
 void write_recents(const std::filesystem::path& dir, const std::vector<Recent>& list) {
   auto text = recents_text(list);
-  if (text) (void)platform::replace_file(dir / RECENTS, *text, platform::SpecialTarget::refuse);
+  if (text) (void)write_data_file(dir / RECENTS, *text);
 }
 
 std::map<std::string, std::vector<std::string>> read_scopes(const std::filesystem::path& dir) {
@@ -106,6 +106,10 @@ std::optional<std::filesystem::path> data_dir() {
   auto home = platform::user_data_home();
   if (!home) return std::nullopt;
   return *home / std::string(serve::product_name());
+}
+
+bool write_data_file(const std::filesystem::path& file, std::string_view bytes) {
+  return platform::replace_file(file, bytes, platform::SpecialTarget::refuse, platform::Readers::owner).has_value();
 }
 
 std::string scope_key(const std::filesystem::path& path) { return plain(path); }
@@ -231,7 +235,7 @@ void set_scope(const std::filesystem::path& path, const std::vector<std::string>
   ordered out = ordered::object();
   for (const auto& [key, list] : all) out[key] = list;
   try {
-    (void)platform::replace_file(*dir / SCOPES, out.dump(2), platform::SpecialTarget::refuse);
+    (void)write_data_file(*dir / SCOPES, out.dump(2));
   } catch (const json::exception&) {
     // A key that is not UTF-8 cannot be written; the file stays as it was.
   }
@@ -246,7 +250,7 @@ std::vector<std::string> scope(const std::filesystem::path& path) {
 void save_lang(bool english) {
   auto dir = made_data_dir();
   if (!dir) return;
-  (void)platform::replace_file(*dir / "lang", english ? "en" : "fr", platform::SpecialTarget::refuse);
+  (void)write_data_file(*dir / "lang", english ? "en" : "fr");
 }
 
 }  // namespace tiravelon::app

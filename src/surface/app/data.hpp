@@ -34,6 +34,10 @@ inline constexpr size_t RECENT_LIMIT = 8;
 /// Computes the path only.
 std::optional<std::filesystem::path> data_dir();
 
+/// Replaces a file of the data folder with `bytes`, readable by the user alone (mode 0600);
+/// anything but a regular file at its place is refused. Whether it was written.
+bool write_data_file(const std::filesystem::path& file, std::string_view bytes);
+
 /// The key of a folder in the scope store and the analysis cache: its plain text.
 std::string scope_key(const std::filesystem::path& path);
 

@@ -1,34 +1,24 @@
 #include "surface/cli/agent_commands.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <system_error>
-
 #include "report/brief/brief.hpp"
 #include "report/explain/explain.hpp"
 #include "report/insight/insights.hpp"
 #include "report/verify/verify.hpp"
 #include "core/unicode.hpp"
 #include "discover/scan.hpp"
+#include "platform/filesystem.hpp"
 #include "platform/system.hpp"
 
 namespace tiravelon::cli {
 
 namespace {
 
-/// The whole content of `path`, or the system's message (a missing file, a folder) or the
-/// refusal of a content that is not UTF-8.
+/// The whole content of `path`, or the system's message (a missing file, a folder, a pipe or
+/// device, a file too large) or the refusal of a content that is not UTF-8.
 Result<std::string> read_text(const std::filesystem::path& path) {
-  errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::unexpected(Error(std::system_category().message(errno != 0 ? errno : ENOENT)));
-  std::string text;
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, file.get())) > 0) text.append(buf, n);
-  if (std::ferror(file.get())) return std::unexpected(Error(std::system_category().message(errno != 0 ? errno : EIO)));
-  if (!unicode::is_valid_utf8(text)) return std::unexpected(Error("le contenu n'est pas de l'UTF-8 valide"));
+  auto text = platform::read_user_file(path);
+  if (!text) return text;
+  if (!unicode::is_valid_utf8(*text)) return std::unexpected(Error("le contenu n'est pas de l'UTF-8 valide"));
   return text;
 }
 

@@ -1,6 +1,7 @@
 #include "surface/cli/dispatch.hpp"
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "surface/cli/scan_command.hpp"
 #include "surface/serve/serve.hpp"
 #include "core/i18n.hpp"
+#include "platform/interrupt.hpp"
 
 namespace tiravelon::cli {
 
@@ -103,11 +105,19 @@ int run(std::span<const std::string> args, const Streams& streams) {
     if (!exit->err.empty()) (void)print(streams.err, exit->err);
     return exit->code;
   }
-  auto outcome = dispatch(std::get<Cli>(parsed), streams);
-  if (outcome) return 0;
-  if (outcome.error().chain().empty()) return 1;  // the subcommand has said all it had to
+  const Cli& cli = std::get<Cli>(parsed);
+  // Only the comparison leaves things behind when killed (its temporary folder): it alone
+  // catches Ctrl C and SIGTERM, polls them and cleans up; the other commands die as usual.
+  std::optional<platform::InterruptScope> interrupts;
+  if (std::holds_alternative<Diff>(cli.subcommand)) interrupts.emplace();
+  auto outcome = dispatch(cli, streams);
+  // The shells' convention for a process that a signal stopped: 128 + its number.
+  const int caught = interrupts ? interrupts->signal() : 0;
+  const int failure = caught != 0 ? 128 + caught : 1;
+  if (outcome) return caught != 0 ? failure : 0;
+  if (outcome.error().chain().empty()) return failure;  // the subcommand has said all it had to
   (void)print(streams.err, "Error: " + chained(outcome.error()) + "\n");
-  return 1;
+  return failure;
 }
 
 int run(int argc, char** argv) {

@@ -4,6 +4,7 @@
 #include "report/insight/insights.hpp"
 #include "discover/scan.hpp"
 #include "platform/atomic_write.hpp"
+#include "platform/interrupt.hpp"
 #include "platform/system.hpp"
 
 namespace tiravelon::cli {
@@ -52,7 +53,8 @@ Result<void> report(const Report& command, const Streams& streams) {
 Result<void> diff(const Diff& command, const Streams& streams) {
   std::optional<std::string_view> head;
   if (command.head) head = *command.head;
-  auto compared = explore::diff_refs(command.path, command.base, head);
+  // The comparison polls for Ctrl C and SIGTERM, so that it stops and removes its folder.
+  auto compared = explore::diff_refs(command.path, command.base, head, platform::interrupted);
   if (!compared) return std::unexpected(std::move(compared.error()));
   return show(*compared, command.json, explore::diff_markdown, streams);
 }

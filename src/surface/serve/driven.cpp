@@ -57,7 +57,7 @@ void expire_previews(const Handle& state, uint64_t latest) {
 }
 
 void scan_thread(Handle state, std::filesystem::path folder, std::string name, Cancel cancel,
-                 std::vector<std::string> exclusions) {
+                 std::vector<std::string> exclusions, Slot /* held until the scan ends */) {
   Throttle throttle;
   discover::Observer observer;
   observer.progress = [&](const discover::Progress& p) { publish(state, cancel, throttle, p); };
@@ -177,15 +177,21 @@ void restart_previews(State& state) {
   state.first_preview = state.latest_preview + 1;
 }
 
-std::expected<void, std::string> start_scan(const Handle& state, std::string_view folder_text,
-                                            const std::optional<std::vector<std::string>>& exclusions) {
+std::expected<void, NotStarted> start_scan(const Handle& state, std::string_view folder_text,
+                                           const std::optional<std::vector<std::string>>& exclusions) {
   std::error_code ec;
   std::filesystem::path folder = std::filesystem::canonical(std::filesystem::path(std::string(folder_text)), ec);
   if (ec || folder_text.empty()) {
-    return std::unexpected(trf("Ce dossier n'existe pas ou n'est plus accessible : {}", folder_text));
+    return std::unexpected(NotStarted{trf("Ce dossier n'existe pas ou n'est plus accessible : {}", folder_text)});
   }
   if (!std::filesystem::is_directory(folder, ec)) {
-    return std::unexpected(trf("ce n'est pas un dossier : {}", platform::to_utf8(folder)));
+    return std::unexpected(NotStarted{trf("ce n'est pas un dossier : {}", platform::to_utf8(folder))});
+  }
+  // Taken before anything changes; the scan's thread gives it back when it ends, so that
+  // superseded scans still stopping count too.
+  Slot scans(SCANS, SCAN_LIMIT);
+  if (!scans.held()) {
+    return std::unexpected(NotStarted{tr_text("analyse précédente encore en cours d'arrêt, réessayez dans un instant"), true});
   }
   // One list, normalised once, serves the scan, the watcher, the cache key and the stored scope.
   std::vector<std::string> excluded;
@@ -212,7 +218,7 @@ std::expected<void, std::string> start_scan(const Handle& state, std::string_vie
   const std::string name = app::display_name(folder);
   emit(state, "busy", trf("Analyse de {}…", name));
   try {
-    std::thread(scan_thread, state, folder, name, cancel, std::move(excluded)).detach();
+    std::thread(scan_thread, state, folder, name, cancel, std::move(excluded), std::move(scans)).detach();
   } catch (const std::system_error& e) {
     auto guard = state->lock();
     if (current(*guard, cancel)) {
@@ -221,7 +227,7 @@ std::expected<void, std::string> start_scan(const Handle& state, std::string_vie
       ++guard->session_version;
       guard.notify_all();
     }
-    return std::unexpected(std::string(e.what()));
+    return std::unexpected(NotStarted{e.what()});
   }
   return {};
 }

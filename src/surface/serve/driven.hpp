@@ -34,12 +34,19 @@ class Throttle {
 /// total, then the nodes and the pairs, in that order.
 std::string progress_text(const discover::Progress& progress);
 
+/// Why a scan was not started.
+struct NotStarted {
+  std::string message;
+  bool busy = false;  ///< only because `SCAN_LIMIT` scans run already
+};
+
 /// Starts the scan of `folder` (as the page gave it) with `exclusions`, or the scope stored for
 /// the folder when none are given. A list given is normalised once, and that list is stored,
 /// scanned with and watched with. In window mode a cached analysis of the pair is reopened
-/// instead. Fails, changing nothing, when the folder does not exist or is not a folder.
-std::expected<void, std::string> start_scan(const Handle& state, std::string_view folder,
-                                            const std::optional<std::vector<std::string>>& exclusions);
+/// instead. Fails, changing nothing, when the folder does not exist or is not a folder, or when
+/// `SCAN_LIMIT` scans still run (busy).
+std::expected<void, NotStarted> start_scan(const Handle& state, std::string_view folder,
+                                           const std::optional<std::vector<std::string>>& exclusions);
 
 /// Makes `loaded` the state's map of `folder` with its generation and its watcher (the previous
 /// watcher is dropped). The caller holds the lock.

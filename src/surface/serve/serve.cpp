@@ -147,7 +147,7 @@ void exit_when_closed(const std::function<void()>& on_exit) {
 Result<void> show_window(Server& server, const std::optional<std::filesystem::path>& target) {
   if (target) {
     if (auto started = start_scan(server.state, platform::to_utf8(*target), std::nullopt); !started) {
-      say(started.error());
+      say(started.error().message);
     }
   }
   return app::open_window(server.address);

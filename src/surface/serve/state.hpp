@@ -158,6 +158,10 @@ inline std::atomic<size_t> HEAVY{0};
 inline std::atomic<size_t> PICKING{0};
 /// 1 while a comparison of two revisions runs.
 inline std::atomic<size_t> DIFFS{0};
+/// Folder surveys running.
+inline std::atomic<size_t> SURVEYS{0};
+/// Scans started by the page running, a superseded one still winding down included.
+inline std::atomic<size_t> SCANS{0};
 /// Event streams open.
 inline std::atomic<size_t> STREAMS{0};
 /// Whether the server runs behind the desktop window.
@@ -167,6 +171,11 @@ inline std::atomic<bool> APP_MODE{false};
 inline constexpr size_t CONNECTION_LIMIT = 64;
 /// Most heavy computations at once.
 inline constexpr size_t HEAVY_LIMIT = 2;
+/// Most folder surveys at once: each lists folders on every processor.
+inline constexpr size_t SURVEY_LIMIT = 2;
+/// Most scans started by the page at once: the current one, and the one it superseded while
+/// that one stops.
+inline constexpr size_t SCAN_LIMIT = 2;
 
 /// One unit of a bounded counter, taken by a compare-and-swap that refuses at the limit and
 /// given back when the slot ends, on every path.
@@ -175,8 +184,11 @@ class Slot {
   /// Tries to take one unit of `counter` below `limit`; `held()` tells whether it did.
   Slot(std::atomic<size_t>& counter, size_t limit);
   ~Slot();
+  /// Hands the unit over, to work that outlives the request which took it.
+  Slot(Slot&& other) noexcept : counter_(other.counter_) { other.counter_ = nullptr; }
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
+  Slot& operator=(Slot&&) = delete;
   /// Whether the unit was taken.
   bool held() const { return counter_ != nullptr; }
 

@@ -103,8 +103,9 @@ std::string excerpt_json(std::string_view bytes, uint64_t line, uint64_t context
   return json_text(doc, JsonLayout::compact);
 }
 
-std::optional<std::string> survey_json(const std::filesystem::path& folder, std::string* failure) {
-  auto areas = discover::survey(folder);
+std::optional<std::string> survey_json(const std::filesystem::path& folder, std::string* failure,
+                                       const std::function<bool()>& stop) {
+  auto areas = discover::survey(folder, platform::real_file_system(), stop);
   if (!areas) {
     *failure = error_text(areas.error());
     return std::nullopt;
@@ -154,6 +155,8 @@ Result<void> get_source(Call& c) {
 }
 
 Result<void> get_survey(Call& c) {
+  Slot surveys(SURVEYS, SURVEY_LIMIT);
+  if (!surveys.held()) return answer_busy(c.connection, tr("relevé de dossier déjà en cours, réessayez dans un instant"));
   const std::string given(c.request.param("path"));
   std::error_code ec;
   std::filesystem::path folder = std::filesystem::canonical(given, ec);
@@ -163,7 +166,9 @@ Result<void> get_survey(Call& c) {
                         trf("Ce dossier n'existe pas ou n'est plus accessible : {}", platform::to_utf8(folder)));
   }
   std::string failure;
-  auto doc = survey_json(folder, &failure);
+  // A client that left no longer waits for the survey: it stops.
+  const platform::Connection& connection = c.connection;
+  auto doc = survey_json(folder, &failure, [&connection] { return connection.peer_closed(); });
   return doc ? answer_json(c.connection, *doc) : answer_error(c.connection, failure);
 }
 
@@ -227,7 +232,8 @@ Result<void> post_open_folder(Call& c) {
   std::optional<std::vector<std::string>> exclusions;
   if (auto it = c.request.query.find("exclude"); it != c.request.query.end()) exclusions = parse_exclusions(it->second);
   auto started = start_scan(c.state, c.request.param("path"), exclusions);
-  if (!started) return answer_error(c.connection, started.error());
+  if (!started && started.error().busy) return answer_busy(c.connection, started.error().message);
+  if (!started) return answer_error(c.connection, started.error().message);
   return answer_json(c.connection, session_now(c.state));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,10 @@ std::optional<std::filesystem::path> resolve_file(const Handle& state, std::stri
 /// max(line − context, 1) on, and whether `hash` (when given) differs from the bytes' hash.
 std::string excerpt_json(std::string_view bytes, uint64_t line, uint64_t context, std::string_view hash);
 
-/// The survey document of `folder`, or the failure's message.
-std::optional<std::string> survey_json(const std::filesystem::path& folder, std::string* failure);
+/// The survey document of `folder`, or the failure's message; the survey stops (a failure)
+/// once `stop` answers true.
+std::optional<std::string> survey_json(const std::filesystem::path& folder, std::string* failure,
+                                       const std::function<bool()>& stop = {});
 
 /// The exclusion list of a request: one JSON array of texts, white space around it allowed;
 /// nothing for anything else.

@@ -2,11 +2,18 @@
 // repositories, the Markdown and JSON forms, and the `diff` subcommand.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "discover/scan.hpp"
 #include "git_repos.hpp"
 #include "maps.hpp"
+#include "temp_scope.hpp"
 
 namespace tiravelon::explore {
 namespace {
@@ -296,6 +303,40 @@ TEST(DiffCommand, SameCommitAndFailures) {
             "[1] Error: date invalide : 2024-02-30x\n");
   const std::string missing = (shop.scratch.path / "missing").string();
   EXPECT_TRUE(run({"diff", "main", "--path", missing}).starts_with("[1] Error: cible introuvable : " + missing + "\n"));
+}
+
+// Ctrl C or SIGTERM while a revision is written out: the comparison stops, its folder goes, and
+// the status is the shells' 128 + the signal. Each run is a child process, which the signal
+// reaches as it would reach the command.
+TEST(DiffCommand, AnInterruptionRemovesTheFolderAndEndsWithTheSignalsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const auto& [number, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    EXPECT_EXIT(
+        {
+          testing::TempScope temp;
+          ScratchDir scratch;
+          TestRepo repo(scratch.path / "r");
+          Files files = shop_v1();
+          for (int i = 0; i < 2'000; ++i) files[fmt::format("api/src/m{:04}.js", i)] = "module.exports = 1;\n";
+          repo.commit(files, "many", JAN_1);
+          repo.work(shop_v1());
+          // Sent as soon as the first file of the revision is out, while the comparison runs.
+          std::jthread signaller([&, sig = number] {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (temp.extracted() == 0 && std::chrono::steady_clock::now() < limit) {
+              std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            ::kill(::getpid(), sig);
+          });
+          Capture c;
+          const int code = run_with(c, {"tiravelon", "diff", "main", "--path", repo.dir().string()});
+          signaller.join();
+          std::fputs(c.err_text().c_str(), stderr);
+          std::_Exit(temp.clean() ? code : 99);
+        },
+        ::testing::ExitedWithCode(status), "^Error: (comparaison|analyse) annulée\n$")
+        << number;
+  }
 }
 
 TEST(DiffFrom, RepositoriesMissingOnOneSideTakePartOnNeither) {

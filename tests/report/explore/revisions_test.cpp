@@ -7,6 +7,7 @@
 
 #include "git_repos.hpp"
 #include "maps.hpp"
+#include "temp_scope.hpp"
 
 namespace tiravelon::explore {
 namespace {
@@ -15,46 +16,10 @@ using cli::testing::ScratchDir;
 using testing::FILE_MODE;
 using testing::must;
 using testing::RawEntry;
+using testing::TempScope;
 using testing::TestRepo;
+using testing::files_below;
 namespace fs = std::filesystem;
-
-/// The files below `dir`, relative, in order; folders not listed.
-std::vector<std::string> files_below(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (!e.is_directory()) out.push_back(fs::relative(e.path(), dir).generic_string());
-  }
-  std::ranges::sort(out);
-  return out;
-}
-
-/// Points the system's temporary folder at a scratch folder for the length of a test, so that
-/// what a call leaves behind there can be seen.
-struct TempScope {
-  ScratchDir dir;
-  std::string saved;
-  bool had = false;
-  TempScope() {
-    if (const char* t = std::getenv("TMPDIR")) {
-      saved = t;
-      had = true;
-    }
-    ::setenv("TMPDIR", dir.path.c_str(), 1);
-  }
-  ~TempScope() {
-    if (had) {
-      ::setenv("TMPDIR", saved.c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
-  /// Whether no comparison folder is left there.
-  bool clean() const {
-    return std::ranges::none_of(fs::directory_iterator(dir.path), [](const fs::directory_entry& e) {
-      return e.path().filename().string().starts_with("tiravelon-diff-");
-    });
-  }
-};
 
 Node repo_node(std::string name, std::string path, std::string vcs = "git") {
   return Node{"repo:" + name, NodeType::repo, name, std::nullopt, {{"path", std::move(path)}, {"vcs", std::move(vcs)}}};
@@ -291,14 +256,147 @@ TEST(AtRevision, CancellationAndPathsLeadingOutStopTheCall) {
   EXPECT_EQ(cancelled.error().message(), "comparaison annulée");
   EXPECT_TRUE(cancelled.error().is_cancelled());
 
-  // Cancelled once the files are out: the scan itself stops, and the folder still goes.
-  std::atomic<int> polls = 0;
-  scope.cancel = [&] { return ++polls > 2; };
-  EXPECT_TRUE(at_revision(target, nodes, "main", scope).error().is_cancelled());
+  // Cancelled once the files are out and the last poll before the scan has passed: the scan
+  // itself stops, and the folder still goes.
+  std::atomic<int> polls_after = 0;
+  scope.cancel = [&] { return temp.extracted() > 0 && ++polls_after > 1; };
+  auto in_scan = at_revision(target, nodes, "main", scope);
+  EXPECT_TRUE(in_scan.error().is_cancelled());
+  EXPECT_EQ(in_scan.error().message(), "analyse annulée");
 
   const std::vector<Node> escaping{repo_node("up", "../t")};
   EXPECT_EQ(at_revision(target, escaping, "main", {}).error().message(), "chemin de repo invalide : ../t");
   EXPECT_TRUE(temp.clean());
+}
+
+TEST(AtRevision, CancellationStopsAnExtractionBetweenTwoFiles) {
+  TempScope temp;
+  ScratchDir scratch;
+  const fs::path target = scratch.path / "t";
+  TestRepo root(target);
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 200; ++i) files[fmt::format("f{:03}.txt", i)] = "x";
+  root.commit(files, "many", 100);
+  size_t seen = 0;
+  DiffScope scope;
+  scope.cancel = [&] { return (seen = temp.extracted()) >= 3; };
+  const std::vector<Node> nodes{repo_node("t", ".")};
+  auto got = at_revision(target, nodes, "main", scope);
+  EXPECT_EQ(got.error().message(), "comparaison annulée");
+  EXPECT_EQ(seen, 3u) << "stopped at the first poll that saw three files";
+  EXPECT_TRUE(temp.clean());
+}
+
+/// A file node of `bytes` bytes.
+Node file_node(int i, uint64_t bytes) {
+  return Node{fmt::format("file:t:f{}", i), NodeType::file, "f", "repo:t", {{"bytes", bytes}}};
+}
+
+TEST(ExtractionBudget, FourTimesTheWorkingTreeButNeverBelowTheFloor) {
+  const ExtractionBudget none = extraction_budget(std::vector<Node>{repo_node("t", ".")});
+  EXPECT_EQ(none.files, 10'000u);
+  EXPECT_EQ(none.bytes, uint64_t{256} << 20);
+  std::vector<Node> large;
+  for (int i = 0; i < 5'000; ++i) large.push_back(file_node(i, 100'000));
+  const ExtractionBudget big = extraction_budget(large);
+  EXPECT_EQ(big.files, 20'000u);
+  EXPECT_EQ(big.bytes, 2'000'000'000u);
+  EXPECT_EQ(big.working_files, 5'000u);
+  // A map from elsewhere may claim any size: the sums saturate.
+  const ExtractionBudget huge = extraction_budget(std::vector<Node>{file_node(0, UINT64_MAX), file_node(1, 5)});
+  EXPECT_EQ(huge.bytes, UINT64_MAX);
+}
+
+struct Bomb {
+  const char* name;
+  /// Builds the bomb's root tree in `repo`.
+  git_oid (*build)(TestRepo& repo);
+  const char* message;
+};
+
+/// `levels` nested trees of ten entries that all name one subtree, ten files at the bottom.
+git_oid tree_bomb(TestRepo& repo, int levels) {
+  const git_oid text = repo.blob("x");
+  std::vector<RawEntry> leaves;
+  for (int i = 0; i < 10; ++i) leaves.push_back({FILE_MODE, fmt::format("f{}", i), text});
+  git_oid tree = repo.raw_tree(leaves);
+  for (int level = 1; level < levels; ++level) {
+    std::vector<RawEntry> folders;
+    for (int i = 0; i < 10; ++i) folders.push_back({040000, fmt::format("d{}", i), tree});
+    tree = repo.raw_tree(folders);
+  }
+  return tree;
+}
+
+const Bomb BOMBS[] = {
+    {"NestedFolders", [](TestRepo& r) { return tree_bomb(r, 5); },
+     "révision trop grande pour être comparée : plus de 10000 dossiers à parcourir (l'arbre de travail compte 0 "
+     "fichiers)"},
+    {"OneWideFolderOfFiles",
+     [](TestRepo& r) {
+       // 101 folders of 100 files: few folders, more files than the floor.
+       const git_oid hundred = [&] {
+         const git_oid text = r.blob("x");
+         std::vector<RawEntry> files;
+         for (int i = 0; i < 100; ++i) files.push_back({FILE_MODE, fmt::format("f{:03}", i), text});
+         return r.raw_tree(files);
+       }();
+       std::vector<RawEntry> folders;
+       for (int i = 0; i < 101; ++i) folders.push_back({040000, fmt::format("d{:03}", i), hundred});
+       return r.raw_tree(folders);
+     },
+     "révision trop grande pour être comparée : plus de 10000 fichiers à écrire (l'arbre de travail en compte 0)"},
+    {"OneBlobNamedManyTimes",
+     [](TestRepo& r) {
+       // 2 MiB named 130 times: 260 MiB to write from a repository of a few KB.
+       const git_oid big = r.blob(std::string(size_t{2} << 20, '\0'));
+       std::vector<RawEntry> files;
+       for (int i = 0; i < 130; ++i) files.push_back({FILE_MODE, fmt::format("big{:03}.bin", i), big});
+       return r.raw_tree(files);
+     },
+     "révision trop grande pour être comparée : plus de 268435456 octets à écrire (l'arbre de travail en fait 0)"},
+};
+
+void PrintTo(const Bomb& b, std::ostream* os) { *os << b.name; }
+
+class BombTest : public ::testing::TestWithParam<Bomb> {};
+
+// Past the budget the extraction stops before writing anything, and says why.
+TEST_P(BombTest, IsRefusedWithNothingWritten) {
+  TempScope temp;
+  ScratchDir scratch;
+  const fs::path target = scratch.path / "t";
+  TestRepo root(target);
+  root.commit_tree(GetParam().build(root), "bomb", 100);
+  const fs::path dest = scratch.path / "dest";
+  fs::create_directories(dest);
+  ExtractionBudget budget = extraction_budget({});
+  auto got = extract(target, "main", dest, budget);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message(), GetParam().message);
+  EXPECT_TRUE(fs::is_empty(dest));
+
+  const std::vector<Node> nodes{repo_node("t", ".")};
+  auto past = at_revision(target, nodes, "main", {});
+  ASSERT_FALSE(past.has_value());
+  EXPECT_EQ(past.error().message(), GetParam().message);
+  EXPECT_TRUE(temp.clean());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bombs, BombTest, ::testing::ValuesIn(BOMBS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExtractionBudget, OneBudgetServesEveryRepositoryOfThePastState) {
+  TwoRepos t;
+  const fs::path dest = t.scratch.path / "dest";
+  fs::create_directories(dest / "a");
+  fs::create_directories(dest / "b");
+  ExtractionBudget budget = extraction_budget({});
+  budget.files = 1;
+  EXPECT_EQ(must(extract(t.a.dir(), "main", dest / "a", budget)), Extraction::written);
+  EXPECT_EQ(budget.files_used, 1u);
+  EXPECT_EQ(budget.bytes_used, 1u);
+  EXPECT_FALSE(extract(t.b.dir(), "main", dest / "b", budget).has_value()) << "a used the only file";
 }
 
 TEST(WithoutRepos, RemovesWhatBelongsToTheRepositoriesAndKeepsTheRest) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 
 #include "../../env.hpp"
 #include "../../support.hpp"
+#include "surface/app/cache.hpp"
 #include "surface/app/folders.hpp"
 
 namespace tiravelon::app {
@@ -124,6 +127,26 @@ TEST(SavedLang, IsTwoBytes) {
   EXPECT_EQ(slurp(home.data() / "lang"), "en");
   save_lang(false);
   EXPECT_EQ(slurp(home.data() / "lang"), "fr");
+}
+
+// What the data folder tells of the user's folders is for the user alone, whatever the umask
+// and whatever mode an older file had.
+TEST(DataFolder, EveryFileIsWrittenForTheUserAlone) {
+  ScopedDataHome home;
+  TempFolder a;
+  std::filesystem::create_directories(home.data());
+  spit(home.data() / "recents.json", "[]");
+  std::filesystem::permissions(home.data() / "recents.json", std::filesystem::perms(0644));
+  const mode_t mask = ::umask(0);
+  remember(a.path, 1, 1);
+  set_scope(a.path, {"docs"});
+  save_lang(true);
+  ASSERT_TRUE(store_analysis_now(a.path, {}, "{}", 1));
+  ::umask(mask);
+  for (const auto& file : {home.data() / "recents.json", home.data() / "perimetres.json", home.data() / "lang",
+                           *cache_file(a.path, {})}) {
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0600)) << file;
+  }
 }
 
 TEST(FolderPaths, EqualByComponents) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../../support.hpp"
@@ -83,9 +84,20 @@ TEST_F(AgentCommands, VerifyTheSampleClaims) {
 TEST_F(AgentCommands, VerifyRefusesBadClaimsFilesBeforeAnyScan) {
   const std::string missing = (dir_->path / "absent.json").string();
   const std::string folder = dir_->path.string();
+  // Read neither whole nor at all: a link to a device that never ends, a pipe nobody writes to,
+  // and a file larger than any claims file (sparse).
+  const std::string zero = (dir_->path / "zero.json").string();
+  fs::create_symlink("/dev/zero", zero);
+  const std::string pipe = (dir_->path / "pipe.json").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string big = claims("big.json", "");
+  fs::resize_file(big, (uint64_t{64} << 20) + 1);
   const std::pair<std::string, std::string> cases[] = {
       {missing, "impossible de lire " + missing + "\n\nCaused by:\n    No such file or directory"},
       {folder, "impossible de lire " + folder + "\n\nCaused by:\n    Is a directory"},
+      {zero, "impossible de lire " + zero + "\n\nCaused by:\n    Not a regular file"},
+      {pipe, "impossible de lire " + pipe + "\n\nCaused by:\n    Not a regular file"},
+      {big, "impossible de lire " + big + "\n\nCaused by:\n    File too large"},
       {claims("latin1.json", "{\"claims\": [\xe9]}"),
        "impossible de lire " + (dir_->path / "latin1.json").string() +
            "\n\nCaused by:\n    le contenu n'est pas de l'UTF-8 valide"},

@@ -75,6 +75,12 @@ TEST(BenchCommand, MissingBaselineOrCheckoutSaysWhatToRun) {
       "Error: corpus/baseline.json absent : lancer avec --update-baseline\n\nCaused by:"))
       << no_baseline.err_text();
 
+  // A baseline that is a link to a device that never ends is refused, never read.
+  std::filesystem::create_symlink("/dev/zero", corpus.baseline());
+  Capture device;
+  EXPECT_EQ(run_with(device, {"tiravelon", "bench", corpus.path.string()}), 1);
+  EXPECT_TRUE(device.err_text().ends_with("Caused by:\n    Not a regular file\n")) << device.err_text();
+
   std::filesystem::remove_all(corpus.path / ".cache" / "guichet");
   Capture no_checkout;
   EXPECT_EQ(run_with(no_checkout, {"tiravelon", "bench", corpus.path.string()}), 1);

@@ -232,6 +232,23 @@ TEST(ReportRoutes, FullSlotsAnswer429) {
   EXPECT_EQ(post(s, "/api/pick").body, R"({"busy":true,"error":"le sélecteur de dossier est déjà ouvert"})");
   PICKING.store(0);
   EXPECT_EQ(get(s, "/api/diff?base=HEAD").body, R"({"error":"aucune carte chargée"})");
+  // Surveys and scans started by the page: at their cap a request is refused at once, nothing
+  // started and nothing stored.
+  ScopedDataHome home;
+  TempFolder folder;
+  SURVEYS.store(SURVEY_LIMIT);
+  Reply survey = get(s, "/api/survey?path=" + percent(folder.path.string()));
+  EXPECT_EQ(survey.status, 429);
+  EXPECT_EQ(survey.body, R"({"busy":true,"error":"relevé de dossier déjà en cours, réessayez dans un instant"})");
+  SURVEYS.store(0);
+  SCANS.store(SCAN_LIMIT);
+  Reply scan = post(s, "/api/open-folder?path=" + percent(folder.path.string()) + "&exclude=" + percent(R"(["x"])"));
+  EXPECT_EQ(scan.status, 429);
+  EXPECT_EQ(scan.body, R"({"busy":true,"error":"analyse précédente encore en cours d'arrêt, réessayez dans un instant"})");
+  EXPECT_TRUE(s.state()->lock()->scanning == std::nullopt);
+  EXPECT_TRUE(app::scope(folder.path).empty());
+  SCANS.store(0);
+  EXPECT_EQ(get(s, "/api/survey?path=" + percent(folder.path.string())).status, 200);
 }
 
 TEST(WorkspaceRoutes, FilesStayInsideTheirRepository) {

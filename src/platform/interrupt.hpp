@@ -1,0 +1,26 @@
+#pragma once
+// Ctrl C and SIGTERM turned into a request to stop, for work that leaves things behind when the
+// process dies under it (a comparison's temporary folder). While a scope lives, the first such
+// signal is only recorded: the work polls it, stops, cleans up and the process ends with the
+// conventional status 128 + the signal's number. A second signal ends the process at once.
+
+namespace tiravelon::platform {
+
+class InterruptScope {
+ public:
+  /// Forgets any signal an earlier scope caught and catches SIGINT and SIGTERM from now on.
+  /// One scope at a time in a process.
+  InterruptScope();
+  /// Gives both signals back the actions they had before.
+  ~InterruptScope();
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+  /// The number of the first signal caught since the scope began, or 0.
+  int signal() const;
+};
+
+/// Whether the living scope has caught a signal; false with no scope. Any thread may poll it.
+bool interrupted();
+
+}  // namespace tiravelon::platform
