@@ -7,6 +7,7 @@
 
 #include "bench/corpus.hpp"
 #include "platform/system.hpp"
+#include "core/i18n.hpp"
 
 namespace tiravelon::bench {
 
@@ -98,8 +99,8 @@ Result<GroundTruth> ground_truth(const std::filesystem::path& corpus, std::strin
     });
     links.insert(links.end(), runtime->begin(), runtime->end());
     for (const std::string& type : types) {
-      descriptions[type] = fmt::format(
-          "oracle d'exécution (OpenTelemetry, {} unités instrumentées) + annotations hors couverture", covered.size());
+      descriptions[type] = fmt::format("oracle d'exécution (OpenTelemetry, {}) + annotations hors couverture",
+                                       labelled_fr(covered.size(), "unité instrumentée", "unités instrumentées"));
     }
   }
 

@@ -103,7 +103,26 @@ void set_lang(Lang l) { LANG.store(l, std::memory_order_relaxed); }
 
 Lang lang() { return LANG.load(std::memory_order_relaxed); }
 
-bool plural(uint64_t n) { return lang() == Lang::en ? n != 1 : n > 1; }
+namespace {
+bool plural_in(Lang l, uint64_t n) { return l == Lang::en ? n != 1 : n > 1; }
+}  // namespace
+
+bool plural(uint64_t n) { return plural_in(lang(), n); }
+
+std::string labelled(uint64_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, tr(plural(n) ? many : one));
+}
+
+std::string labelled_fr(uint64_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, plural_in(Lang::fr, n) ? many : one);
+}
+
+std::string_view plural_form(uint64_t n, std::string_view forms) {
+  const std::string_view text = tr(forms);
+  const size_t bar = text.find('|');
+  if (bar == std::string_view::npos) return text;
+  return plural(n) ? text.substr(bar + 1) : text.substr(0, bar);
+}
 
 std::string_view tr(std::string_view text) {
   if (lang() != Lang::en) return text;

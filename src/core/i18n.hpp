@@ -29,6 +29,15 @@ Lang lang();
 
 /// Whether the plural form applies to `n` in the current language.
 bool plural(uint64_t n);
+/// "{n} {noun}": `n` in decimal, a space and the translation of `one` or `many`, chosen by
+/// `plural` (French: `one` for 0 and 1; English: `one` for 1 only).
+std::string labelled(uint64_t n, std::string_view one, std::string_view many);
+/// "{n} {noun}" for a text that stays French in every language: `one` for 0 and 1, untranslated.
+std::string labelled_fr(uint64_t n, std::string_view one, std::string_view many);
+/// The form for `n` of a "singular|plural" text: the whole text translated, then the part before
+/// or after its '|' chosen by `plural`. For a French noun whose two forms are one word
+/// ("parcours|parcours") while its English ones differ.
+std::string_view plural_form(uint64_t n, std::string_view forms);
 
 /// The English text of `text` when the language is English and the table has it; else `text`.
 std::string_view tr(std::string_view text);

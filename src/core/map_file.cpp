@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "core/i18n.hpp"
 #include "core/parallel.hpp"
 #include "core/text.hpp"
 
@@ -1106,7 +1107,10 @@ class Reader {
         ws();
         if (peek() == ']') {
           if (i == N - 1 && fields[i].tail_default) break;
-          return fail(fmt::format("{} sous forme de liste : {} éléments attendus, {} donnés", what, N, i), pos_);
+          return fail(fmt::format("{} sous forme de liste : {}, {}", what,
+                                  labelled_fr(N, "élément attendu", "éléments attendus"),
+                                  labelled_fr(i, "donné", "donnés")),
+                      pos_);
         }
         if (i > 0 && !expect(',')) return false;
         if (!fields[i].read(*this, r)) return false;

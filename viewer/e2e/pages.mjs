@@ -20,7 +20,7 @@ export async function pageChecks({ page, context, check, assert, until, url, tar
     const head = await page.locator('.page-head').textContent();
     assert(head.includes('Anti-patterns') && head.includes('Dans'), `head ${head}`);
     const loop = page.locator('.rule-group[data-rule="js.await-in-loop@1"]');
-    assert((await loop.locator('.rule-head').textContent()).includes('3 constats · 1 fichiers'), 'await-in-loop group');
+    assert(/3 constats · 1 fichier(?!s)/.test(await loop.locator('.rule-head').textContent()), 'await-in-loop group');
     await loop.locator('.file-head').click();
     await loop.locator('.findings .finding').first().waitFor();
     await page.screenshot({ path: join(artifacts, 'problems.png') });
@@ -44,7 +44,7 @@ export async function pageChecks({ page, context, check, assert, until, url, tar
     await page.selectOption('.status-filter', '');
     // Pressed again on a group whose rows all have it, the button withdraws the decision.
     await loop().locator('.rule-head button[data-decision="accepte"]').click();
-    assert(!(await loop().locator('.rule-head').textContent()).includes('triés'), 'batch not withdrawn');
+    assert(!(await loop().locator('.rule-head').textContent()).includes('trié'), 'batch not withdrawn');
     await loop().locator('.rule-head button[data-decision="faux-positif"]').click();
   });
 

@@ -194,18 +194,27 @@ try {
   });
 
   await check('a drawn link shows the map links it stands for', async () => {
-    // A point in the middle of the drawn line, in page coordinates.
+    // A point of the drawn line, in page coordinates, that no other line crosses: the middle when
+    // it is free, else the nearest free point along the line.
     const pt = await page.evaluate(() => {
-      const path = document.querySelector('.stroke.k-calls[data-source="unit:shop:web"][data-target="unit:shop:api"] .stroke-line');
-      const p = path.getPointAtLength(path.getTotalLength() / 2);
+      const stroke = document.querySelector('.stroke.k-calls[data-source="unit:shop:web"][data-target="unit:shop:api"]');
+      const path = stroke.querySelector('.stroke-line');
       const m = path.getScreenCTM();
-      return { x: p.x * m.a + p.y * m.c + m.e, y: p.x * m.b + p.y * m.d + m.f };
+      const at = (f) => {
+        const p = path.getPointAtLength(path.getTotalLength() * f);
+        return { x: p.x * m.a + p.y * m.c + m.e, y: p.x * m.b + p.y * m.d + m.f };
+      };
+      for (const f of [0.5, 0.45, 0.55, 0.4, 0.6, 0.35, 0.65, 0.3, 0.7, 0.25, 0.75]) {
+        const p = at(f);
+        if (document.elementFromPoint(p.x, p.y)?.closest('.stroke') === stroke) return p;
+      }
+      return at(0.5);
     });
     await page.mouse.click(pt.x, pt.y);
     const head = await page.locator('.panel .kind').first().textContent();
     assert(head === 'Lien', `panel head ${head}`);
     const text = await page.locator('.panel').textContent();
-    assert(text.includes('appelle') && text.includes('endroit'), 'no map link section');
+    assert(text.includes('appelle') && text.includes('endroit'), `no map link section: ${text}`);
   });
 
   await check('a name made of markup shows as text and runs nothing', async () => {

@@ -51,18 +51,19 @@ function draw(root: HTMLElement): void {
   const findingUnits = new Set(product.map((f) => unitOf(m, f.subject)).filter(Boolean));
   const findingRules = new Set(product.map((f) => f.rule));
   const shownRisks = allRisks ? risks : risks.slice(0, 3);
+  const calls = sm.unitCalls + sm.async + sm.routeCalls;
   const body: Child[] = [
     h('header', { class: 'page-head' },
       h('h1', null, ins.target ?? m.graph.target),
       h('div', { class: 'muted' }, tp('{0} repo|{0} repos', repos.length), commit ? ` · ${commit.slice(0, 7)}` : '')),
     h('div', { class: 'counters' },
-      counter('#/', sm.units, t('unités'), testUnits ? tp('dont {0} de test|dont {0} de test', testUnits) : tp('{0} repo|{0} repos', repos.length)),
-      counter('#/', ins.interfaces ?? 0, t('routes exposées')),
-      counter('#/', ins.databases ?? 0, t('bases de données'), shared ? tp('{0} partagée|{0} partagées', shared) : undefined),
-      topics ? counter('#/', topics, t('sujets de messages')) : null,
-      counter('#/', sm.unitCalls + sm.async + sm.routeCalls, t('appels entre unités'),
-        t('{0} directs · {1} asynchrones · {2} vers une route', sm.unitCalls, sm.async, sm.routeCalls)),
-      counter('#/problemes', product.length, t('anti-patterns hors tests'),
+      counter('#/', sm.units, tp('unité|unités', sm.units), testUnits ? tp('dont {0} de test|dont {0} de test', testUnits) : tp('{0} repo|{0} repos', repos.length)),
+      counter('#/', ins.interfaces ?? 0, tp('route exposée|routes exposées', ins.interfaces ?? 0)),
+      counter('#/', ins.databases ?? 0, tp('base de données|bases de données', ins.databases ?? 0), shared ? tp('{0} partagée|{0} partagées', shared) : undefined),
+      topics ? counter('#/', topics, tp('sujet de messages|sujets de messages', topics)) : null,
+      counter('#/', calls, tp('appel entre unités|appels entre unités', calls),
+        [tp('{0} direct|{0} directs', sm.unitCalls), tp('{0} asynchrone|{0} asynchrones', sm.async), t('{0} vers une route', sm.routeCalls)].join(' · ')),
+      counter('#/problemes', product.length, tp('anti-pattern hors tests|anti-patterns hors tests', product.length),
         [tp('{0} règle|{0} règles', findingRules.size), tp('{0} unité|{0} unités', findingUnits.size),
           t('{0} dans les tests', findings.length - product.length)].join(' · '))),
     h('section', { class: 'start-here' }, h('h2', null, t('Par où commencer')),
@@ -84,7 +85,8 @@ function draw(root: HTMLElement): void {
     (ins.coverage ?? []).length ? h('section', { class: 'coverage' }, h('h2', null, t('Ce que la carte ne voit pas')),
       (ins.coverage ?? []).map((c) => h('article', null,
         h('h3', null, c.repo),
-        h('p', null, t('{0} appels reliés sur {1} repérés ({2} %)', c.linked, c.detected, c.detected ? Math.round((100 * c.linked) / c.detected) : 100)),
+        h('p', null, t('{0} sur {1} ({2} %)', tp('{0} appel relié|{0} appels reliés', c.linked), tp('{0} repéré|{0} repérés', c.detected),
+          c.detected ? Math.round((100 * c.linked) / c.detected) : 100)),
         h('ul', null, (c.unlinked ?? []).slice(0, 40).map((u) => h('li', null, h('code', null, u.request), ' ', h('span', { class: 'muted' }, u.reason,
           u.evidence ? ` · ${place(u.evidence)}` : ''))))))) : null,
   ];

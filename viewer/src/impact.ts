@@ -84,7 +84,7 @@ function drawAnswer(root: HTMLElement, ans: ImpactAnswer): void {
       h('div', { class: 'actions' },
         h('button', { on: { click: () => app.search(go) } }, t('Autre cible')),
         h('button', { class: 'copy-pr', on: { click: () => void copyText(impactMarkdown(ans.name, s.shown)) } }, t('Copier pour la PR')))),
-    h('p', { class: 'impact-count' }, bold(t('<b>{0}</b> unités touchées', s.units))),
+    h('p', { class: 'impact-count' }, bold(tp('<b>{0}</b> unité touchée|<b>{0}</b> unités touchées', s.units))),
     h('p', { class: 'muted impact-split' }, t('{0} directement · {1} par rebond', s.direct, s.rebound)),
     s.testsLeft ? h('p', { class: 'muted tests-left' }, tp('{0} impact dans du code de test, laissé de côté|{0} impacts dans du code de test, laissés de côté', s.testsLeft)) : null,
     ans.precise ? null : h('p', { class: 'muted' }, t('Calculé pour son unité.')),

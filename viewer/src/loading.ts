@@ -229,8 +229,10 @@ export class Loading {
       }
       const box = this.root.querySelector('.counters');
       if (box) {
-        const c = (n: number, text: string): HTMLElement => h('div', { class: 'counter' }, h('b', null, num(Math.round(n))), h('span', null, t(text)));
-        fill(box, c(this.shown.files, 'fichiers lus'), c(this.shown.bytes / 1024, 'Kio'), c(this.shown.repos, 'repos'), c(this.shown.units, 'unités'), c(this.shown.links, 'liens'));
+        const c = (n: number, forms: string): HTMLElement =>
+          h('div', { class: 'counter' }, h('b', null, num(Math.round(n))), h('span', null, tp(forms, Math.round(n))));
+        fill(box, c(this.shown.files, 'fichier lu|fichiers lus'), c(this.shown.bytes / 1024, 'Kio'), c(this.shown.repos, 'repo|repos'),
+          c(this.shown.units, 'unité|unités'), c(this.shown.links, 'lien|liens'));
       }
       this.easing = moving ? window.setTimeout(tick, 50) : undefined;
     };

@@ -75,7 +75,7 @@ function linkProof(e: GEdge, skipLast = false): Child[] {
   return [
     h('div', { class: 'rule-line' }, ruleLine(e.rule, e.confidence)),
     shown.map(evidenceRow),
-    more ? h('div', { class: 'muted' }, t('+ {0} autres', more)) : null,
+    more ? h('div', { class: 'muted' }, tp('+ {0} autre|+ {0} autres', more)) : null,
   ];
 }
 
@@ -221,7 +221,7 @@ function unitSections(m: Model, n: GNode, hooks: PanelHooks): Child[] {
     if (!list.length) return;
     out.push(section(title, h('ul', { class: 'rows' }, list.slice(0, 30).map(([id, count]) =>
       h('li', null, nodeLink(m, id, hooks), h('span', { class: 'count' }, String(count))))),
-      list.length > 30 ? h('div', { class: 'muted' }, t('+ {0} autres', list.length - 30)) : null));
+      list.length > 30 ? h('div', { class: 'muted' }, tp('+ {0} autre|+ {0} autres', list.length - 30)) : null));
   };
   codeList(m.codeIn.get(n.id), t('Son code est importé par'));
   codeList(m.codeOut.get(n.id), t('Importe du code de'));
@@ -254,7 +254,7 @@ function unitTail(m: Model, n: GNode, hooks: PanelHooks): Child[] {
           const unused = e.attrs?.unused !== undefined;
           const importedBy = attrNum(e.attrs, 'imported_by');
           const tip = [attrText(e.attrs, 'spec'), attrText(e.attrs, 'scope'),
-            unused ? t('jamais importé') : importedBy !== undefined ? t('importé par {0} fichiers', importedBy) : undefined].filter(Boolean).join(' · ');
+            unused ? t('jamais importé') : importedBy !== undefined ? tp('importé par {0} fichier|importé par {0} fichiers', importedBy) : undefined].filter(Boolean).join(' · ');
           return h('li', { class: unused ? 'unused' : undefined, title: tip }, nodeLink(m, e.target, hooks, m.byId.get(e.target)?.name ?? e.target),
             unused ? h('span', { class: 'tag' }, t('inutilisé')) : null);
         }))))));

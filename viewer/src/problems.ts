@@ -121,7 +121,7 @@ function fileBody(fg: FileGroup, fid: string, title: string, root: HTMLElement):
           else st.allLines.add(gid);
           draw(root);
         } } }, all ? t('réduire') : `+${g.rows.length - 12}`) : null),
-      h('span', { class: 'status' }, sorted ? t('{0}/{1} triés', sorted, g.rows.length) : t('à trier')));
+      h('span', { class: 'status' }, sorted ? tp('{0}/{1} trié|{0}/{1} triés', sorted, sorted, g.rows.length) : t('à trier')));
   });
 }
 
@@ -144,8 +144,8 @@ function table(visible: Row[], root: HTMLElement): Child {
         } } },
           h('span', { class: 'fold' }, folded ? '▸' : '▾'),
           h('strong', null, info.title),
-          h('span', { class: 'muted' }, ` ${t('{0} constats · {1} fichiers', g.rows.length, g.files.length)}`),
-          sorted ? h('span', { class: 'muted' }, ` · ${t('{0} triés', sorted)}`) : null,
+          h('span', { class: 'muted' }, ` ${tp('{0} constat|{0} constats', g.rows.length)} · ${tp('{0} fichier|{0} fichiers', g.files.length)}`),
+          sorted ? h('span', { class: 'muted' }, ` · ${tp('{0} trié|{0} triés', sorted)}`) : null,
           batchButtons(g.rows, root)),
         folded ? null : h('ul', { class: 'files' }, g.files.map((fg) => {
           if (fg.rows.length === 1) return h('li', { class: 'file-single' }, h('div', { class: 'file-name muted' }, fg.path), h('ul', { class: 'findings' }, findingRow(fg.rows[0], root)));
@@ -167,7 +167,7 @@ function table(visible: Row[], root: HTMLElement): Child {
             open ? h('ul', { class: 'findings' }, fileBody(fg, fid, info.title, root)) : null);
         })));
     }),
-    visible.length > MAX_ROWS ? h('p', { class: 'muted more' }, t('{0} constats de plus : affinez les filtres, ou exportez la liste complète.', visible.length - MAX_ROWS)) : null,
+    visible.length > MAX_ROWS ? h('p', { class: 'muted more' }, tp('{0} constat de plus : affinez les filtres, ou exportez la liste complète.|{0} constats de plus : affinez les filtres, ou exportez la liste complète.', visible.length - MAX_ROWS)) : null,
   ];
 }
 
@@ -192,7 +192,7 @@ function detail(r: Row | undefined, root: HTMLElement): Child {
       h('p', null, s.units ? tp('{0} unité touchée, dont {1} directement.|{0} unités touchées, dont {1} directement.', s.units, s.units, s.direct) : t("Rien dans la cible n'en dépend.")),
       h('ul', { class: 'facts-list' }, ans.hits.slice(0, 8).map((hit) => h('li', null,
         hit.depth > 1 ? `(${t('rebond {0}', hit.depth)}) ` : '', h('strong', null, hit.name), ' ', hit.what, hit.test ? ` ${t('· test')}` : ''))),
-      ans.hits.length > 8 ? h('p', { class: 'muted' }, t('+ {0} autres sur la carte.', ans.hits.length - 8)) : null,
+      ans.hits.length > 8 ? h('p', { class: 'muted' }, tp('+ {0} autre sur la carte.|+ {0} autres sur la carte.', ans.hits.length - 8)) : null,
       h('a', { class: 'button', href: `#/impact/${encodeURIComponent(f.subject)}` }, t("Voir l'impact sur la carte")));
   }).catch((err: unknown) => {
     if (run !== impactRun || err instanceof Superseded) return;
@@ -236,7 +236,7 @@ function draw(root: HTMLElement): void {
       h('header', { class: 'page-head' },
         h('h1', null, t('Anti-patterns'), ' ', h('span', { class: 'count' }, String(counted.length))),
         h('div', { class: 'muted' }, tp('Dans {0} unité|Dans {0} unités', units.size),
-          tests ? ` · ${fl.hideTests ? t('{0} dans du code de test, masqués', tests) : t('{0} dans du code de test', tests)}` : ''),
+          tests ? ` · ${fl.hideTests ? tp('{0} dans du code de test, masqué|{0} dans du code de test, masqués', tests) : t('{0} dans du code de test', tests)}` : ''),
         h('div', { class: 'chips' }, [...perRule].map(([rule, n]) => {
           const info = ruleInfo(st.catalogue, rule);
           const off = fl.off.has(rule);

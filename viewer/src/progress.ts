@@ -69,7 +69,7 @@ export function fraction(report: Report, expectedFiles: number | null): number |
 export function progressLabel(report: Report, steps: readonly string[]): string {
   if (report.step >= steps.length) return t('Préparation de la carte');
   const step = steps[report.step] ?? '';
-  if (report.total > 0) return t('{0} : {1} / {2} fichiers de code analysés…', step, report.done, report.total);
+  if (report.total > 0) return tp('{0} : {1} / {2} fichier de code analysé…|{0} : {1} / {2} fichiers de code analysés…', report.total, step, report.done, report.total);
   return `${step}…`;
 }
 
@@ -82,7 +82,7 @@ export function since(at: number, now: number): string {
   if (hours < 24) return t('il y a {0} h', hours);
   const days = Math.floor(hours / 24);
   if (days === 1) return t('hier');
-  return t('il y a {0} j', days);
+  return tp('il y a {0} j|il y a {0} j', days);
 }
 
 /// A pasted path without the double quotes around it.

@@ -123,8 +123,8 @@ export function relativeTime(seconds: number, nowSeconds: number): string {
   if (d < 60) return t('il y a {0} s', Math.floor(d));
   if (d < 3600) return t('il y a {0} min', Math.floor(d / 60));
   if (d < 86400) return t('il y a {0} h', Math.floor(d / 3600));
-  if (d < 30 * 86400) return t('il y a {0} j', Math.floor(d / 86400));
-  if (d < 365 * 86400) return t('il y a {0} mois', Math.floor(d / (30 * 86400)));
+  if (d < 30 * 86400) return tp('il y a {0} j|il y a {0} j', Math.floor(d / 86400));
+  if (d < 365 * 86400) return tp('il y a {0} mois|il y a {0} mois', Math.floor(d / (30 * 86400)));
   return tp('il y a {0} an|il y a {0} ans', Math.floor(d / (365 * 86400)));
 }
 

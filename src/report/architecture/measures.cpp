@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "report/architecture/architecture.hpp"
+#include "core/i18n.hpp"
 
 namespace tiravelon::architecture {
 
@@ -80,7 +81,8 @@ std::vector<Smell> unstable_dependencies(const Units& units, const NameOf& name)
     }
     if (kept.empty() || !(static_cast<double>(kept.size()) / static_cast<double>(dep) > 0.3)) continue;
     Smell s;
-    s.title = fmt::format("{} dépend de {} sur {} unités moins stables qu'elle", name(u), kept.size(), dep);
+    s.title = fmt::format("{} dépend de {} sur {}", name(u), kept.size(),
+                          labelled_fr(dep, "unité moins stable qu'elle", "unités moins stables qu'elle"));
     s.units.emplace_back(u);
     s.facts.emplace_back(
         fmt::format("{} : instabilité {} ({} dépendant(s), {} dépendance(s))", name(u), pct(mine), in, dep), nullptr);

@@ -25,7 +25,7 @@ constexpr size_t MAX_VITAL = 7;
 bool is_entry(std::string_view kind) { return kind == "gateway" || kind == "app"; }
 
 /// "{n} unité(s)", the noun by the interface language's plural rule.
-std::string units_text(uint64_t n) { return insight::labelled(n, "unité", "unités"); }
+std::string units_text(uint64_t n) { return labelled(n, "unité", "unités"); }
 
 }  // namespace
 
@@ -205,14 +205,16 @@ std::vector<Vital> vital(const insight::Insights& insights, const Indices& x, st
     parts.push_back(fmt::format("{} {} directement, {} en comptant les dépendances indirectes", units_text(direct),
                                 direct <= 1 ? "en dépend" : "en dépendent", reach));
     if (auto e = x.exposed.find(card.unit); e != x.exposed.end() && !e->second.empty()) {
-      parts.push_back(insight::counted(e->second.size(), "interface exposée", "interfaces exposées"));
+      parts.push_back(labelled(e->second.size(), "interface exposée", "interfaces exposées"));
     }
     const uint64_t published = holding(x.publishers, card.unit);
     const uint64_t consumed = holding(x.consumers, card.unit);
     if (published + consumed > 0) {
       parts.push_back(fmt::format("publie {} message(s), en consomme {}", published, consumed));
     }
-    if (through > 0) parts.push_back(fmt::format("traversée par {} {}", through, tr("parcours")));
+    if (through > 0) {
+      parts.push_back(fmt::format("traversée par {} {}", through, plural_form(through, "parcours|parcours")));
+    }
     out.push_back(Vital{card.unit, card.name, direct, reach, through, fmt::format("{}", fmt::join(parts, " ; ")),
                         evidence(x.source_evidence, card.unit)});
   }

@@ -9,6 +9,7 @@
 
 #include "report/explore/explore.hpp"
 #include "report/insight/attrs.hpp"
+#include "core/i18n.hpp"
 
 namespace tiravelon::explain {
 
@@ -67,7 +68,9 @@ void repositories(const Index& index, std::string& out) {
                          languages.empty() ? std::string("—") : languages.front().first, index.file_count(u.id),
                          insight::has_attr(&u, "containerized") ? "oui" : "");
     }
-    if (units.size() > MAX_UNIT_ROWS) out += fmt::format("| … {} autres | | | | |\n", units.size() - MAX_UNIT_ROWS);
+    if (units.size() > MAX_UNIT_ROWS) {
+      out += fmt::format("| … {} | | | | |\n", labelled_fr(units.size() - MAX_UNIT_ROWS, "autre", "autres"));
+    }
     out += "\n";
   }
 }
@@ -102,7 +105,9 @@ void runtime_links(const Index& index, std::string& out) {
                        how(*l.edge));
     if (i + 1 == shown || links[i + 1].source != l.source) out += "\n";
   }
-  if (links.size() > MAX_RUNTIME_LINKS) out += fmt::format("… {} autres liens.\n\n", links.size() - MAX_RUNTIME_LINKS);
+  if (links.size() > MAX_RUNTIME_LINKS) {
+    out += fmt::format("… {}.\n\n", labelled_fr(links.size() - MAX_RUNTIME_LINKS, "autre lien", "autres liens"));
+  }
 }
 
 void shared_code(const Index& index, const CodeLinks& code, std::string& out) {

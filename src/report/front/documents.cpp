@@ -4,6 +4,7 @@
 #include "core/json_members.hpp"
 
 #include "report/front/front.hpp"
+#include "core/i18n.hpp"
 
 namespace tiravelon::front {
 
@@ -128,8 +129,11 @@ Result<std::string> front_json(const Graph& graph, const RepoDirs& dirs, std::st
 std::string summary_markdown(const FrontView& v) {
   size_t common = 0;
   for (const SiteOut& s : v.sites) common += s.common;
-  std::string out = fmt::format("# {} : {} écrans, {} appels au serveur ({} communs à presque tous les écrans, {} sans écran)\n\n",
-                                v.name, v.screens.size(), v.sites.size(), common, v.unattributed.size());
+  std::string out =
+      fmt::format("# {} : {}, {} ({}, {} sans écran)\n\n", v.name, labelled_fr(v.screens.size(), "écran", "écrans"),
+                  labelled_fr(v.sites.size(), "appel au serveur", "appels au serveur"),
+                  labelled_fr(common, "commun à presque tous les écrans", "communs à presque tous les écrans"),
+                  v.unattributed.size());
   for (const Group& g : v.groups) {
     out += fmt::format("## {}\n", g.key);
     for (uint64_t id : g.screens) {
@@ -141,8 +145,9 @@ std::string summary_markdown(const FrontView& v) {
         ++calls;
         writes += is_write(o.method);
       }
-      out += fmt::format("- {} `{}` ({}:{}) : {} appels dont {} écritures, {} fichiers atteints\n", s.name, s.path,
-                         s.file, s.line, calls, writes, s.reach);
+      out += fmt::format("- {} `{}` ({}:{}) : {} dont {}, {}\n", s.name, s.path, s.file, s.line,
+                         labelled_fr(calls, "appel", "appels"), labelled_fr(writes, "écriture", "écritures"),
+                         labelled_fr(s.reach, "fichier atteint", "fichiers atteints"));
     }
   }
   if (v.cost.files.empty()) return out;
@@ -152,12 +157,15 @@ std::string summary_markdown(const FrontView& v) {
     if (shown == 5) break;
     if (f.own_lines == 0) continue;
     ++shown;
-    out += fmt::format("- {} : {} écrans, {} lignes propres dont {} très complexes, {} commits en 12 mois\n",
-                       f.label.value_or(f.group), f.screens, f.own_lines, f.hard_lines, f.commits);
+    out += fmt::format("- {} : {}, {} dont {}, {} en 12 mois\n", f.label.value_or(f.group),
+                       labelled_fr(f.screens, "écran", "écrans"),
+                       labelled_fr(f.own_lines, "ligne propre", "lignes propres"),
+                       labelled_fr(f.hard_lines, "très complexe", "très complexes"),
+                       labelled_fr(f.commits, "commit", "commits"));
   }
   for (const cost::Action& a : v.cost.actions) {
-    out += fmt::format("- {} {} ({} lignes)\n", a.kind == "delete" ? "supprimer" : "fusionner", joined(a.files, " + "),
-                       a.lines);
+    out += fmt::format("- {} {} ({})\n", a.kind == "delete" ? "supprimer" : "fusionner", joined(a.files, " + "),
+                       labelled_fr(a.lines, "ligne", "lignes"));
   }
   return out;
 }

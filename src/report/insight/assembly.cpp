@@ -56,6 +56,8 @@ Prepared prepare(const Graph& map, const Ix& ix) {
     rel.units_by_parent[n.parent ? std::optional<std::string_view>(*n.parent) : std::nullopt].insert(n.id);
   }
 
+  // Unit to unit references and code imports, kept until the test verdicts are known.
+  std::vector<std::pair<std::string_view, std::string_view>> references;
   for (const Edge& e : map.edges) {
     const auto s = ix.unit_of(e.source);
     if (!s || e.type == EdgeType::deploys || e.type == EdgeType::consumes) continue;
@@ -65,6 +67,7 @@ Prepared prepare(const Graph& map, const Ix& ix) {
       case EdgeType::depends_on:
       case EdgeType::imports:
         if (other) {
+          references.emplace_back(*s, *t);
           rel.depends[*s].insert(*t);
           if (e.rule != MEDIATR_DISPATCH) rel.sync_depends[*s].insert(*t);
         }
@@ -122,6 +125,10 @@ Prepared prepare(const Graph& map, const Ix& ix) {
   for (const auto& [source, targets] : rel.depends) {
     if (rel.orchestrators.contains(source) || rel.tests.contains(source)) continue;
     for (std::string_view target : targets) rel.dependents_of[target].insert(source);
+  }
+  // A test project that references a unit tests it, though the unit itself holds no test file.
+  for (const auto& [source, target] : references) {
+    if (rel.tests.contains(source)) rel.tested_by_tests.insert(target);
   }
   return rel;
 }

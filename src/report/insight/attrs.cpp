@@ -1,9 +1,5 @@
 #include "report/insight/attrs.hpp"
 
-#include <fmt/format.h>
-
-#include "core/i18n.hpp"
-
 namespace tiravelon::insight {
 
 namespace {
@@ -54,14 +50,6 @@ std::string_view after_second_colon(std::string_view id) {
   const size_t second = id.find(':', first + 1);
   if (second == std::string_view::npos) return id;
   return id.substr(second + 1);
-}
-
-std::string counted(uint64_t n, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", n, tr(n == 1 ? one : many));
-}
-
-std::string labelled(uint64_t n, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", n, tr(plural(n) ? many : one));
 }
 
 }  // namespace tiravelon::insight

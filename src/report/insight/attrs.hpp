@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the stages of the reading guide share: how they read node attributes (a text
 // counts only as a JSON string, a number only as a non-negative JSON integer; anything else is
-// absent), the pieces of ids they take, and counted nouns.
+// absent) and the pieces of ids they take.
 
 #include <cstdint>
 #include <optional>
@@ -27,11 +27,5 @@ std::string_view repo_name(std::string_view text);
 /// The part of `id` after its second ':' (a file's repository-relative path); all of `id` when it
 /// has fewer than two.
 std::string_view after_second_colon(std::string_view id);
-
-/// "{n} {noun}" with the translated noun: `one` for exactly 1, `many` otherwise, in every language.
-std::string counted(uint64_t n, std::string_view one, std::string_view many);
-/// "{n} {noun}" with the translated noun chosen by the language's plural rule (French: `one` for
-/// 0 and 1; English: `one` for 1 only).
-std::string labelled(uint64_t n, std::string_view one, std::string_view many);
 
 }  // namespace tiravelon::insight

@@ -70,7 +70,7 @@ Card card_of(const Node& unit, const Ix& ix, const Prepared& rel) {
   c.language = std::move(language);
   c.lines = lines;
   c.dead_files = std::count_if(files.begin(), files.end(), [](const Node* f) { return has_attr(f, "orphan"); });
-  c.tested = std::any_of(files.begin(), files.end(), [](const Node* f) {
+  c.tested = rel.tested_by_tests.contains(unit.id) || std::any_of(files.begin(), files.end(), [](const Node* f) {
     const std::string id = ascii_lower(f->id);
     return id.find("test") != std::string::npos || id.find("spec") != std::string::npos;
   });

@@ -101,7 +101,7 @@ struct Card {
   std::vector<Fact> depends_on;  ///< declared unit dependencies
   uint64_t packages = 0;         ///< package dependencies
   uint64_t dead_files = 0;       ///< files nothing imports
-  bool tested = false;           ///< whether it holds test or spec files
+  bool tested = false;           ///< holds test or spec files, or a test unit references it
   friend bool operator==(const Card&, const Card&) = default;
 };
 

@@ -74,7 +74,9 @@ void coverage_section(std::string& out, const Insights& g) {
   for (const RepoCoverage& c : g.coverage) {
     if (c.detected == 0) continue;
     const std::string own = c.own > 0 ? trf(" ({} vers sa propre unité parmi les non reliés)", c.own) : std::string();
-    line(out, trf("- **{}** : {} sur {} reliés{}", c.repo, c.linked, c.detected, own));
+    // "reliés" agrees with the linked count: "1 sur 3 relié", "2 sur 3 reliés".
+    const std::string_view tmpl = plural(c.linked) ? "- **{}** : {} sur {} reliés{}" : "- **{}** : {} sur {} relié{}";
+    line(out, trf(tmpl, c.repo, c.linked, c.detected, own));
     for (size_t i = 0; i < c.unlinked.size() && i < MAX_UNLINKED; ++i) {
       const Unlinked& u = c.unlinked[i];
       out += fmt::format("  - `{}` — {} ({}:{})\n", u.request, u.reason, u.evidence.path, u.evidence.line);
@@ -119,8 +121,8 @@ void card(const Card& c, std::span<const Risk> risks, std::string& out) {
   out += fmt::format("### {} — {}\n\n", c.name, c.role);
   const std::string framework = c.framework ? fmt::format(", {}", *c.framework) : std::string();
   const std::string basis = c.role_basis.empty() ? std::string() : fmt::format(" ({})", joined(c.role_basis));
-  line(out, trf("Repo `{}`, {}, {} lignes de {}{}{}.\n", c.repo, labelled(c.files, "fichier", "fichiers"), c.lines,
-                language_name(c.language), framework, basis));
+  line(out, trf("Repo `{}`, {}, {} de {}{}{}.\n", c.repo, labelled(c.files, "fichier", "fichiers"),
+                labelled(c.lines, "ligne", "lignes"), language_name(c.language), framework, basis));
   const std::pair<std::string_view, const std::vector<Fact>*> sections[] = {
       {"Entrées (interfaces exposées)", &c.inputs},
       {"Appelée par", &c.used_by},

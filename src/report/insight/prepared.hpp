@@ -32,6 +32,8 @@ struct Prepared {
   IdSet orchestrators;
   std::map<std::string_view, uint64_t> consumed;  ///< distinct consumed targets per unit
   IdSet tests;  ///< ids among `depends` sources, incoming sources and units that are test code
+  /// Units that a test unit references (project or package) or imports code of.
+  IdSet tested_by_tests;
   std::map<std::optional<std::string_view>, IdSet> units_by_parent;
   /// `depends` reversed, without the orchestrators and test code among the dependents.
   std::map<std::string_view, IdSet> dependents_of;

@@ -84,11 +84,11 @@ Role role_of(const Node& unit, const Ix& ix, const Prepared& rel) {
   }
   if (containerized) basis.push_back(tr_text("Dockerfile dans son dossier"));
   if (!ui.empty()) basis.push_back(trf("interface graphique {}", ui));
-  if (soap > 0) basis.push_back(counted(soap, "opération SOAP exposée", "opérations SOAP exposées"));
-  if (http > 0) basis.push_back(counted(http, "route HTTP exposée", "routes HTTP exposées"));
-  if (grpc > 0) basis.push_back(counted(grpc, "méthode gRPC exposée", "méthodes gRPC exposées"));
-  if (consumed > 0) basis.push_back(trf("consomme {}", counted(consumed, "type de message", "types de message")));
-  if (dependents > 0) basis.push_back(trf("utilisée par {}", counted(dependents, "unité", "unités")));
+  if (soap > 0) basis.push_back(labelled(soap, "opération SOAP exposée", "opérations SOAP exposées"));
+  if (http > 0) basis.push_back(labelled(http, "route HTTP exposée", "routes HTTP exposées"));
+  if (grpc > 0) basis.push_back(labelled(grpc, "méthode gRPC exposée", "méthodes gRPC exposées"));
+  if (consumed > 0) basis.push_back(trf("consomme {}", labelled(consumed, "type de message", "types de message")));
+  if (dependents > 0) basis.push_back(trf("utilisée par {}", labelled(dependents, "unité", "unités")));
 
   auto set = [&](std::string_view label, std::string_view kind) {
     r.role = tr_text(label);

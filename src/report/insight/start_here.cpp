@@ -128,7 +128,7 @@ std::vector<Fact> reading_list(std::string_view unit, const Ix& ix, const Prepar
   std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.links > b.links; });
   for (size_t i = 0; i < groups.size() && i < MAX_INTERFACE_FILES; ++i) {
     out.push_back(fact(fmt::format("{} : {}", groups[i].path,
-                                   counted(groups[i].links, "interface exposée", "interfaces exposées")),
+                                   labelled(groups[i].links, "interface exposée", "interfaces exposées")),
                        groups[i].first->evidence));
   }
 
@@ -145,7 +145,7 @@ size_t kind_rank(std::string_view kind) {
 
 std::string outgoing_text(size_t m) {
   if (m == 0) return tr_text("aucune dépendance sortante");
-  return counted(m, "dépendance sortante", "dépendances sortantes");
+  return labelled(m, "dépendance sortante", "dépendances sortantes");
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ std::vector<Step> start_here(std::span<const Card> cards, const Ix& ix, const Pr
     std::string why =
         n >= 1 ? trf("Il déclare les services lancés et les ressources qu'ils reçoivent : la topologie du système en "
                      "un fichier. Il en référence {}.",
-                     counted(n, "unité", "unités"))
+                     labelled(n, "unité", "unités"))
                : tr_text("Il déclare les services lancés et les ressources qu'ils reçoivent : la topologie du système "
                          "en un fichier.");
     add(c, trf("Vue d'ensemble · {}", c.role), std::move(why));
@@ -193,7 +193,7 @@ std::vector<Step> start_here(std::span<const Card> cards, const Ix& ix, const Pr
       why = trf("Reçoit les requêtes extérieures et les route : {}, {}.",
                 labelled(r, "route exposée", "routes exposées"), outgoing);
     } else if (r >= 1) {
-      why = fmt::format("{}, {}.", counted(r, "route exposée", "routes exposées"), outgoing);
+      why = fmt::format("{}, {}.", labelled(r, "route exposée", "routes exposées"), outgoing);
     } else {
       why = trf("Rien ne l'appelle ; {}.", outgoing);
     }

@@ -12,7 +12,6 @@
 #include "surface/app/data.hpp"
 #include "report/explore/explore.hpp"
 #include "report/front/front.hpp"
-#include "report/insight/attrs.hpp"
 #include "report/insight/insights.hpp"
 #include "surface/serve/answers.hpp"
 #include "surface/serve/http.hpp"
@@ -36,7 +35,7 @@ Result<void> get_impact(Call& c) {
   std::string json = explore::to_json(*impact, JsonLayout::compact);
   emit(c.state, "info",
        trf("Impact de {} : {}", impact->name,
-           insight::labelled(impact->hits.size(), "unité touchée", "unités touchées")));
+           labelled(impact->hits.size(), "unité touchée", "unités touchées")));
   return answer_json(c.connection, json);
 }
 
@@ -49,7 +48,7 @@ Result<void> get_path(Call& c) {
   std::string json = explore::to_json(*found, JsonLayout::compact);
   emit(c.state, "info",
        trf("Parcours {} → {} : {}", found->from_name, found->to_name,
-           insight::labelled(found->routes.size(), "chemin", "chemins")));
+           labelled(found->routes.size(), "chemin", "chemins")));
   return answer_json(c.connection, json);
 }
 
@@ -75,8 +74,8 @@ Result<void> get_front(Call& c) {
   Text json = text(front::to_json(*view, JsonLayout::compact));
   if (!view->screens.empty()) {
     emit(c.state, "info",
-         trf("Écrans de {} : {} écrans, {} appels au serveur, {} ms", view->name, view->screens.size(),
-             view->sites.size(), clock.elapsed_ms()));
+         trf("Écrans de {} : {}, {}, {} ms", view->name, labelled(view->screens.size(), "écran", "écrans"),
+             labelled(view->sites.size(), "appel au serveur", "appels au serveur"), clock.elapsed_ms()));
   }
   {
     auto guard = c.state->lock();

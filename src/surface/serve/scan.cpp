@@ -2,14 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "report/insight/attrs.hpp"
 #include "report/insight/insights.hpp"
 #include "surface/serve/session.hpp"
+#include "core/i18n.hpp"
 
 namespace tiravelon::serve {
 
 std::string summary(const discover::ScanStats& stats) {
-  using insight::labelled;
   return fmt::format("{}, {}, {}", labelled(stats.units, "unité", "unités"),
                      labelled(stats.dependency_links, "lien de dépendance", "liens de dépendance"),
                      labelled(stats.runtime_links, "lien d'exécution", "liens d'exécution"));

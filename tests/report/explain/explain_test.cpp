@@ -113,7 +113,7 @@ TEST(ExplainOverview, RepositoryTables) {
   EXPECT_NE(doc.find("## Repo two (2 unités)\n\n| Unité | Chemin | Langage | Fichiers | Conteneur |\n"
                      "| --- | --- | --- | --- | --- |\n| x | . | — | 0 |  |\n| y | . | — | 0 |  |\n\n"),
             std::string::npos);
-  EXPECT_NE(doc.find("| u79 | . | — | 0 |  |\n| … 1 autres | | | | |\n\n"), std::string::npos);
+  EXPECT_NE(doc.find("| u79 | . | — | 0 |  |\n| … 1 autre | | | | |\n\n"), std::string::npos);
   EXPECT_EQ(doc.find("| u80 |"), std::string::npos);
 }
 

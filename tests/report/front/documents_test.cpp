@@ -15,7 +15,7 @@ FrontView view_named(std::string name) {
 
 TEST(SummaryMarkdown, EmptyViewIsItsTitleOnly) {
   EXPECT_EQ(summary_markdown(view_named("shop")),
-            "# shop : 0 écrans, 0 appels au serveur (0 communs à presque tous les écrans, 0 sans écran)\n\n");
+            "# shop : 0 écran, 0 appel au serveur (0 commun à presque tous les écrans, 0 sans écran)\n\n");
 }
 
 TEST(SummaryMarkdown, ScreensByGroupThenTheCostBlock) {
@@ -60,16 +60,16 @@ TEST(SummaryMarkdown, ScreensByGroupThenTheCostBlock) {
   del.lines = 12;
   v.cost.actions = {merge, del};
   EXPECT_EQ(summary_markdown(v),
-            "# web : 1 écrans, 4 appels au serveur (1 communs à presque tous les écrans, 1 sans écran)\n\n"
+            "# web : 1 écran, 4 appels au serveur (1 commun à presque tous les écrans, 1 sans écran)\n\n"
             "## empty\n"
             "## orders\n"
-            "- Orders `/orders` (src/App.tsx:7) : 2 appels dont 1 écritures, 4 fichiers atteints\n"
+            "- Orders `/orders` (src/App.tsx:7) : 2 appels dont 1 écriture, 4 fichiers atteints\n"
             "\n## Coût et risques (front.cost@1)\n"
-            "- Commandes : 1 écrans, 120 lignes propres dont 0 très complexes, 0 commits en 12 mois\n"
-            "- g3 : 1 écrans, 30 lignes propres dont 0 très complexes, 0 commits en 12 mois\n"
-            "- g4 : 1 écrans, 5 lignes propres dont 0 très complexes, 0 commits en 12 mois\n"
-            "- g5 : 1 écrans, 8 lignes propres dont 0 très complexes, 0 commits en 12 mois\n"
-            "- g6 : 1 écrans, 9 lignes propres dont 0 très complexes, 0 commits en 12 mois\n"
+            "- Commandes : 1 écran, 120 lignes propres dont 0 très complexe, 0 commit en 12 mois\n"
+            "- g3 : 1 écran, 30 lignes propres dont 0 très complexe, 0 commit en 12 mois\n"
+            "- g4 : 1 écran, 5 lignes propres dont 0 très complexe, 0 commit en 12 mois\n"
+            "- g5 : 1 écran, 8 lignes propres dont 0 très complexe, 0 commit en 12 mois\n"
+            "- g6 : 1 écran, 9 lignes propres dont 0 très complexe, 0 commit en 12 mois\n"
             "- fusionner a.ts + b.ts (40 lignes)\n"
             "- supprimer x.ts (12 lignes)\n");
   v.cost.files.clear();

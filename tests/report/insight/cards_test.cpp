@@ -56,6 +56,25 @@ TEST(Cards, TestedWhenAFileIdMentionsTestOrSpec) {
   }
 }
 
+// A test unit that references a unit, or imports its code, tests it; a unit that only calls it
+// (an end-to-end suite driving its interfaces) or a unit that is no test code does not.
+TEST(Cards, TestedWhenATestUnitReferencesOrImportsIt) {
+  Map m;
+  m.unit("cart").unit("orders").unit("pay").unit("web").unit("cart-tests", {}, "Cart.Tests")
+      .file("cart", "cart/Basket.cs").file("orders", "orders/Book.cs").file("pay", "pay/Pay.cs")
+      .file("cart-tests", "Cart.Tests/BasketTests.cs")
+      .endpoint("pay", "POST /pay");
+  m.link(EdgeType::depends_on, "unit:r:cart-tests", "unit:r:cart")
+      .link(EdgeType::imports, "file:r:Cart.Tests/BasketTests.cs", "file:r:orders/Book.cs")
+      .link(EdgeType::calls, "unit:r:cart-tests", "endpoint:r:pay:POST /pay")
+      .link(EdgeType::depends_on, "unit:r:web", "unit:r:pay")
+      .link(EdgeType::depends_on, "unit:r:cart-tests", "unit:r:cart-tests");
+  std::map<std::string, bool> tested;
+  for (const Card& c : insights(m.g, "2025-01-01").cards) tested[c.name] = c.tested;
+  EXPECT_EQ(tested, (std::map<std::string, bool>{
+                        {"cart", true}, {"orders", true}, {"pay", false}, {"web", false}, {"Cart.Tests", true}}));
+}
+
 TEST(Cards, OutputsOnePerDistinctPeerText) {
   Map m;
   m.unit("u").unit("b").endpoint("b", "GET /a").endpoint("b", "GET /b").endpoint("u", "GET /own");

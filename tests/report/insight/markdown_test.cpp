@@ -106,7 +106,7 @@ TEST(Markdown, WholeGuide) {
                                "\n"
                                "Appels vers d'autres services, reliés ou non à la route qui les sert.\n"
                                "\n"
-                               "- **shop** : 1 sur 3 reliés (1 vers sa propre unité parmi les non reliés)\n"
+                               "- **shop** : 1 sur 3 relié (1 vers sa propre unité parmi les non reliés)\n"
                                "  - `GET /self` — vers sa propre unité (web/api.ts:4)\n"
                                "  - `GET /x` — aucune route (web/api.ts:9)\n"
                                "\n"
@@ -129,7 +129,7 @@ TEST(Markdown, WholeGuide) {
                            std::string(API_CARD) +
                            "### web — Application web front-end\n"
                            "\n"
-                           "Repo `shop`, 0 fichier, 0 lignes de elixir, net8.0.\n"
+                           "Repo `shop`, 0 fichier, 0 ligne de elixir, net8.0.\n"
                            "\n"
                            "- Sorties (ce qu'elle appelle) : 1\n"
                            "  - GET /orders (api)\n"
@@ -188,7 +188,7 @@ TEST(Markdown, ListsAreCutAtTheirLimits) {
             std::string::npos);
   EXPECT_NE(md.find("  - f12\n  - … 1 autre(s)\n- Appelée par : 12\n"), std::string::npos);
   EXPECT_NE(md.find("  - f12\n- Paquets externes : 0\n"), std::string::npos);
-  EXPECT_NE(md.find("Repo ``, 0 fichier, 0 lignes de code.\n"), std::string::npos);
+  EXPECT_NE(md.find("Repo ``, 0 fichier, 0 ligne de code.\n"), std::string::npos);
 }
 
 }  // namespace

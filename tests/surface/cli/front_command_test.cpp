@@ -74,18 +74,18 @@ TEST_F(FrontCommand, FirstUnitWithScreensElseTheLast) {
   }
   Capture none;
   ASSERT_EQ(run_with(none, {"tiravelon", "front", "--path", d.path.string()}), 0) << none.err_text();
-  EXPECT_TRUE(none.out_text().starts_with("# b-lib : 0 écrans")) << none.out_text();
+  EXPECT_TRUE(none.out_text().starts_with("# b-lib : 0 écran,")) << none.out_text();
 
   fs::copy(FIXTURES / "react-shop", d.path / "c-web", fs::copy_options::recursive);
   Capture some;
   ASSERT_EQ(run_with(some, {"tiravelon", "front", "--path", d.path.string()}), 0) << some.err_text();
   EXPECT_TRUE(some.out_text().starts_with("# react-shop : 5 écrans")) << some.out_text();
   // The repository is no Git checkout: no history, every commit count 0.
-  EXPECT_NE(some.out_text().find(", 0 commits en 12 mois\n"), std::string::npos);
+  EXPECT_NE(some.out_text().find(", 0 commit en 12 mois\n"), std::string::npos);
 
   Capture named;
   ASSERT_EQ(run_with(named, {"tiravelon", "front", "--unit", "a-lib", "--path", d.path.string()}), 0);
-  EXPECT_TRUE(named.out_text().starts_with("# a-lib : 0 écrans")) << named.out_text();
+  EXPECT_TRUE(named.out_text().starts_with("# a-lib : 0 écran,")) << named.out_text();
 }
 
 TEST_F(FrontCommand, UnitMatchesIdOrNameExactly) {

@@ -117,18 +117,23 @@ TEST_F(InsightsCommand, UnknownUnitFailsInEveryLanguageAndForm) {
 }
 
 // The sample's guide shows its shared database, a fixed address and an anti-pattern, as the
-// README says.
+// README says, and counts billing-core as tested by its test project.
 TEST(SampleGuide, ShowsItsSharedDatabaseFixedAddressAndAntipattern) {
   ScratchDir dir;
   fs::copy(fs::path(TIRAVELON_SOURCE_DIR) / "examples" / "shop", dir.path / "shop", fs::copy_options::recursive);
   fs::remove_all(dir.path / "shop" / ".tiravelon");
   auto scanned = discover::discover(dir.path / "shop");
   ASSERT_TRUE(scanned) << scanned.error().display();
+  const insight::Insights guide = insight::insights(scanned->graph, "2026-01-01");
   std::set<std::string_view> kinds;
-  for (const insight::Risk& r : insight::insights(scanned->graph, "2026-01-01").risks) kinds.insert(r.kind);
+  for (const insight::Risk& r : guide.risks) kinds.insert(r.kind);
   for (std::string_view kind : {"base-partagee", "adresse-figee", "anti-pattern"}) {
     EXPECT_TRUE(kinds.contains(kind)) << kind;
   }
+  std::map<std::string_view, bool> tested;
+  for (const insight::Card& c : guide.cards) tested[c.name] = c.tested;
+  EXPECT_TRUE(tested["BillingCore"]);
+  EXPECT_FALSE(tested["Billing"]);
 }
 
 TEST_F(InsightsCommand, MissingTargetFailsWithTheScansError) {
