@@ -39,9 +39,9 @@ bool is_built_or_vendored(std::string_view path);
 std::optional<endpoints::Family> call_family(std::string_view lower_path);
 
 /// Every client call of `inputs` (test, built and vendored files left out), the requests of Feign
-/// clients among them, sorted by (file, offset, label) without repeats; `protos` names the gRPC services that stubs may reach.
-/// `blanked` may hold, by input index, the comment-blanked text of JavaScript inputs made
-/// already; an entry that is missing or empty is made here.
+/// clients among them, sorted by (file, offset, label) without repeats; `protos` names the gRPC
+/// services that stubs may reach. `blanked` may hold, by input index, the comment-blanked text of
+/// JavaScript inputs made already; an entry that is missing or empty is made here.
 std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoints::ProtoMap& protos,
                           std::span<const std::string> blanked = {});
 

@@ -28,16 +28,19 @@ bool is_word_byte(char c) {
          static_cast<unsigned char>(c) >= 0x80;
 }
 
-// The text inside the parentheses that follow an annotation name ending at `at`, with `end` set
-// just after the closing one; nothing (and `end` = `at`) when no parenthesis follows.
-std::optional<std::string_view> arguments(std::string_view text, size_t at, size_t& end) {
-  end = at;
+// The text inside the parentheses that follow an annotation name ending at `at`; nothing when no
+// parenthesis follows.
+std::optional<std::string_view> arguments(std::string_view text, size_t at) {
   size_t p = at;
   while (p < text.size() && is_space(text[p])) ++p;
   if (p >= text.size() || text[p] != '(') return std::nullopt;
-  const size_t len = clients::call_len(text.substr(p + 1));
-  end = std::min(text.size(), p + len + 2);
-  return text.substr(p + 1, len);
+  return text.substr(p + 1, clients::call_len(text.substr(p + 1)));
+}
+
+// Where an annotation ends: after the parenthesis closing `args`, or at `name_end` without them.
+size_t annotation_end(std::string_view text, size_t name_end, std::optional<std::string_view> args) {
+  if (!args) return name_end;
+  return std::min(text.size(), static_cast<size_t>(args->data() - text.data()) + args->size() + 1);
 }
 
 struct Attribute {
@@ -195,9 +198,8 @@ std::vector<FeignClient> feign_clients(std::string_view blanked) {
   const Regex& mapping = pattern(Pat::FEIGN_MAPPING);
   for (const Match& m : pattern(Pat::FEIGN_CLIENT).find_all(blanked)) {
     if (!out.empty() && m.start() < out.back().end) continue;
-    size_t args_end = 0;
-    const std::optional<std::string_view> args = arguments(blanked, m.end(), args_end);
-    const size_t brace = interface_body(blanked, args_end);
+    const std::optional<std::string_view> args = arguments(blanked, m.end());
+    const size_t brace = interface_body(blanked, annotation_end(blanked, m.end(), args));
     if (brace == NPOS) continue;
     const std::vector<Attribute> attrs = args ? attributes(*args) : std::vector<Attribute>{};
 
@@ -207,17 +209,17 @@ std::vector<FeignClient> feign_clients(std::string_view blanked) {
     client.offset = m.start();
     std::tie(client.service, client.by_url) = service_of(attrs);
 
-    // The client's own path, then the prefix its interface is mapped under.
-    std::optional<std::string> base;
+    // The client's own path, then the prefix its interface is mapped under: the first request
+    // mapping among its annotations.
+    std::optional<std::string> base = std::string();
     if (auto path = attribute(attrs, "path")) {
-      if (auto text = literal_value(*path)) base = std::string(*text);
-    } else {
-      base = std::string();
+      auto text = literal_value(*path);
+      base = text ? std::optional<std::string>(*text) : std::nullopt;
     }
-    for (auto h = mapping.find(blanked, client.start); base && h && h->start() < brace; h = mapping.find(blanked, h->end())) {
+    for (auto h = mapping.find(blanked, client.start); base && h && h->start() < brace;
+         h = mapping.find(blanked, h->end())) {
       if (h->group(1) != "Request") continue;
-      size_t end = 0;
-      auto prefix = mapping_path(arguments(blanked, h->end(), end));
+      auto prefix = mapping_path(arguments(blanked, h->end()));
       base = prefix ? std::optional(join_route(*base, *prefix)) : std::nullopt;
       break;
     }
@@ -225,12 +227,10 @@ std::vector<FeignClient> feign_clients(std::string_view blanked) {
     // can be placed.
     if (base) {
       for (auto c = mapping.find(blanked, brace); c && c->start() < client.end; c = mapping.find(blanked, c->end())) {
-        size_t end = 0;
-        auto path = mapping_path(arguments(blanked, c->end(), end));
+        auto path = mapping_path(arguments(blanked, c->end()));
         if (!path) continue;
-        std::string_view kind = c->group(1);
-        client.methods.push_back(
-            FeignMethod{kind == "Request" ? std::string("*") : ascii_upper(kind), join_route(*base, *path), c->start()});
+        std::string verb = c->group(1) == "Request" ? std::string("*") : ascii_upper(c->group(1));
+        client.methods.push_back(FeignMethod{std::move(verb), join_route(*base, *path), c->start()});
       }
     }
     out.push_back(std::move(client));
