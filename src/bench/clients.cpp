@@ -17,6 +17,7 @@ constexpr ClientRule CLIENT_RULES[] = {
     {"grpc.client-stub@1", "calls (méthode gRPC)", true},
     {"http.route-match@1", "calls (route HTTP)", false},
     {"spring.gateway-route@1", "calls (route HTTP via passerelle)", false},
+    {"spring.feign-client@1", "calls (route HTTP d'un client Feign)", false},
     {"wcf.client-proxy@1", "calls (opération WCF)", false},
 };
 

@@ -14,7 +14,8 @@ namespace {
 
 /// The client-call rules, whose links never reach the generic comparison.
 constexpr std::string_view CLIENT_CALL_RULES[] = {"spring.gateway-route@1", "grpc.client-stub@1",
-                                                  "http.route-match@1", "wcf.client-proxy@1"};
+                                                  "http.route-match@1", "wcf.client-proxy@1",
+                                                  "spring.feign-client@1"};
 
 bool has_rule(const Edge& e, std::string_view rule) { return e.rule && *e.rule == rule; }
 

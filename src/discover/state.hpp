@@ -115,6 +115,8 @@ struct ScanState {
   std::shared_ptr<const UnitTexts> unit_texts;
   /// Gateway routes read from service configuration, for the client-call stage.
   std::vector<services::GatewayRoute> gateway_routes;
+  /// Service names that name one unit, for the client-call stage (the services of Feign clients).
+  std::map<std::string, std::string> service_names;
   /// (importing file, line of the import) to the imported file, for every resolved import cited
   /// in the importer itself; made by the imports stage, read by the interfaces and client-call
   /// stages.

@@ -1,5 +1,6 @@
 // A whole scan of the sample: its React front end calls the Express gateway through a wrapper
-// module and a direct fetch, and each call becomes a `calls` link cited where it is made.
+// module and a direct fetch, its services call one another (through an HTTP client, a gRPC stub,
+// a WCF proxy, a Feign client), and each call becomes a `calls` link cited where it is made.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -39,6 +40,10 @@ TEST(ClientCallsScan, FrontEndCallsReachTheGatewayFromTheirCallers) {
            "grpc.client-stub@1 worker/worker/invoices.py:16 shop.billing.Invoices/GetInvoice",
            "file:shop:backoffice/Program.cs endpoint:shop:storefront:soap:CatalogService.svc/GetProduct "
            "wcf.client-proxy@1 backoffice/Program.cs:12 CatalogService.svc/GetProduct",
+           // A request declared by a Feign client, to the service the client names.
+           "file:shop:coupons/src/main/java/shop/coupons/LoyaltyClient.java "
+           "endpoint:shop:loyalty:http:GET /points/{customer} spring.feign-client@1 "
+           "coupons/src/main/java/shop/coupons/LoyaltyClient.java:11 * /points/{}",
        }) {
     EXPECT_TRUE(calls.contains(want)) << want;
   }

@@ -248,6 +248,8 @@ export const EN: Record<string, string> = {
   'URL du client évaluée dans le code, comparée aux routes servies': "the client's URL evaluated in the code and matched against the routes served",
   'URL du client passée par une route de la passerelle (Path, StripPrefix), puis comparée aux routes du service':
     "the client's URL passed through a gateway route (Path, StripPrefix), then matched against the service's routes",
+  "méthode d'un client @FeignClient, comparée aux routes du service que le client nomme":
+    'method of a @FeignClient client, matched against the routes of the service the client names',
   "action d'un contrôleur MVC 5 placée dans les gabarits MapRoute du projet": "MVC 5 controller action placed into the project's MapRoute templates",
   'action Web API 2 placée dans les gabarits MapHttpRoute, verbe par attribut ou préfixe du nom':
     'Web API 2 action placed into the MapHttpRoute templates, verb from an attribute or the name prefix',

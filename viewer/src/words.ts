@@ -93,6 +93,7 @@ const RULES: Record<string, string> = {
   'java.package-type@1': 'type Java trouvé par son paquet et son nom de fichier',
   'http.route-match@1': 'URL du client évaluée dans le code, comparée aux routes servies',
   'spring.gateway-route@1': 'URL du client passée par une route de la passerelle (Path, StripPrefix), puis comparée aux routes du service',
+  'spring.feign-client@1': "méthode d'un client @FeignClient, comparée aux routes du service que le client nomme",
   'aspnet.mvc-conventional-route@1': "action d'un contrôleur MVC 5 placée dans les gabarits MapRoute du projet",
   'aspnet.webapi-conventional-route@1': 'action Web API 2 placée dans les gabarits MapHttpRoute, verbe par attribut ou préfixe du nom',
   'wcf.service-contract@1': 'opération [OperationContract] du contrat implémenté par le service hébergé (.svc ou ServiceHost)',

@@ -23,6 +23,9 @@ struct Call {
   std::string_view protocol;  ///< "http", "grpc" or "soap"
   size_t file = 0;            ///< index of the calling input
   size_t offset = 0;          ///< byte offset of the call in that input's text
+  /// For a request declared by a Feign client: the service it names, as written (empty when the
+  /// annotation names none that can be read); nothing for any other call.
+  std::optional<std::string> service;
 
   bool operator==(const Call&) const = default;
 };
@@ -35,10 +38,10 @@ bool is_built_or_vendored(std::string_view path);
 /// path (".jsx" and ".tsx" included); nothing for any other file.
 std::optional<endpoints::Family> call_family(std::string_view lower_path);
 
-/// Every client call of `inputs` (test, built and vendored files left out), sorted by (file,
-/// offset, label) without repeats; `protos` names the gRPC services that stubs may reach.
-/// `blanked` may hold, by input index, the comment-blanked text of JavaScript inputs made
-/// already; an entry that is missing or empty is made here.
+/// Every client call of `inputs` (test, built and vendored files left out), the requests of Feign
+/// clients among them, sorted by (file, offset, label) without repeats; `protos` names the gRPC
+/// services that stubs may reach. `blanked` may hold, by input index, the comment-blanked text of
+/// JavaScript inputs made already; an entry that is missing or empty is made here.
 std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoints::ProtoMap& protos,
                           std::span<const std::string> blanked = {});
 

@@ -108,9 +108,21 @@ bool may_call(std::string_view text, Family family, bool grpc, bool fetches, con
     case Family::go: return has("http") || (grpc && has("Client"));
     case Family::python:
       return has("requests") || has("httpx") || has("session") || has("client") || (grpc && has("Stub"));
-    case Family::java: return has("uri") || has("For") || (grpc && has("Grpc"));
+    case Family::java: return has("uri") || has("For") || has("FeignClient") || (grpc && has("Grpc"));
   }
   return true;
+}
+
+// The requests the Feign clients of one blanked Java or Kotlin text declare, each tied to the
+// service its client names and cited at its mapping annotation.
+void feign_calls(std::string_view blanked, size_t file, std::vector<Call>& out) {
+  for (const endpoints::FeignClient& client : endpoints::feign_clients(blanked)) {
+    for (const endpoints::FeignMethod& m : client.methods) {
+      auto path = url_path(m.path);
+      if (!path) continue;
+      out.push_back(Call{m.verb + " " + *path, "http", file, m.offset, client.service});
+    }
+  }
 }
 
 // SOAP calls through the generated client proxies of older .NET projects, labelled as the
@@ -118,7 +130,7 @@ bool may_call(std::string_view text, Family family, bool grpc, bool fetches, con
 std::vector<Call> legacy_client_calls(std::span<const endpoints::Input> inputs) {
   std::vector<Call> out;
   for (legacy::ProxyCall& c : legacy::client_calls(inputs)) {
-    out.push_back(Call{std::move(c.label), "soap", c.file, c.offset});
+    out.push_back(Call{std::move(c.label), "soap", c.file, c.offset, std::nullopt});
   }
   return out;
 }
@@ -209,9 +221,12 @@ std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoi
     }
     std::vector<Call>& out = per_file[i];
     for (HttpCall& c : http_calls(blanked, *family, used)) {
-      out.push_back(Call{std::move(c.verb) + " " + c.path, "http", i, c.offset});
+      out.push_back(Call{std::move(c.verb) + " " + c.path, "http", i, c.offset, std::nullopt});
     }
-    for (GrpcCall& c : grpc_calls(blanked, *family, protos)) out.push_back(Call{std::move(c.label), "grpc", i, c.offset});
+    for (GrpcCall& c : grpc_calls(blanked, *family, protos)) {
+      out.push_back(Call{std::move(c.label), "grpc", i, c.offset, std::nullopt});
+    }
+    if (*family == Family::java) feign_calls(blanked, i, out);
   });
   std::vector<Call> out;
   for (std::vector<Call>& calls : per_file) std::move(calls.begin(), calls.end(), std::back_inserter(out));

@@ -105,7 +105,8 @@ CallLabel::CallLabel(std::string_view label) {
 
 RouteMatch RouteTemplate::match(const CallLabel& call) const {
   if (!valid_ || !call.valid) return {};
-  if (verb_ != "*" && !ascii_equal(verb_, call.verb)) return {};
+  // "*" accepts any method on either side: a Feign request mapping says no more of its own.
+  if (verb_ != "*" && call.verb != "*" && !ascii_equal(verb_, call.verb)) return {};
   RouteMatch best;
   for (const auto& variant : variants_) {
     if (auto score = walk(variant, call.segments); score && (!best.matched || *score > best.score)) {

@@ -356,6 +356,10 @@ std::optional<std::string> url_path(std::string_view url) {
   std::string_view path;
   if (size_t scheme = s.find("://"); scheme != std::string_view::npos) {
     std::string_view rest = s.substr(scheme + 3);
+    // A user part, placeholders and all, stands before the host and says nothing of the path.
+    if (size_t at = rest.substr(0, rest.find('/')).rfind('@'); at != std::string_view::npos) {
+      rest.remove_prefix(at + 1);
+    }
     if (size_t slash = rest.find('/'); slash != std::string_view::npos) {
       path = rest.substr(slash);
     } else if (rest.find(PLACEHOLDER) != std::string_view::npos && !rest.starts_with(PLACEHOLDER)) {

@@ -85,6 +85,31 @@ size_t matching_brace(std::string_view text);
 /// The gRPC services declared in the ".proto" files among `inputs`.
 ProtoMap protos(std::span<const Input> inputs);
 
+/// One mapping method of a declarative HTTP client interface.
+struct FeignMethod {
+  std::string verb;   ///< upper case; "*" for a request mapping
+  std::string path;   ///< the client's `path`, the interface's prefix and the method's path, joined
+  size_t offset = 0;  ///< the '@' of the method's mapping annotation
+
+  bool operator==(const FeignMethod&) const = default;
+};
+
+/// One interface annotated `@FeignClient` in a comment-blanked Java or Kotlin text: its mapping
+/// methods are requests to another service, and none of its mappings is a route.
+struct FeignClient {
+  size_t start = 0;     ///< first byte of the interface's annotations
+  size_t end = 0;       ///< just after the interface's closing brace
+  size_t offset = 0;    ///< the '@' of `@FeignClient`
+  std::string service;  ///< the host of a literal `url`, else `name`, else `value`; empty when unreadable
+  bool by_url = false;  ///< `service` is the host of the `url` attribute
+  std::vector<FeignMethod> methods;
+
+  bool operator==(const FeignClient&) const = default;
+};
+
+/// The Feign client interfaces of a comment-blanked Java or Kotlin text, in text order.
+std::vector<FeignClient> feign_clients(std::string_view blanked);
+
 /// Edge data of the handler declared at `offset` of `text`: "handler", "handler_line",
 /// "handler_end_line", "handler_types"; empty when no handler is found. `lines`, when given, is
 /// the line index of `text`.

@@ -33,9 +33,15 @@ bool annotates_class(std::string_view text) {
 
 void java_routes(std::string_view blanked, size_t file, const ProtoMap& protos, std::vector<Found>& out) {
   grpc(pattern(Pat::JAVA_GRPC), blanked, protos, file, out);
+  // The mappings of a Feign client are requests it makes, not routes it serves: they neither
+  // expose anything nor set the prefix of the mappings that follow.
+  const std::vector<FeignClient> clients = feign_clients(blanked);
+  auto client = clients.begin();
   // The class prefix holds until the next class-level mapping, across class boundaries too.
   std::string prefix;
   for (const Match& m : pattern(Pat::JAVA_MAPPING).find_all(blanked)) {
+    while (client != clients.end() && client->end <= m.start()) ++client;
+    if (client != clients.end() && client->start <= m.start()) continue;
     std::string_view kind = m.group(1);
     std::string_view path = m.group(2);
     if (kind == "Request" && annotates_class(blanked.substr(m.end()))) {

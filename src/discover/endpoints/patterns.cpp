@@ -44,6 +44,10 @@ constexpr std::array<PatternDef, static_cast<size_t>(Pat::COUNT)> PATTERNS{{
     // Anchored: a route literal, a comma and a bare handler name closing the call.
     {Pat::CS_MAP_HANDLER, "CS_MAP_HANDLER", R"re(^\s*@?\x22[^\x22]*\x22\s*,\s*(\w+)\s*\))re"},
     {Pat::TYPE_NAME, "TYPE_NAME", R"re(\b[A-Z]\w*\b)re"},
+    // The annotation of a declarative HTTP client, its name qualified or not.
+    {Pat::FEIGN_CLIENT, "FEIGN_CLIENT", R"re(@(?:\w+\s*\.\s*)*FeignClient\b)re"},
+    // A mapping annotation whatever its arguments (group 1 kind).
+    {Pat::FEIGN_MAPPING, "FEIGN_MAPPING", R"re(@(Get|Post|Put|Delete|Patch|Request)Mapping\b)re"},
 }};
 
 constexpr bool in_order() {

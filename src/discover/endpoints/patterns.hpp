@@ -36,6 +36,8 @@ enum class Pat : size_t {
   DJANGO_CONVERTER,
   CS_MAP_HANDLER,
   TYPE_NAME,
+  FEIGN_CLIENT,
+  FEIGN_MAPPING,
   COUNT,
 };
 

@@ -26,6 +26,7 @@ struct Ctx {
   std::vector<Node> nodes;
   std::vector<UnresolvedRecord> unresolved;
   std::vector<GatewayRoute> routes;
+  std::map<std::string, std::string> service_names;  ///< as `Extracted` returns them
   std::span<const Source> sources;
   std::span<const UnitInfo> units;
   std::map<std::string, Node> resources;  ///< resource nodes by id; filtered at the end

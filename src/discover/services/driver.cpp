@@ -56,7 +56,8 @@ Extracted extract(std::span<const Source> sources, std::span<const UnitInfo> uni
   return Extracted{.links = std::move(ctx.links),
                    .nodes = std::move(ctx.nodes),
                    .unresolved = std::move(ctx.unresolved),
-                   .routes = std::move(ctx.routes)};
+                   .routes = std::move(ctx.routes),
+                   .service_names = std::move(ctx.service_names)};
 }
 
 }  // namespace tiravelon::services

@@ -6,6 +6,7 @@
 // returns plain records that the scan turns into graph edges, nodes and unresolved items.
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ struct UnitInfo {
   std::vector<std::string> projects;  ///< names of the .NET projects lying directly in `dir`
   uint64_t repo = 0;                  ///< repository index
   bool dockerfile = false;            ///< `dir` directly holds a Dockerfile
+  bool config_server = false;         ///< a manifest in `dir` depends on the Spring Cloud config server
 };
 
 /// Where a fact was read: index into the source list, 1-based line and column.
@@ -84,6 +86,8 @@ struct Extracted {
   std::vector<Node> nodes;  ///< nodes made outright, then the resource nodes some link targets
   std::vector<UnresolvedRecord> unresolved;
   std::vector<GatewayRoute> routes;
+  /// Service names (lowered) that name exactly one unit, to that unit's id.
+  std::map<std::string, std::string> service_names;
 };
 
 /// Runs every service stage, in a fixed order, over the source and unit lists. Never fails.

@@ -4,11 +4,13 @@
 #include <array>
 #include <charconv>
 #include <map>
+#include <set>
 
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/code/paths.hpp"
+#include "discover/endpoints/endpoints.hpp"
 #include "discover/services/hosts.hpp"
 #include "discover/services/images.hpp"
 #include "discover/services/stages.hpp"
@@ -27,14 +29,25 @@ const Regex& spring_name_prop() {
   return R;
 }
 
-const Regex& service_url() {
-  static const Regex R(R"(\b(?:lb|https?)://([A-Za-z0-9][A-Za-z0-9_-]*)([./:]?))");
+// The start of a service URL; its host is read after the user part, when there is one.
+const Regex& service_scheme() {
+  static const Regex R(R"(\b(?:lb|https?)://)");
   return R;
 }
 
-// The host after a URL's userinfo, with the character that follows it.
+// The first label of a host, with the character that follows it.
 const Regex& host_label() {
   static const Regex R(R"([A-Za-z0-9][A-Za-z0-9_-]*([./:]?))");
+  return R;
+}
+
+const Regex& enable_config_server() {
+  static const Regex R(R"(@(?:\w+\s*\.\s*)*EnableConfigServer\b)");
+  return R;
+}
+
+const Regex& search_locations_prop() {
+  static const Regex R(R"((?m)^\s*spring\.cloud\.config\.server\.native\.search-locations\s*[=:]\s*(.*?)\s*$)");
   return R;
 }
 
@@ -107,23 +120,23 @@ std::optional<std::string_view> phase_of(std::string_view line) {
   return std::nullopt;
 }
 
-void find_references(const Source& s, uint64_t file, const UnitInfo& owner, const Names& names,
+// The URLs of one file that name a service, as links from the unit `from`.
+void find_references(const Source& s, uint64_t file, std::string_view from, const Names& names,
                      std::vector<PendingLink>& out) {
-  // A user name in a URL's userinfo is no service name: the host stands after the '@'.
+  // A user part ("user:password@", placeholders and all) is no service name: the host stands
+  // after its '@'.
   const auto secret = userinfo_spans(s.text);
   const LineIndex lines(s.text);
   size_t phase_line = std::string_view::npos;
   std::optional<std::string_view> phase;
-  for (const Match& m : service_url().find_all(s.text)) {
-    size_t host_start = m.span(1).first;
-    std::string_view host = m.group(1);
-    std::string_view after = m.group(2);
-    if (const auto* span = span_at(secret, host_start)) {
-      auto h = host_label().match_at(s.text, span->second);
-      host = h ? h->text().substr(0, h->text().size() - h->group(1).size()) : std::string_view{};
-      after = h ? h->group(1) : std::string_view{};
-    }
-    if (host.empty() || after == ".") continue;
+  for (const Match& m : service_scheme().find_all(s.text)) {
+    size_t host_start = m.end();
+    if (const auto* span = span_at(secret, host_start)) host_start = span->second;
+    auto h = host_label().match_at(s.text, host_start);
+    if (!h) continue;
+    std::string_view after = h->group(1);
+    std::string_view host = h->text().substr(0, h->text().size() - after.size());
+    if (after == ".") continue;
     const auto* target = resolve(names, host);
     if (!target) continue;
     size_t start = m.start();
@@ -139,9 +152,147 @@ void find_references(const Source& s, uint64_t file, const UnitInfo& owner, cons
       phase = phase_of(text_line);
       phase_line = line_start;
     }
-    out.push_back(PendingLink{owner.id, target->first, Place{file, line, column}, std::string(host), target->second,
-                              phase});
+    out.push_back(PendingLink{std::string(from), target->first, Place{file, line, column}, std::string(host),
+                              target->second, phase});
   }
+}
+
+bool is_java_or_kotlin(std::string_view path) { return path.ends_with(".java") || path.ends_with(".kt"); }
+
+// The services the Feign clients of one Java or Kotlin file name, as links from its unit. A client
+// with a URL is the URL's reference, which the file's URLs give already.
+void find_feign_clients(const Source& s, uint64_t file, std::string_view from, const Names& names,
+                        std::vector<PendingLink>& out) {
+  if (!is_java_or_kotlin(s.path) || s.text.find("FeignClient") == std::string_view::npos) return;
+  const std::string blanked = endpoints::blank_comments(s.text, endpoints::Family::java);
+  std::optional<LineIndex> lines;
+  for (const endpoints::FeignClient& client : endpoints::feign_clients(blanked)) {
+    if (client.by_url || client.service.empty()) continue;
+    const auto* target = resolve(names, client.service);
+    if (!target) continue;
+    if (!lines) lines.emplace(s.text);
+    auto [line, column] = lines->bytes(client.offset);
+    out.push_back(PendingLink{std::string(from), target->first, Place{file, line, column}, client.service,
+                              target->second, std::nullopt});
+  }
+}
+
+// What a configuration server holds for the other applications: every configuration file below
+// its resources folder, and in the folders its own settings name as search locations, but its
+// own application and bootstrap files at the resources root.
+class ConfigServer {
+ public:
+  ConfigServer(const UnitInfo& unit, std::span<const Source> sources) : unit_(unit) {
+    resources_ = under(unit.dir, "src/main/resources");
+    folders_.push_back(resources_);
+    for (const Source& s : sources) {
+      if (s.repo != unit.repo || !is_own_file(s.path)) continue;
+      for (std::string_view location : search_locations(s)) add_location(location);
+    }
+  }
+
+  /// Whether `path`, a file of this server's unit, is the configuration of another application.
+  bool holds_others(std::string_view path) const {
+    if (!is_configuration(path) || is_own_file(path)) return false;
+    return std::any_of(folders_.begin(), folders_.end(), [&](const std::string& f) {
+      return path.size() > f.size() && path.starts_with(f) && path[f.size()] == '/';
+    });
+  }
+
+ private:
+  static std::string under(std::string_view dir, std::string_view path) {
+    return dir.empty() ? std::string(path) : std::string(dir) + "/" + std::string(path);
+  }
+
+  static bool is_configuration(std::string_view path) {
+    return path.ends_with(".yml") || path.ends_with(".yaml") || path.ends_with(".properties");
+  }
+
+  bool is_own_file(std::string_view path) const {
+    return is_configuration(path) && parent_dir(path) == resources_ && starts_config_name(file_name(path));
+  }
+
+  // The search locations written in one of the server's own files, as written.
+  static std::vector<std::string> search_locations(const Source& s) {
+    std::vector<std::string> out;
+    auto add_list = [&](std::string_view list) {
+      for (std::string_view piece : split(list, ',')) out.emplace_back(unicode::trim(piece));
+    };
+    if (s.path.ends_with(".properties")) {
+      for (const Match& m : search_locations_prop().find_all(s.text)) add_list(m.group(1));
+      return out;
+    }
+    for (const yaml::Yaml& doc : yaml::parse(s.text)) {
+      const yaml::Yaml* at = &doc;
+      for (std::string_view key : {"spring", "cloud", "config", "server", "native", "search-locations"}) {
+        at = step(at, key);
+      }
+      if (const yaml::Yaml::Scalar* list = scalar_of(at)) add_list(list->text);
+      if (const yaml::Yaml::Seq* items = nonempty_seq(at)) {
+        for (const yaml::Yaml& item : items->items) {
+          if (const yaml::Yaml::Scalar* one = item.as_scalar()) add_list(one->text);
+        }
+      }
+    }
+    return out;
+  }
+
+  // A location the unit's own files can hold: on the class path (its resources folder, counted
+  // already) or a folder relative to the unit; one that leaves the unit, or holds a placeholder
+  // before any folder, holds nothing here.
+  void add_location(std::string_view location) {
+    if (location.starts_with("optional:")) location.remove_prefix(9);
+    if (!location.starts_with("file:")) return;
+    location.remove_prefix(5);
+    while (location.starts_with("./")) location.remove_prefix(2);
+    location = location.substr(0, location.find_first_of("{$"));
+    while (location.ends_with('/')) location.remove_suffix(1);
+    if (location.empty() || location.starts_with('/') || location.find(':') != std::string_view::npos) return;
+    for (std::string_view segment : split(location, '/')) {
+      if (segment == ".." || segment == "." || segment.empty()) return;
+    }
+    folders_.push_back(under(unit_.dir, location));
+  }
+
+  const UnitInfo& unit_;
+  std::string resources_;
+  std::vector<std::string> folders_;
+};
+
+// The unit whose settings a configuration server keeps in the file `name`: the application its
+// base name names, with a profile after a '-' left out ("account-service-dev.yml" configures
+// "account-service"). The settings every application shares ("application*") configure none.
+const std::pair<std::string, Confidence>* configured_unit(const Names& names, std::string_view name) {
+  std::string_view base = name.substr(0, name.rfind('.'));
+  const std::string lower = ascii_lower(base);
+  if (lower == "application" || lower.starts_with("application-")) return nullptr;
+  while (!base.empty()) {
+    if (const auto* unit = resolve(names, base)) return unit;
+    size_t dash = base.rfind('-');
+    if (dash == std::string_view::npos) return nullptr;
+    base = base.substr(0, dash);
+  }
+  return nullptr;
+}
+
+// The units that serve the configuration of the others: they depend on the config server or
+// enable it in their code.
+std::map<std::string_view, ConfigServer> config_servers(const Ctx& ctx) {
+  std::set<const UnitInfo*> servers;
+  for (const UnitInfo& u : ctx.units) {
+    if (u.config_server) servers.insert(&u);
+  }
+  for (const Source& s : ctx.sources) {
+    if (!is_java_or_kotlin(s.path) || s.text.find("EnableConfigServer") == std::string_view::npos) continue;
+    const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
+    if (!owner || servers.contains(owner)) continue;
+    if (enable_config_server().is_match(endpoints::blank_comments(s.text, endpoints::Family::java))) {
+      servers.insert(owner);
+    }
+  }
+  std::map<std::string_view, ConfigServer> out;
+  for (const UnitInfo* u : servers) out.emplace(u->id, ConfigServer(*u, ctx.sources));
+  return out;
 }
 
 // The name a route's uri forwards to, after "lb://" or "http://" and any userinfo.
@@ -295,8 +446,12 @@ void spring(Ctx& ctx, const ImageIndex& index) {
     std::erase_if(list, [&](const auto& e) { return e.first == owner->id; });
     list.emplace_back(owner->id, Confidence::haute);
   }
+  for (const auto& [name, list] : names) {
+    if (list.size() == 1) ctx.service_names.emplace(name, list.front().first);
+  }
   if (names.empty()) return;
 
+  const std::map<std::string_view, ConfigServer> servers = config_servers(ctx);
   std::vector<PendingLink> pending;
   std::vector<GatewayRoute> routes;
   for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
@@ -306,7 +461,16 @@ void spring(Ctx& ctx, const ImageIndex& index) {
     if (!read_for_references(s.path) || is_compose_file(s)) continue;
     const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
     if (!owner) continue;
-    find_references(s, i, *owner, names, pending);
+    std::string_view from = owner->id;
+    // A configuration server calls nothing of what it keeps for the others: those settings are
+    // the calls of the application they configure.
+    if (auto server = servers.find(owner->id); server != servers.end() && server->second.holds_others(s.path)) {
+      const auto* configured = configured_unit(names, file_name(s.path));
+      if (!configured) continue;
+      from = configured->first;
+    }
+    find_references(s, i, from, names, pending);
+    find_feign_clients(s, i, from, names, pending);
   }
   for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
     const Source& s = ctx.sources[i];

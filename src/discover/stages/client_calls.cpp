@@ -27,11 +27,13 @@ constexpr std::string_view NOWHERE = "aucune interface servie dans la cible ne c
 constexpr std::array<std::string_view, 4> MESSAGES = {OWN_UNIT, NOT_DECLARED, TIED, NOWHERE};
 
 constexpr std::string_view GATEWAY_RULE = "spring.gateway-route@1";
+constexpr std::string_view FEIGN_RULE = "spring.feign-client@1";
 constexpr std::string_view PATH_PROXIMITY = "proximité de chemin";
 
-std::string_view rule_of(std::string_view protocol) {
-  if (protocol == "grpc") return "grpc.client-stub@1";
-  if (protocol == "soap") return "wcf.client-proxy@1";
+std::string_view rule_of(const clients::Call& call) {
+  if (call.protocol == "grpc") return "grpc.client-stub@1";
+  if (call.protocol == "soap") return "wcf.client-proxy@1";
+  if (call.service) return FEIGN_RULE;
   return "http.route-match@1";
 }
 
@@ -119,7 +121,29 @@ class Placer {
   void place(const clients::Call& call) {
     const std::string* unit = unit_of(call.file);
     if (!unit) return unresolved(call, std::string(OUTSIDE_UNITS));
-    const Reach& reach = reach_of(*unit);
+    if (!call.service) return place_within(call, *unit, reach_of(*unit));
+    // A Feign client names the one service it calls: that service alone is declared for its
+    // requests. A name that no unit bears reaches nothing.
+    auto service = s_.service_names.find(ascii_lower(*call.service));
+    if (service == s_.service_names.end()) return unresolved(call, std::string(NOWHERE));
+    auto named = named_reach_.find({*unit, service->second});
+    if (named == named_reach_.end()) {
+      Reach r{reach_of(*unit).own, {service->second}};
+      named = named_reach_.emplace(std::pair{*unit, service->second}, std::move(r)).first;
+    }
+    place_within(call, *unit, named->second);
+  }
+
+  /// Closes the stage: the edges in id order, then the unresolved items in the order made.
+  void finish() {
+    s_.stats.route_calls = edges_.size();
+    for (auto& [id, e] : edges_) s_.graph.edges.push_back(std::move(e));
+    for (Unresolved& u : unresolved_) s_.graph.unresolved.push_back(std::move(u));
+  }
+
+ private:
+  // Places a call of `unit` on what `reach` allows.
+  void place_within(const clients::Call& call, const std::string& unit, const Reach& reach) {
     const clients::CallLabel label(call.label);
     if (call.protocol == "http" && through_gateway(call, label, reach)) return;
 
@@ -128,7 +152,7 @@ class Placer {
     if (call.protocol == "http" && is_browser_asset(inputs_[call.file].path)) {
       // A page script calls the server that serves it.
       for (const Target& t : targets_) {
-        if (t.iface->protocol != "http" || t.iface->unit != *unit) continue;
+        if (t.iface->protocol != "http" || t.iface->unit != unit) continue;
         if (auto m = t.route->match(label); m.matched) candidates.emplace_back(m.score, t.iface);
       }
     }
@@ -158,14 +182,6 @@ class Placer {
     unresolved(call, replace_all(TIED, "{}", std::to_string(tied.size())));
   }
 
-  /// Closes the stage: the edges in id order, then the unresolved items in the order made.
-  void finish() {
-    s_.stats.route_calls = edges_.size();
-    for (auto& [id, e] : edges_) s_.graph.edges.push_back(std::move(e));
-    for (Unresolved& u : unresolved_) s_.graph.unresolved.push_back(std::move(u));
-  }
-
- private:
   // The unit node id of file `file`, or null; only calling files are asked for.
   const std::string* unit_of(size_t file) {
     auto [it, made] = units_of_files_.try_emplace(file, nullptr);
@@ -296,7 +312,7 @@ class Placer {
   void record(const clients::Call& call, const ExposedInterface& iface, Confidence confidence,
               std::optional<std::string_view> tie_break) {
     const FileRecord& f = s_.files[call.file];
-    std::string_view rule = rule_of(call.protocol);
+    std::string_view rule = rule_of(call);
     std::string source = file_id(s_.repos[f.repo].name, f.path);
     Edge e{.id = edge_id(source, iface.endpoint, EdgeType::calls, rule),
            .type = EdgeType::calls,
@@ -340,6 +356,7 @@ class Placer {
   std::vector<size_t> file_of_source_;
   std::vector<std::vector<clients::RouteTemplate>> gateway_patterns_;
   std::map<std::string, Reach> reach_;
+  std::map<std::pair<std::string, std::string>, Reach> named_reach_;  ///< (calling unit, named unit)
   std::map<std::string, Edge> edges_;
   std::vector<Unresolved> unresolved_;
 };

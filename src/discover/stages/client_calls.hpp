@@ -19,7 +19,7 @@ std::vector<clients::Call> front_site_calls(std::span<const Site> sites, std::sp
   std::vector<clients::Call> out;
   for (const Site& site : sites) {
     if (site.verb == "?" || clients::is_built_or_vendored(ascii_lower(inputs[site.file].path)) || !site.url) continue;
-    out.push_back(clients::Call{site.verb + " " + *site.url, "http", site.file, site.offset});
+    out.push_back(clients::Call{site.verb + " " + *site.url, "http", site.file, site.offset, std::nullopt});
   }
   return out;
 }

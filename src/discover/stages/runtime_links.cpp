@@ -1,11 +1,20 @@
 // What each unit runs and whom it talks to at run time: the service extraction reads the loaded
 // files and the units, and its records become edges, nodes and unresolved items one for one.
+#include <algorithm>
+
 #include "core/ids.hpp"
 #include "core/text.hpp"
 #include "discover/services/services.hpp"
 #include "discover/state.hpp"
 
 namespace tiravelon::discover {
+
+namespace {
+
+// The artifact that makes a Spring application a configuration server for the others.
+constexpr std::string_view CONFIG_SERVER = "spring-cloud-config-server";
+
+}  // namespace
 
 Result<void> stage_runtime_links(ScanState& s) {
   std::vector<services::Source> sources;
@@ -24,11 +33,17 @@ Result<void> stage_runtime_links(ScanState& s) {
                             .id = s.graph.nodes[unit.node].id,
                             .projects = {},
                             .repo = unit.repo,
-                            .dockerfile = s.dockerfile_dirs.contains(key)};
+                            .dockerfile = s.dockerfile_dirs.contains(key),
+                            .config_server = false};
     for (const ManifestRecord& m : s.manifests) {
       const FileRecord& f = s.files[m.file];
-      if (m.manifest.ecosystem != "nuget" || !m.manifest.name || f.repo != unit.repo) continue;
-      if (parent_dir(f.path) == unit.dir) info.projects.push_back(*m.manifest.name);
+      if (f.repo != unit.repo || parent_dir(f.path) != unit.dir) continue;
+      if (m.manifest.ecosystem == "nuget" && m.manifest.name) info.projects.push_back(*m.manifest.name);
+      if (m.manifest.ecosystem == "maven") {
+        info.config_server |= std::any_of(m.manifest.deps.begin(), m.manifest.deps.end(), [](const manifests::Dep& d) {
+          return d.name == CONFIG_SERVER || d.name.ends_with(":" + std::string(CONFIG_SERVER));
+        });
+      }
     }
     units.push_back(std::move(info));
   }
@@ -57,6 +72,7 @@ Result<void> stage_runtime_links(ScanState& s) {
   }
   for (Node& n : out.nodes) s.graph.nodes.push_back(std::move(n));
   s.gateway_routes = std::move(out.routes);
+  s.service_names = std::move(out.service_names);
 
   return s.stage_report("liens d'exécution", 4);
 }

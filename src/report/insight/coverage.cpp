@@ -9,7 +9,8 @@ namespace tiravelon::insight {
 namespace {
 
 // Rules of the links that tie a client call to the interface serving it.
-constexpr std::string_view MATCHED_CALL_RULES[] = {"http.route-match@1", "grpc.client-stub@1", "wcf.client-proxy@1"};
+constexpr std::string_view MATCHED_CALL_RULES[] = {"http.route-match@1", "grpc.client-stub@1", "wcf.client-proxy@1",
+                                                   "spring.feign-client@1"};
 // A gateway route's evidence ends with the route declaration itself; the ones before are calls.
 constexpr std::string_view GATEWAY_ROUTE_RULE = "spring.gateway-route@1";
 

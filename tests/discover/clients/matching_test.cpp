@@ -17,6 +17,9 @@ TEST(RouteMatch, Table) {
       {"GET /api/users/{}", "GET /api/{kind}/{id}", {true, 1}},
       {"post /x", "POST /x", {true, 1}},
       {"DELETE /x", "* /x", {true, 1}},
+      // A call that says no method (a Feign request mapping) reaches a route of any.
+      {"* /x", "GET /x", {true, 1}},
+      {"* /x", "GET /y", {}},
       {"GET /x", "POST /x", {}},
       {"GET /x", "GETS /x", {}},
       // A placeholder never meets a literal, only a parameter, a wildcard or a catch-all.

@@ -151,6 +151,10 @@ TEST(UrlPath, SchemeHostQueryAndParameters) {
       {"//a//b#top", "/a//b"},
       {"/x'\"", "/x"},
       {"//admin:hunter2@files.example/x", "/files.example/x"},  // no userinfo, even without a scheme
+      // A user part made of placeholders stands before the host, not in it.
+      {"http://{}:{}@config:8888", "/"},
+      {"http://user:{}@config", "/"},
+      {"http://{}@api/x/{}", "/x/{}"},
   };
   for (const auto& [url, want] : cases) EXPECT_EQ(url_path(url), want) << url;
 }

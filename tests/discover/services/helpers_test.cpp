@@ -61,6 +61,9 @@ TEST(Hosts, FindsHostReferencesInValues) {
       {"postgres://shopuser:s3cret@db:5432/shop", {{"db", 27}}},
       {"amqp://user:pa;ss@rabbit:5672", {{"rabbit", 18}}},
       {"mongodb://u:p@h1:27017,h2:27017/db", {{"h1", 14}, {"h2", 23}}},
+      // A user part made of placeholders, as compose and Kubernetes write them.
+      {"http://${CONFIG_USER}:${CONFIG_PASSWORD}@config:8888", {{"config", 41}}},
+      {"http://$(USER):$(PASSWORD)@config:8888", {{"config", 27}}},
   };
   for (const auto& [value, want] : cases) EXPECT_EQ(hosts(value), want) << value;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +167,33 @@ TEST(SpringStage, ComposeAndApplicationNamesOfOneUnitMerge) {
   };
   Extracted got = extract(sources, units);
   expect_links(got, {{EdgeType::calls, "unit:r:web", "unit:r:orders", "spring.service-discovery@1", Confidence::haute, {2, 1, 8}}});
+}
+
+// A server enabled in its code keeps the others' settings where its own name them, a profile's
+// file included; its own settings, and the files no unit's name explains, stay out of the others'.
+TEST(SpringStage, AConfigServerEnabledInCodeServesTheOthersSettings) {
+  std::vector<UnitInfo> units = {unit("r", "config", 0), unit("r", "orders", 0), unit("r", "billing", 0)};
+  const std::string_view own =
+      "spring.application.name=config\n"
+      "spring.cloud.config.server.native.search-locations=optional:file:./settings/{application}, file:/etc/x\n"
+      "eureka.client.service-url.defaultZone=http://billing:8761/eureka/\n";
+  std::vector<Source> sources = {
+      {"r", "config/src/main/java/acme/ConfigApp.java", "@EnableConfigServer\n@SpringBootApplication\nclass ConfigApp {}\n", 0},
+      {"r", "config/src/main/resources/application.properties", own, 0},
+      {"r", "orders/src/main/resources/bootstrap.yml", "spring:\n  application:\n    name: orders-service\n", 0},
+      {"r", "billing/src/main/resources/bootstrap.yml", "spring:\n  application:\n    name: billing\n", 0},
+      {"r", "config/settings/orders-service-prod.properties", "billing.url=lb://billing/api\n", 0},
+      {"r", "config/src/main/resources/payments.yml", "billing: http://billing:80\n", 0},
+      {"r", "config/other/orders-service.yml", "billing: http://billing:80\n", 0},
+  };
+  Extracted got = extract(sources, units);
+  expect_links(got, {
+                        {EdgeType::calls, "unit:r:config", "unit:r:billing", "spring.service-discovery@1", Confidence::haute, {1, 3, 39}},
+                        {EdgeType::calls, "unit:r:orders", "unit:r:billing", "spring.service-discovery@1", Confidence::haute, {4, 1, 13}},
+                        {EdgeType::calls, "unit:r:config", "unit:r:billing", "spring.service-discovery@1", Confidence::haute, {6, 1, 10}},
+                    });
+  EXPECT_EQ(got.service_names, (std::map<std::string, std::string>{
+                                   {"billing", "unit:r:billing"}, {"config", "unit:r:config"}, {"orders-service", "unit:r:orders"}}));
 }
 
 // The gateway routes of the Spring fixture, read into memory as the scan would hand them over.

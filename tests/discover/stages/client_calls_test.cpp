@@ -142,6 +142,30 @@ TEST(ClientCalls, GatewayRoutesForwardToTheirTarget) {
                  "@gateway/src/main/resources/application.yml:8,web/app.js:1,web/app.js:2"});
 }
 
+// A Feign client's requests reach the service it names only, whatever else its unit calls.
+TEST(ClientCalls, FeignRequestsReachTheServiceTheirClientNames) {
+  testing::TempTree tree;
+  for (const char* unit : {"orders", "billing", "web"}) {
+    tree.file(fmt::format("t/{}/pom.xml", unit), fmt::format("<project><artifactId>{}</artifactId></project>", unit));
+    tree.file(fmt::format("t/{}/src/main/resources/application.yml", unit),
+              fmt::format("spring:\n  application:\n    name: {}\n", unit));
+  }
+  for (const char* unit : {"orders", "billing", "web"}) {
+    tree.file(fmt::format("t/{}/src/main/java/a/Items.java", unit),
+              "package a;\n@RestController\nclass Items {\n  @GetMapping(\"/items/{id}\") Item get() {}\n}\n");
+  }
+  tree.file("t/web/src/main/java/a/Clients.java",
+            "package a;\nclass Clients {\n  static final String BILLING = \"http://billing:8080\";\n}\n"
+            "@FeignClient(\"orders\")\ninterface Orders {\n  @GetMapping(\"/items/{id}\") Item item(String id);\n}\n"
+            "@FeignClient(\"web\")\ninterface Self {\n  @GetMapping(\"/items/{id}\") Item item(String id);\n}\n");
+  const Graph g = scan(tree);
+  EXPECT_EQ(call_edges(g), Want{"file:t:web/src/main/java/a/Clients.java -> endpoint:t:orders:http:GET /items/{id} "
+                                "spring.feign-client@1 haute {\"request\":\"GET /items/{}\"} "
+                                "@web/src/main/java/a/Clients.java:7"});
+  EXPECT_EQ(client_items(g), Want{"http GET /items/{} : vise une interface de sa propre unité (client de démonstration "
+                                  "ou de test) @web/src/main/java/a/Clients.java:11"});
+}
+
 TEST(ClientCalls, GrpcStubCallToADeclaredTarget) {
   testing::TempTree tree;
   tree.file("t/docker-compose.yml", "services:\n  worker:\n    build: ./worker\n    environment:\n"
@@ -199,8 +223,8 @@ TEST(FrontSiteCalls, SitesJoinTheServerCallsOfTheirLines) {
   EXPECT_EQ(described(front), (Want{"http GET /a 0@0", "http POST /p 2@0"}));
   // The server-side call on a site's line of a front-end source is dropped, the one on another
   // line kept, and of two calls at one place with one label the first stays.
-  const std::vector<clients::Call> server = {{"GET /a", "http", 0, 6}, {"GET /b", "http", 0, 18},
-                                             {"GET /z", "http", 2, 0}, {"POST /p", "soap", 2, 0}};
+  const std::vector<clients::Call> server = {{"GET /a", "http", 0, 6, {}}, {"GET /b", "http", 0, 18, {}},
+                                             {"GET /z", "http", 2, 0, {}}, {"POST /p", "soap", 2, 0, {}}};
   EXPECT_EQ(described(merge_front_calls(server, front, inputs)),
             (Want{"http GET /a 0@0", "http GET /b 0@18", "http GET /z 2@0", "soap POST /p 2@0"}));
 }

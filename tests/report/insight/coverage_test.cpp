@@ -21,6 +21,7 @@ TEST(Coverage, CountsLinkedAndUnresolvedCallsPerRepository) {
          "http.route-match@1")
       .link(EdgeType::calls, "a", "b", {ev("g.ts", 1, "api")}, "grpc.client-stub@1")
       .link(EdgeType::calls, "a", "b", {ev("w.cs", 1, "api")}, "wcf.client-proxy@1")
+      .link(EdgeType::calls, "a", "b", {ev("f.java", 1, "api")}, "spring.feign-client@1")
       .link(EdgeType::calls, "a", "b", {ev("1", 1, "api"), ev("2", 1, "api"), ev("route", 1, "api")},
             "spring.gateway-route@1")
       .link(EdgeType::calls, "a", "b", {ev("route", 1, "api")}, "spring.gateway-route@1")
@@ -39,8 +40,8 @@ TEST(Coverage, CountsLinkedAndUnresolvedCallsPerRepository) {
   const std::vector<RepoCoverage> cov = coverage(m.g);
   ASSERT_EQ(cov.size(), 3u);
   EXPECT_EQ(cov[0].repo, "api");
-  EXPECT_EQ(cov[0].detected, 4u);
-  EXPECT_EQ(cov[0].linked, 4u);
+  EXPECT_EQ(cov[0].detected, 5u);
+  EXPECT_EQ(cov[0].linked, 5u);
 
   EXPECT_EQ(cov[1], (RepoCoverage{.repo = "idle",
                                   .uncovered = {{"", "fichier trop grand", ev("big.ts", 1, "idle")}}}));

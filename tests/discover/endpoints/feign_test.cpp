@@ -1,0 +1,83 @@
+// Feign client interfaces of Java and Kotlin: the service each names and the requests its mapping
+// methods declare.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "discover/endpoints/endpoints.hpp"
+#include "discover/endpoints/families.hpp"
+#include "found.hpp"
+
+namespace tiravelon::endpoints {
+namespace {
+
+// "service|url" then one "VERB path@offset" per method, for every client of `text`.
+std::vector<std::string> clients_of(std::string_view text) {
+  std::vector<std::string> out;
+  for (const FeignClient& c : feign_clients(blank_comments(text, Family::java))) {
+    out.push_back(fmt::format("{}|{}", c.service, c.by_url ? "url" : "name"));
+    for (const FeignMethod& m : c.methods) out.push_back(fmt::format("{} {}@{}", m.verb, m.path, m.offset));
+  }
+  return out;
+}
+
+std::string at(std::string_view text, std::string_view anchor) { return std::to_string(text.find(anchor)); }
+
+TEST(FeignClients, ServiceAndRequests) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> want;  ///< "@anchor" in a method line stands for the anchor's offset
+  };
+  const Case cases[] = {
+      // A request mapping gives any method, and its path wherever it stands among the arguments.
+      {"@FeignClient(name = \"account-service\")\npublic interface AccountClient {\n"
+       "  @RequestMapping(method = RequestMethod.GET, value = \"/accounts/{accountName}\")\n"
+       "  String getAccount(@PathVariable(\"accountName\") String accountName);\n}\n",
+       {"account-service|name", "* /accounts/{accountName}@@RequestMapping"}},
+      // The client's path, then the interface's prefix (written before or after the client's
+      // annotation), then the method's path; arrays give their first path.
+      {"@RequestMapping(\"/v1\")\n@FeignClient(value = \"stats\", path = \"/api\")\ninterface Stats {\n"
+       "  @GetMapping({\"/points\"}) List<Point> points();\n  @PostMapping void reset();\n}\n",
+       {"stats|name", "GET /api/v1/points@@GetMapping", "POST /api/v1@@PostMapping"}},
+      {"@FeignClient(\"stats\")\n@RequestMapping(path = \"/v1\")\ninterface Stats {\n"
+       "  @DeleteMapping(path = [\"/x\"], produces = [\"a\"]) fun x()\n}\n",
+       {"stats|name", "DELETE /v1/x@@DeleteMapping"}},
+      // A literal URL names its host, its user part skipped; a dotted host names no service; a
+      // URL from the settings leaves the name to decide.
+      {"@org.springframework.cloud.openfeign.FeignClient(name = \"x\", url = \"http://${U}:${P}@ledger:8080\")\n"
+       "interface Ledger { @GetMapping(\"/a\") A a(); }\n",
+       {"ledger|url", "GET /a@@GetMapping"}},
+      {"@FeignClient(name = \"github\", url = \"https://api.github.com\")\ninterface Hub {}\n", {"|url"}},
+      {"@FeignClient(name = \"ledger\", url = \"${ledger.url:}\")\ninterface Ledger {}\n", {"ledger|name"}},
+      // A placeholder or a constant names nothing that can be read; a method whose path is a
+      // constant is no request that can be placed.
+      {"@FeignClient(name = \"${rates}\")\ninterface Rates { @GetMapping(RATES) R r(); @GetMapping(\"/r\") R s(); }\n",
+       {"|name", "GET /r@@GetMapping(\"/r"}},
+      {"@FeignClient(name = NAME)\ninterface Rates {}\n", {"|name"}},
+      // A class so annotated is no client; nor is a commented-out annotation.
+      {"@FeignClient(name = \"a\")\nclass Fallback { @GetMapping(\"/a\") A a() {} }\n", {}},
+      {"// @FeignClient(name = \"a\")\ninterface Plain { @GetMapping(\"/a\") A a(); }\n", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> want;
+    for (const std::string& w : c.want) {
+      size_t marker = w.find("@@");
+      want.push_back(marker == std::string::npos ? w : w.substr(0, marker + 1) + at(c.text, w.substr(marker + 1)));
+    }
+    EXPECT_EQ(clients_of(c.text), want) << c.text;
+  }
+}
+
+TEST(FeignClients, TheirMappingsAreNoRoutes) {
+  // The client's own prefix does not carry over to the controller that follows it.
+  const std::string text =
+      "@FeignClient(name = \"account-service\")\n@RequestMapping(\"/accounts\")\npublic interface AccountClient {\n"
+      "  @GetMapping(\"/{name}\") Account get(@PathVariable String name);\n}\n"
+      "@RestController\npublic class StatisticsController {\n  @GetMapping(\"/statistics\") List<Point> all() {}\n}\n";
+  std::vector<Found> out;
+  java_routes(blank_comments(text, Family::java), 0, {}, out);
+  EXPECT_EQ(shown(out), (std::vector<std::string>{http("GET /statistics", text, "@GetMapping(\"/statistics")}));
+}
+
+}  // namespace
+}  // namespace tiravelon::endpoints
