@@ -166,11 +166,13 @@ std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoi
   auto given = [&](size_t i) -> const std::string* {
     return i < blanked_given.size() && !blanked_given[i].empty() ? &blanked_given[i] : nullptr;
   };
-  // The family of every file that is read: none for test, built and vendored files.
+  // The family of every file that is read: none for built and vendored files, nor for any that is
+  // not the unit's own code (tests, build tooling, bundled libraries).
   std::vector<std::optional<Family>> families(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) {
     const std::string lower = ascii_lower(inputs[i].path);
-    if (auto family = call_family(lower); family && !code::is_test_like(lower) && !is_built_or_vendored(lower)) {
+    if (auto family = call_family(lower);
+        family && !is_built_or_vendored(lower) && code::origin_of(lower) == code::Origin::own) {
       families[i] = family;
     }
   }

@@ -43,8 +43,37 @@ bool is_lockfile(std::string_view path) {
          name == "go.sum" || name == "packages.lock.json" || name == "npm-shrinkwrap.json";
 }
 
+namespace {
+
+// The length of `path` up to the end of its first JVM main source root, or all of it when it has
+// none: the folders below such a root are package names, not markers.
+size_t before_packages(std::string_view path) {
+  static constexpr std::string_view ROOTS[] = {"src/main/java/", "src/main/kotlin/", "src/main/groovy/",
+                                               "src/main/scala/"};
+  for (size_t at = path.find("src/main/"); at != std::string_view::npos; at = path.find("src/main/", at + 1)) {
+    if (at != 0 && path[at - 1] != '/') continue;
+    for (std::string_view root : ROOTS) {
+      if (path.substr(at).starts_with(root)) return at + root.size();
+    }
+  }
+  return path.size();
+}
+
+// Whether `path` has the folder `folder` (one or more whole segments, '/'-joined) above its file.
+bool has_folder(std::string_view path, std::string_view folder) {
+  for (size_t at = path.find(folder); at != std::string_view::npos; at = path.find(folder, at + 1)) {
+    const size_t end = at + folder.size();
+    if ((at == 0 || path[at - 1] == '/') && end < path.size() && path[end] == '/') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool is_test_like(std::string_view path) {
-  if (is_test_path(path)) return true;
+  // The file name and the folders above a source root can mark the file; package folders cannot.
+  const std::string_view marked = path.substr(0, before_packages(path));
+  if (is_test_path(marked)) return true;
   std::string_view name = file_name(path);
   static constexpr std::array<std::string_view, 7> MARKS = {
       ".test.", ".spec.", ".stories.", ".e2e.", "-spec.", "_spec.", "-test."};
@@ -57,10 +86,35 @@ bool is_test_like(std::string_view path) {
   static constexpr std::array<std::string_view, 9> FOLDERS = {
       "docs",     "mocks",    "__mocks__", "example",   "examples",
       "cypress",  "fixtures", "testdata",  "playwright"};
-  for (std::string_view segment : segments(path)) {
+  for (std::string_view segment : segments(marked)) {
     if (one_of(segment, FOLDERS)) return true;
   }
   return false;
+}
+
+bool is_build_tooling(std::string_view path) { return has_folder(path, ".mvn") || has_folder(path, "gradle/wrapper"); }
+
+bool is_bundled_library(std::string_view path) {
+  const std::string_view name = file_name(path);
+  if (name.ends_with(".min.js") || name.ends_with(".min.mjs") || name.ends_with(".bundle.js")) return true;
+  // A client-library folder of a served folder: wwwroot/lib, static/js/lib, public/vendor.
+  static constexpr std::array<std::string_view, 3> SERVED = {"static", "public", "wwwroot"};
+  static constexpr std::array<std::string_view, 2> LIBRARIES = {"lib", "vendor"};
+  const std::string_view folders = path.substr(0, path.size() - name.size());
+  if (folders.find("lib/") == std::string_view::npos && folders.find("vendor/") == std::string_view::npos) return false;
+  bool served = false;
+  for (std::string_view segment : segments(folders)) {
+    if (served && one_of(segment, LIBRARIES)) return true;
+    served = served || one_of(segment, SERVED);
+  }
+  return false;
+}
+
+Origin origin_of(std::string_view path) {
+  if (is_bundled_library(path)) return Origin::bundled;
+  if (is_build_tooling(path)) return Origin::tooling;
+  if (is_test_like(path)) return Origin::test_like;
+  return Origin::own;
 }
 
 bool is_entrypoint_name(std::string_view path, std::string_view text) {

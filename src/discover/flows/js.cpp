@@ -52,6 +52,9 @@ Vocab make_vocab(const TSLanguage* language) {
   v.named_imports = kind("named_imports");
   v.import_specifier = kind("import_specifier");
   v.comment = kind("comment");
+  v.class_declaration = kind("class_declaration");
+  v.abstract_class_declaration = kind("abstract_class_declaration");
+  v.function_declaration = kind("function_declaration");
   v.function = field("function");
   v.arguments = field("arguments");
   v.constructor = field("constructor");
@@ -129,14 +132,21 @@ void read_import(Ctx& ctx, Node node) {
   }
 }
 
+// Notes a declared name that takes a standard global's (a pattern's text is never one).
+void note_declared(Ctx& ctx, Node name) {
+  std::string_view text = ctx.text(name);
+  if (is_standard_global(text)) ctx.declared_globals.emplace(text);
+}
+
 void read_declarator(Ctx& ctx, Node node) {
   const Vocab& v = *ctx.v;
+  Node name = node.field(v.name);
+  if (!name) return;
+  note_declared(ctx, name);
   // Only a call, or member accesses on one, can name a module; most declarators hold neither.
   Node value = node.field(v.value);
   if (Vocab::is(value, v.await_)) value = first_named(value);
   if (!Vocab::is(value, v.call) && !Vocab::is(value, v.member)) return;
-  Node name = node.field(v.name);
-  if (!name) return;
   std::optional<std::string> module = required(ctx, value);
   if (!module) return;
   std::string qualified = without_node_prefix(std::move(*module));
@@ -565,6 +575,13 @@ Detector::Detector(Node root, std::string_view text) {
   decorator_ = v.decorator;
   import_ = v.import_statement;
   declarator_ = v.variable_declarator;
+  declarations_[0] = v.class_declaration;
+  declarations_[1] = v.abstract_class_declaration;
+  declarations_[2] = v.function_declaration;
+}
+
+void Detector::declare(Node node) {
+  if (Node name = node.field(ctx_.v->name)) note_declared(ctx_, name);
 }
 
 void Detector::bind(Node node, TSSymbol kind) {

@@ -25,7 +25,8 @@ struct Vocab {
            satisfies_expression = 0, parenthesized = 0, binary = 0, object_literal = 0, pair = 0, array = 0,
            import_ = 0, await_ = 0, non_null = 0, object_pattern = 0, shorthand_pattern = 0,
            pair_pattern = 0, import_clause = 0, namespace_import = 0, named_imports = 0,
-           import_specifier = 0, comment = 0;
+           import_specifier = 0, comment = 0, class_declaration = 0, abstract_class_declaration = 0,
+           function_declaration = 0;
   TSFieldId function = 0, arguments = 0, constructor = 0, property = 0, object = 0, source = 0,
             name = 0, alias = 0, value = 0, key = 0, left = 0;
 
@@ -44,6 +45,9 @@ struct Ctx {
   std::map<std::string, std::string, std::less<>> bindings;
   /// The module part of every qualified name in `bindings`.
   std::set<std::string, std::less<>> modules;
+  /// The standard global objects (`is_standard_global`) that the file declares a binding of
+  /// itself, as a variable, class or function: there the name is the file's own.
+  std::set<std::string, std::less<>> declared_globals;
   const Vocab* v = nullptr;
 
   /// Whether `modules` holds exactly `name`.
@@ -61,6 +65,9 @@ class Detector final : public Rider {
   Detector(Node root, std::string_view text);
   bool acted_kinds(std::vector<TSSymbol>& out) const override {
     out.insert(out.end(), {call_, new_, decorator_, import_, declarator_});
+    for (TSSymbol kind : declarations_) {
+      if (kind) out.push_back(kind);
+    }
     return true;
   }
   /// Looks at one node of the walk.
@@ -70,6 +77,8 @@ class Detector final : public Rider {
       candidates_.push_back(node);
     } else if (kind == import_ || kind == declarator_) {
       bind(node, kind);
+    } else {
+      declare(node);
     }
   }
   /// The file context, once the walk is over.
@@ -79,10 +88,13 @@ class Detector final : public Rider {
 
  private:
   void bind(Node node, TSSymbol kind);
+  void declare(Node node);
   Ctx ctx_;
   bool complete_ = false;
   std::vector<Node> candidates_;
   TSSymbol call_ = 0, new_ = 0, decorator_ = 0, import_ = 0, declarator_ = 0;
+  /// Class and function declarations, whose names may take a standard global's.
+  TSSymbol declarations_[3] = {0, 0, 0};
 };
 
 /// Reads every import and `require` binding of the tree under `root`.
@@ -113,6 +125,10 @@ Node first_arg(const Ctx& ctx, Node call);
 std::string_view receiver_last(const Ctx& ctx, Node node);
 /// The module specifier part of a qualified name.
 std::string_view module_of(std::string_view qualified);
+
+/// Whether `name` is one of the language's standard global objects (`Math`, `Object`, `JSON`,
+/// `Promise`, …) or Node's `Buffer`: receivers that are never a model unless the file binds them.
+bool is_standard_global(std::string_view name);
 
 /// Whether some step of the method table knows `method`; no other method crosses a boundary.
 bool knows_method(std::string_view method);

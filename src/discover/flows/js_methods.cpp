@@ -58,6 +58,14 @@ constexpr std::string_view BROKER_METHODS[] = {
 
 }  // namespace
 
+bool is_standard_global(std::string_view name) {
+  if (name.empty() || name[0] < 'A' || name[0] > 'Z') return false;  // most names are no candidate
+  static constexpr std::string_view GLOBALS[] = {
+      "Math",   "Object", "JSON",   "Promise", "Array", "Reflect", "Number", "String", "Date",  "Intl",   "Symbol",
+      "Map",    "Set",    "WeakMap", "WeakSet", "Proxy", "Error",  "RegExp", "BigInt", "Atomics", "Buffer"};
+  return in(GLOBALS, name);
+}
+
 bool knows_method(std::string_view method) {
   static const std::unordered_set<std::string_view> KNOWN = [] {
     std::unordered_set<std::string_view> all;
@@ -196,6 +204,12 @@ std::optional<Flow> orm(const Call& c) {
   }
   if (c.recv.empty()) return std::nullopt;
   if (sequelize_shape(c.recv)) {
+    // `Math.max(a, b)` and `Object.assign(…)` call the language's own objects, unless the file
+    // binds the name itself (`const Map = sequelize.define(…)`, an imported model).
+    if (Vocab::is(c.receiver, v.identifier) && is_standard_global(c.recv) && !c.ctx.bindings.contains(c.recv) &&
+        !c.ctx.declared_globals.contains(c.recv)) {
+      return std::nullopt;
+    }
     std::optional<std::string_view> op = op_in(c.method, SEQUELIZE_READS, SEQUELIZE_WRITES);
     if (!op) return std::nullopt;
     std::string model = strip_trailing(c.recv, "Model");

@@ -1,5 +1,5 @@
 // The walk of flow linking: each file's flows, gated by the packages of the file's unit and by
-// the names the scan declares, resolved to the node they reach (an external interface, a topic,
+// the names the scan (or, for Entity Framework, the unit and the units it references) declares, resolved to the node they reach (an external interface, a topic,
 // a bucket, the unit's database, or a resource named after the unit and technology), then handed
 // to the edge accumulation. Messages without a written destination are also left unresolved.
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <charconv>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/i18n.hpp"
@@ -118,6 +119,78 @@ bool package_passes(const Flow& flow, const FileRef& file, const Context& ctx) {
   return std::any_of(names->second.begin(), names->second.end(),
                      [&](const std::string& name) { return ascii_lower(name).find(needle) != std::string::npos; });
 }
+
+// The requires gate. A requirement is met by a declaration of some file of the scan; the sets and
+// contexts of Entity Framework only by one of the flow's own unit or of a unit it references (a
+// dependency, or an import from one of its files to one of the other's): a list property of a
+// gateway is no set of another service's context. A file outside every unit is met from anywhere.
+class Requirements {
+ public:
+  Requirements(const Graph& graph, const Context& ctx) : graph_(graph), ctx_(ctx) {}
+
+  bool met(const Flow& flow, const FileRef& file) {
+    if (!flow.requires_) return true;
+    const std::string& need = *flow.requires_;
+    if (!ctx_.declared.contains(need)) return false;
+    if (!file.unit || !is_unit_scoped(need)) return true;
+    auto& known = memo_[*file.unit];
+    auto at = known.find(need);
+    if (at == known.end()) {
+      at = known.emplace(need, declared_by(*file.unit, need) || referenced_declares(*file.unit, need)).first;
+    }
+    return at->second;
+  }
+
+ private:
+  using Units = std::map<std::string_view, std::set<std::string_view>, std::less<>>;
+
+  bool declared_by(std::string_view unit, std::string_view need) const {
+    auto own = ctx_.unit_declared.find(unit);
+    return own != ctx_.unit_declared.end() && own->second.contains(need);
+  }
+
+  bool referenced_declares(std::string_view unit, std::string_view need) {
+    if (auto deps = ctx_.unit_dependencies.find(unit); deps != ctx_.unit_dependencies.end()) {
+      for (const std::string& other : deps->second) {
+        if (declared_by(other, need)) return true;
+      }
+    }
+    const Units& imported = imported_units();
+    if (auto targets = imported.find(unit); targets != imported.end()) {
+      for (std::string_view other : targets->second) {
+        if (declared_by(other, need)) return true;
+      }
+    }
+    return false;
+  }
+
+  // Unit to the other units its files import, made on first need: most scans have no flow that
+  // looks beyond its own unit. The graph's nodes and edges stay in place while the walk runs.
+  const Units& imported_units() {
+    if (imported_) return *imported_;
+    imported_.emplace();
+    std::unordered_map<std::string_view, std::string_view> unit_of_file;
+    for (const tiravelon::Node& node : graph_.nodes) {
+      if (node.type == NodeType::file && node.parent && node.parent->starts_with("unit:")) {
+        unit_of_file.emplace(node.id, *node.parent);
+      }
+    }
+    for (const Edge& edge : graph_.edges) {
+      if (edge.type != EdgeType::imports) continue;
+      auto from = unit_of_file.find(edge.source);
+      auto to = unit_of_file.find(edge.target);
+      if (from == unit_of_file.end() || to == unit_of_file.end() || from->second == to->second) continue;
+      (*imported_)[from->second].insert(to->second);
+    }
+    return *imported_;
+  }
+
+  const Graph& graph_;
+  const Context& ctx_;
+  std::optional<Units> imported_;
+  /// Unit to requirement to whether it is met there.
+  std::map<std::string_view, std::map<std::string, bool, std::less<>>, std::less<>> memo_;
+};
 
 struct Target {
   std::string id;
@@ -289,7 +362,8 @@ std::string redact(std::string_view target) {
 }
 
 void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found) {
-  Context ctx = context_of(graph, found);
+  Context ctx = context_of(graph, files, found);
+  Requirements requirements(graph, ctx);
   Walk walk{ctx, {}, graph.unresolved};
   Edges edges;
   for (const auto& [index, result] : found) {
@@ -298,11 +372,11 @@ void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found) {
     std::string source = file_id(file.repo, file.path);
     for (const Flow& flow : expanded(result->flows)) {
       if (!package_passes(flow, file, ctx)) continue;
-      if (flow.requires_ && !ctx.declared.contains(*flow.requires_)) continue;
+      if (!requirements.met(flow, file)) continue;
       Evidence evidence = evidence_of(file, flow);
       std::optional<Target> target = walk.target_of(flow, file, evidence);
       if (!target) continue;
-      edges.add(Resolved{flow, source, target->id, target->rule, evidence, file.unit});
+      edges.add(Resolved{flow, source, target->id, target->rule, evidence, file.test ? std::nullopt : file.unit});
     }
   }
   edges.emit(graph);

@@ -29,6 +29,8 @@ struct FileRef {
   std::string_view hash;                 ///< content hash
   std::optional<std::string_view> commit;  ///< the repository's current commit
   std::optional<std::string_view> unit;    ///< id of the unit that owns the file
+  /// Test or sample code: its messages say nothing of how units talk, so they pair no topic.
+  bool test = false;
 };
 
 /// File index to that file's detection result.
@@ -65,6 +67,10 @@ std::optional<std::string_view> package_engine(std::string_view name);
 struct Context {
   /// Every name some file of the scan declares.
   std::set<std::string, std::less<>> declared;
+  /// Unit id to the names its own files declare.
+  std::map<std::string, std::set<std::string, std::less<>>, std::less<>> unit_declared;
+  /// Unit id to the units it depends on (unit-to-unit dependency edges).
+  std::map<std::string, std::set<std::string, std::less<>>, std::less<>> unit_dependencies;
   /// Depending node id to ecosystem to the package names it depends on (repeats kept).
   std::map<std::string, std::map<std::string, std::vector<std::string>, std::less<>>, std::less<>> unit_packages;
   /// Unit id to (its database node id, the rule that attributed it).
@@ -75,8 +81,13 @@ struct Context {
   std::set<std::string, std::less<>> unit_names_lower;
 };
 
-/// The context of `graph` as it stands and of the declared names of `found`.
-Context context_of(const Graph& graph, const FoundMap& found);
+/// The context of `graph` as it stands and of the declared names of `found`, whose files (and
+/// their units) `files` gives.
+Context context_of(const Graph& graph, std::span<const FileRef> files, const FoundMap& found);
+
+/// Whether a requirement is met only within the flow's unit and the units it references: the
+/// sets and contexts of Entity Framework ("dbset:…", "dbcontext").
+bool is_unit_scoped(std::string_view requirement);
 
 /// One resolved flow, as the walk hands it to the edge accumulation.
 struct Resolved {
@@ -85,6 +96,8 @@ struct Resolved {
   std::string_view target;  ///< target node id
   std::string_view rule;    ///< the edge's rule id
   const Evidence& evidence;
+  /// The unit the flow's topic pairs: the file's unit, none for a file outside every unit or of
+  /// test code.
   std::optional<std::string_view> unit;
 };
 

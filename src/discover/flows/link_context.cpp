@@ -1,5 +1,5 @@
-// What flow linking derives from the graph before it walks the flows: the declared names, the
-// packages of each unit, the database each unit owns (its only one, or for a library the one its
+// What flow linking derives from the graph before it walks the flows: the declared names (of the
+// scan and of each unit), the units each unit depends on, the packages of each unit, the database each unit owns (its only one, or for a library the one its
 // dependents share when it depends on a driver of that database's engine), and the unit names.
 #include <algorithm>
 
@@ -36,10 +36,19 @@ std::optional<std::string_view> package_engine(std::string_view name) {
   return std::nullopt;
 }
 
-Context context_of(const Graph& graph, const FoundMap& found) {
+bool is_unit_scoped(std::string_view requirement) {
+  return requirement.starts_with("dbset:") || requirement == "dbcontext";
+}
+
+Context context_of(const Graph& graph, std::span<const FileRef> files, const FoundMap& found) {
   Context ctx;
   for (const auto& [index, result] : found) {
-    if (result) ctx.declared.insert(result->declared.begin(), result->declared.end());
+    if (!result || result->declared.empty()) continue;
+    ctx.declared.insert(result->declared.begin(), result->declared.end());
+    if (index < files.size() && files[index].unit) {
+      auto& own = ctx.unit_declared[std::string(*files[index].unit)];
+      own.insert(result->declared.begin(), result->declared.end());
+    }
   }
 
   std::map<std::string, std::string, std::less<>> resource_kinds;
@@ -67,7 +76,10 @@ Context context_of(const Graph& graph, const FoundMap& found) {
           ctx.unit_packages[edge.source][std::string(rest.substr(0, colon))].emplace_back(rest.substr(colon + 1));
         }
       }
-      if (edge.source.starts_with("unit:") && target.starts_with("unit:")) dependents[edge.target].insert(edge.source);
+      if (edge.source.starts_with("unit:") && target.starts_with("unit:")) {
+        dependents[edge.target].insert(edge.source);
+        ctx.unit_dependencies[edge.source].insert(edge.target);
+      }
     } else if (edge.type == EdgeType::uses) {
       auto kind = resource_kinds.find(edge.target);
       if (kind != resource_kinds.end() && kind->second == "database") databases_used[edge.source].insert(edge.target);

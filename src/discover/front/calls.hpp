@@ -138,8 +138,9 @@ using Piece = std::pair<std::string, size_t>;
 
 // ---- Steps ----
 
-/// Whether the call-site scan reads file `path`: a front-end source that is no test, dependency
-/// copy, type declaration or minified script.
+/// Whether the call-site scan reads file `path`: a front-end source of the unit's own code (no
+/// test, build tooling or bundled library), and no dependency copy, type declaration or minified
+/// script.
 bool takes_part(std::string_view path);
 /// The comment-blanked script view of a file that takes part.
 std::string blanked_script(std::string_view path, std::string_view source);

@@ -16,8 +16,8 @@ namespace tiravelon::front {
 bool takes_part(std::string_view path) {
   if (!is_front_source(path)) return false;
   const std::string lower = ascii_lower(path);
-  return !code::is_test_like(lower) && lower.find("node_modules/") == std::string::npos && !lower.ends_with(".d.ts") &&
-         lower.find(".min.") == std::string::npos;
+  return code::origin_of(lower) == code::Origin::own && lower.find("node_modules/") == std::string::npos &&
+         !lower.ends_with(".d.ts") && lower.find(".min.") == std::string::npos;
 }
 
 std::string blanked_script(std::string_view path, std::string_view source) {

@@ -6,6 +6,8 @@
 
 #include "core/i18n.hpp"
 #include "core/ids.hpp"
+#include "core/text.hpp"
+#include "discover/code/paths.hpp"
 #include "discover/code/specs.hpp"
 #include "discover/state.hpp"
 
@@ -81,6 +83,7 @@ std::vector<Finding> findings(std::span<const FindingFile> files,
 }
 
 // The last stage turns the smells that the single parse found per file into the map's findings.
+// Build tooling and bundled libraries are none of the unit's code: their smells are no findings.
 Result<void> stage_findings(ScanState& s) {
   std::vector<FindingFile> files;
   files.reserve(s.files.size());
@@ -89,6 +92,9 @@ Result<void> stage_findings(ScanState& s) {
     files.push_back(FindingFile{r.name, r.commit ? std::optional<std::string_view>(*r.commit) : std::nullopt,
                                 f.path, f.hash});
   }
+  std::erase_if(s.parsed.smells, [&](const auto& entry) {
+    return entry.first < s.files.size() && code::is_foreign(code::origin_of(ascii_lower(s.files[entry.first].path)));
+  });
   std::vector<Finding> found = findings(files, s.parsed.smells);
   s.graph.findings.insert(s.graph.findings.end(), std::make_move_iterator(found.begin()),
                           std::make_move_iterator(found.end()));

@@ -14,8 +14,10 @@
 #include <fmt/format.h>
 
 #include "core/ids.hpp"
+#include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/code/extract.hpp"
+#include "discover/code/paths.hpp"
 #include "discover/flows/link.hpp"
 #include "discover/state.hpp"
 #include "platform/parallel.hpp"
@@ -67,14 +69,20 @@ void add_import_edges(ScanState& s) {
 }
 
 // Links the flows of the parse into the map. Only files with flows are read by the linking, so
-// only theirs get the owning unit looked up.
+// only theirs get the owning unit and origin looked up. Build tooling and bundled libraries are
+// none of the unit's code: their flows are left out; test code keeps its flows but pairs no topic.
 void link_flows(ScanState& s) {
-  const auto& found = s.parsed.flows;
-  if (found.empty()) return;
+  flows::link::FoundMap found;
   std::vector<std::optional<std::string>> units(s.files.size());
-  for (const auto& [index, result] : found) {
-    if (const std::string* unit = s.unit_id_of_file(index)) units.at(index) = *unit;
+  std::vector<char> tests(s.files.size(), 0);
+  for (const auto& [index, result] : s.parsed.flows) {
+    const code::Origin origin = code::origin_of(ascii_lower(s.files.at(index).path));
+    if (code::is_foreign(origin)) continue;
+    found.emplace_hint(found.end(), index, result);
+    tests[index] = origin == code::Origin::test_like;
+    if (const std::string* unit = s.unit_id_of_file(index)) units[index] = *unit;
   }
+  if (found.empty()) return;
   std::vector<flows::link::FileRef> refs;
   refs.reserve(s.files.size());
   for (size_t i = 0; i < s.files.size(); ++i) {
@@ -82,7 +90,8 @@ void link_flows(ScanState& s) {
     const Repo& repo = s.repos[f.repo];
     refs.push_back(flows::link::FileRef{repo.name, f.path, f.hash,
                                         repo.commit ? std::optional<std::string_view>(*repo.commit) : std::nullopt,
-                                        units[i] ? std::optional<std::string_view>(*units[i]) : std::nullopt});
+                                        units[i] ? std::optional<std::string_view>(*units[i]) : std::nullopt,
+                                        tests[i] != 0});
   }
   flows::link::link(s.graph, refs, found);
 }

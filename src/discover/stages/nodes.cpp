@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/ids.hpp"
+#include "discover/code/paths.hpp"
 #include "discover/languages.hpp"
 #include "discover/normalize.hpp"
 #include "core/text.hpp"
@@ -79,8 +80,12 @@ void stage_nodes(ScanState& s) {
            .attrs = {}};
     n.attrs["bytes"] = f.size;
     n.attrs["hash"] = f.hash;
-    if (auto lang = languages::language_of(f.path)) n.attrs["language"] = std::string(*lang);
-    if (f.text) n.attrs["lines"] = line_count(*f.text);
+    // A bundled library is none of the unit's code: it must weigh nothing in the unit's
+    // languages and line counts, which are read from these two attributes.
+    if (!code::is_bundled_library(ascii_lower(f.path))) {
+      if (auto lang = languages::language_of(f.path)) n.attrs["language"] = std::string(*lang);
+      if (f.text) n.attrs["lines"] = line_count(*f.text);
+    }
     file_nodes[i] = std::move(n);
   }, platform::default_parallelism());
   s.graph.nodes.insert(s.graph.nodes.end(), std::make_move_iterator(file_nodes.begin()),

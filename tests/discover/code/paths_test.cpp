@@ -36,8 +36,43 @@ TEST(Paths, TestLike) {
       {"__mocks__/fs.js", true},
       {"src/testing/a.ts", false},
       {"src/contest.py", false},
+      // Below a JVM main source root folders are package names; above it they still mark.
+      {"orders/src/main/java/com/example/orders/api.java", false},
+      {"src/main/kotlin/com/example/docs/api.kt", false},
+      {"src/main/java/org/acme/test/fixtures.java", false},
+      {"examples/demo/src/main/java/com/example/demo.java", true},
+      {"orders/src/test/java/com/example/orderstest.java", true},
+      {"src/main/java/com/example/foo.spec.java", true},
+      {"mysrc/main/java/com/example/api.java", true},
+      {"src/main/resources/example/app.yml", true},
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(is_test_like(path), expected) << path;
+}
+
+TEST(Paths, Origins) {
+  const std::pair<std::string_view, Origin> cases[] = {
+      {"web/wwwroot/lib/jquery/dist/jquery.js", Origin::bundled},
+      {"wwwroot/lib/bootstrap/bootstrap.css", Origin::bundled},
+      {"gateway/src/main/resources/static/js/lib/oidc-client.js", Origin::bundled},
+      {"site/public/vendor/chart.js", Origin::bundled},
+      {"app/assets/app.min.js", Origin::bundled},
+      {"app/esm/index.min.mjs", Origin::bundled},
+      {"app/dist/main.bundle.js", Origin::bundled},
+      {"test/fixtures/jquery.min.js", Origin::bundled},
+      {"inventory/.mvn/wrapper/mavenwrapperdownloader.java", Origin::tooling},
+      {".mvn/wrapper/maven-wrapper.properties", Origin::tooling},
+      {"inventory/gradle/wrapper/gradle-wrapper.properties", Origin::tooling},
+      {"orders/src/test/java/shop/ordertest.java", Origin::test_like},
+      {"web/wwwroot/js/site.js", Origin::own},
+      {"src/lib/client.js", Origin::own},
+      {"static/js/app.js", Origin::own},
+      {"lib/static/x.js", Origin::own},
+      {"src/main/java/com/example/orders/api.java", Origin::own},
+      {"gradle/build-logic/conventions.gradle", Origin::own},
+      {"src/app.mvn/x.java", Origin::own},
+      {"web/wwwroot/lib", Origin::own},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(origin_of(path), expected) << path;
 }
 
 TEST(Paths, ServedOrGenerated) {

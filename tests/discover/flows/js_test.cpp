@@ -207,6 +207,19 @@ TEST(JsFlows, OrmCalls) {
         "2:1 database write sequelize js.orm@1 moyenne [User] npm:sequelize",
         "3:1 database write sequelize js.orm@1 moyenne [Model] npm:sequelize",
         "4:1 database write sequelize js.orm@1 moyenne [User_2] npm:sequelize"}},
+      // The language's own objects are no models, unless the file binds the name itself; a model
+      // reached as a property keeps its name.
+      {"Math.max(a, b);\nObject.create(null);\nBuffer.count(x);\nPromise.all([]);", {}},
+      {"import { Map } from './models';\nMap.findAll();",
+       {"2:1 database read sequelize js.orm@1 moyenne [Map] npm:sequelize"}},
+      {"const Map = sequelize.define('Map');\nMap.findAll();",
+       {"2:1 database read sequelize js.orm@1 moyenne [Map] npm:sequelize"}},
+      {"class Set extends Model {}\nfunction Date() {}\nSet.count();\nDate.max();",
+       {"3:1 database read sequelize js.orm@1 moyenne [Set] npm:sequelize",
+        "4:1 database read sequelize js.orm@1 moyenne [Date] npm:sequelize"}},
+      {"db.Object.findAll();\nFile.create(x);",
+       {"1:1 database read sequelize js.orm@1 moyenne [Object] npm:sequelize",
+        "2:1 database write sequelize js.orm@1 moyenne [File] npm:sequelize"}},
       // A name of a model's shape is never tried as a repository.
       {"UserRepository.save(x);", {}},
       {"userRepository.save(u);\nthis.orderRepo.findOneBy({ id });",

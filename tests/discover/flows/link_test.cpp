@@ -133,7 +133,7 @@ TEST(LinkContext, UnitAndLibraryDatabases) {
   Found declares;
   declares.declared = {"dbcontext"};
   FoundMap found{{3, std::make_shared<const Found>(declares)}};
-  Context ctx = context_of(g, found);
+  Context ctx = context_of(g, {}, found);
   EXPECT_THAT(ctx.declared, ElementsAre("dbcontext"));
   using DB = std::pair<std::string, std::string_view>;
   EXPECT_EQ(ctx.unit_databases, (std::map<std::string, DB, std::less<>>{
@@ -355,7 +355,8 @@ TEST(Link, LibraryDatabasesWeakenTheirEdges) {
 TEST(Link, PackageAndRequirementGates) {
   Scan s;
   s.graph.nodes = {node("unit:shop:a", NodeType::unit, "a"), node("unit:shop:b", NodeType::unit, "b")};
-  s.graph.edges = {edge("unit:shop:a", "pkg:npm:express", EdgeType::depends_on)};
+  s.graph.edges = {edge("unit:shop:a", "pkg:npm:express", EdgeType::depends_on),
+                   edge("unit:shop:a", "unit:shop:b", EdgeType::depends_on)};
   Flow typeorm = flow("database", "read", "typeorm", std::nullopt, "js.orm@1", 2);
   typeorm.package = "npm:typeorm";
   Flow needs_set = flow("database", "read", "EntityFrameworkCore", std::nullopt, "csharp.orm@1", 3);
@@ -374,6 +375,84 @@ TEST(Link, PackageAndRequirementGates) {
   // a depends on npm packages but none named typeorm; b has no npm dependencies; the loose file
   // belongs to no unit.
   EXPECT_THAT(got, ElementsAre("file:shop:a/src/q.ts 3", "file:shop:b/src/w.ts 2", "file:shop:tools/x.js 2"));
+}
+
+// An Entity Framework set or context is met by a declaration of the flow's own unit or of a unit
+// it references (a dependency, an import from one of its files); any other requirement, and a
+// file outside every unit, by a declaration anywhere.
+TEST(Link, EntityFrameworkRequirementsStayWithinReferencedUnits) {
+  struct Case {
+    const char* what;
+    std::string requirement;
+    std::optional<std::string_view> declaring_unit;  ///< the unit of the declaring file
+    std::vector<Edge> edges;
+    bool kept;
+  };
+  const FileRef declaring_a{"shop", "a/Data/Context.cs", "hc", std::nullopt, "unit:shop:a"};
+  const FileRef declaring_c{"shop", "c/Data/Context.cs", "hc", std::nullopt, "unit:shop:c"};
+  const Case cases[] = {
+      {"own unit", "dbset:Orders", "unit:shop:a", {}, true},
+      {"unrelated unit", "dbset:Orders", "unit:shop:c", {}, false},
+      {"unrelated unit, context", "dbcontext", "unit:shop:c", {}, false},
+      {"referenced unit", "dbset:Orders", "unit:shop:c", {edge("unit:shop:a", "unit:shop:c", EdgeType::depends_on)}, true},
+      {"referencing unit", "dbset:Orders", "unit:shop:c", {edge("unit:shop:c", "unit:shop:a", EdgeType::depends_on)}, false},
+      {"imported unit", "dbcontext", "unit:shop:c",
+       {edge("file:shop:a/src/q.ts", "file:shop:c/Data/Context.cs", EdgeType::imports)}, true},
+      {"other requirement", "celery:resize", "unit:shop:c", {}, true},
+      {"declared outside every unit", "dbset:Orders", std::nullopt, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scan s;
+    s.graph.nodes = {node("unit:shop:a", NodeType::unit, "a"), node("unit:shop:c", NodeType::unit, "c")};
+    for (const auto& [id, unit] : {std::pair{"file:shop:a/src/q.ts", "unit:shop:a"},
+                                   std::pair{"file:shop:c/Data/Context.cs", "unit:shop:c"}}) {
+      tiravelon::Node file = node(id, NodeType::file, "f");
+      file.parent = unit;
+      s.graph.nodes.push_back(std::move(file));
+    }
+    s.graph.edges = c.edges;
+    Flow needs = flow("database", "read", "EntityFrameworkCore", std::nullopt, "csharp.orm@1", 3);
+    needs.requires_ = c.requirement;
+    s.add(SHOP_A, {needs});
+    FileRef declaring = c.declaring_unit == std::optional<std::string_view>("unit:shop:a") ? declaring_a : declaring_c;
+    declaring.unit = c.declaring_unit;
+    s.add(declaring, {}, {c.requirement});
+    link(s.graph, s.files, s.found);
+    EXPECT_EQ(s.edge_to("resource:shop:database:a:EntityFrameworkCore") != nullptr, c.kept);
+  }
+  // A file outside every unit is met by a declaration of any unit.
+  Scan loose;
+  Flow needs = flow("database", "read", "EntityFrameworkCore", std::nullopt, "csharp.orm@1", 3);
+  needs.requires_ = "dbset:Orders";
+  loose.add(LOOSE, {needs});
+  loose.add(declaring_c, {}, {"dbset:Orders"});
+  link(loose.graph, loose.files, loose.found);
+  EXPECT_TRUE(loose.edge_to("resource:shop:database::EntityFrameworkCore"));
+}
+
+// A message sent or received by test code reaches its topic but joins no units.
+TEST(Link, TestCodePairsNoTopic) {
+  Scan s;
+  s.graph.nodes = {node("unit:shop:a", NodeType::unit, "a"), node("unit:shop:b", NodeType::unit, "b")};
+  FileRef test = SHOP_A;
+  test.path = "a/test/q.test.ts";
+  test.test = true;
+  s.add(test, {flow("broker", "publish", "kafkajs", "audit", "js.broker@1", 2)});
+  s.add(SHOP_A, {flow("broker", "publish", "kafkajs", "orders", "js.broker@1", 2)});
+  s.add(SHOP_B, {flow("broker", "consume", "kafkajs", "audit", "js.broker@1", 3),
+                 flow("broker", "consume", "kafkajs", "orders", "js.broker@1", 4)});
+  link(s.graph, s.files, s.found);
+  std::vector<std::string> got;
+  for (const Edge& e : s.graph.edges) {
+    got.push_back(fmt::format("{} {} {}", name_of(e.type), e.source,
+                              e.attrs.contains("via") ? e.attrs.at("via").get<std::string>() : e.target));
+  }
+  EXPECT_THAT(got, ElementsAre("publishes file:shop:a/src/q.ts topic:*:orders",
+                               "publishes file:shop:a/test/q.test.ts topic:*:audit",
+                               "consumes file:shop:b/src/w.ts topic:*:audit",
+                               "consumes file:shop:b/src/w.ts topic:*:orders",
+                               "calls_async unit:shop:a topic:*:orders"));
 }
 
 TEST(Link, NoFlowsAddNothing) {
