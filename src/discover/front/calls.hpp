@@ -294,7 +294,8 @@ class TextMemo {
   const std::vector<size_t>* known_occurrences(std::string_view word) const;
   /// Offset in the memo's text of the bracket closing the argument list that starts at `after`
   /// (just after its opening bracket), by the rule of `clients::call_len`; the text's length when
-  /// none does; nothing when that opening bracket lies inside a quoted literal of the text.
+  /// none does; nothing when no opening bracket stands just before `after`. Asked in increasing
+  /// order, all answers together cost at most four passes over the text.
   std::optional<size_t> closing(size_t after);
   /// The memo's text.
   std::string_view text() const { return text_; }
@@ -307,7 +308,12 @@ class TextMemo {
   std::map<std::string, std::optional<std::vector<Match>>, std::less<>> matches_;
   std::map<std::string, std::optional<std::string>, std::less<>> definitions_;
   std::map<std::string, std::vector<size_t>, std::less<>> words_;
-  std::optional<std::vector<std::pair<size_t, size_t>>> lists_;  ///< (just after opening, closing)
+  /// The lists of one pass over the text from `start`: (just after opening, closing).
+  struct ListPass {
+    size_t start;
+    std::vector<std::pair<size_t, size_t>> lists;
+  };
+  std::vector<ListPass> passes_;
 };
 
 /// The last match of `pattern` (a run-time pattern text) in `text` before `pos`, through the

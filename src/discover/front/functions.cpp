@@ -122,8 +122,28 @@ std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& dec
   return functions(text, decls, Braces(text));
 }
 
+// The most bytes of a parameter list read from its start; a longer one is measured through the
+// memo of the text's brackets, and so is every list after it.
+constexpr size_t PARAMETER_WINDOW = 4096;
+
 std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& decls, const Braces& braces) {
   std::vector<FnDef> out;
+  // A parameter list is short: read from its start, it closes where the memo of the whole
+  // text's brackets would close it, without that memo's pass over every byte of the text. Once
+  // a list runs past the window, the text may be one of thousands of heads that never close, so
+  // the memo (one made here when none holds the text) answers for the rest.
+  std::optional<TextMemo> own_memo;
+  bool through_memo = false;
+  auto list_end = [&](size_t p) {
+    if (!through_memo) {
+      size_t window = std::min(PARAMETER_WINDOW, text.size() - p);
+      size_t length = clients::call_len(text.substr(p, window));
+      if (length < window) return p + length;
+      through_memo = true;
+      if (!TextMemo::holding(text)) own_memo.emplace(text);
+    }
+    return call_end(text, p);
+  };
   for (const auto& [form, m] : definitions(text)) {
     FnDef fn;
     std::optional<std::string_view> single;  // a lone parameter written without parentheses
@@ -145,12 +165,13 @@ std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& dec
     if (single) {
       params_text = *single;
     } else {
-      // A parameter list is short: read from its start, it closes where the memo of the whole
-      // text's brackets would close it, without that memo's pass over every byte of the text.
+      // A list that runs to the end of the text without closing is no parameter list: the head
+      // of a truncated or broken file, which would otherwise keep all the rest as its parameters.
       size_t p = m.end();
-      size_t close = p + clients::call_len(text.substr(p));
+      size_t close = list_end(p);
+      if (close >= text.size()) continue;
       params_text = text.substr(p, close - p);
-      r = std::min(close + 1, text.size());
+      r = close + 1;
     }
 
     size_t q = r;

@@ -186,30 +186,35 @@ const std::vector<size_t>* TextMemo::known_occurrences(std::string_view word) co
 }
 
 std::optional<size_t> TextMemo::closing(size_t after) {
-  if (!lists_) {
-    // One pass with the rule of `clients::call_len`: brackets of any kind count, quoted
-    // literals are skipped whole. A list opened outside a literal closes, from its own start,
-    // exactly where this pass closes it.
-    lists_.emplace();
-    std::vector<size_t> open;
-    for (size_t i = 0; i < text_.size(); ++i) {
-      char c = text_[i];
-      if (is_quote(c)) {
-        // The literal runs to the next same quote, or to the end of a text that never closes it.
-        i = text_.find(c, i + 1);
-        if (i == std::string_view::npos) break;
-      } else if (is_open(c)) {
-        open.push_back(lists_->size());
-        lists_->emplace_back(i + 1, text_.size());
-      } else if (is_close(c) && !open.empty()) {
-        (*lists_)[open.back()].second = i;
-        open.pop_back();
-      }
+  if (after == 0 || after > text_.size() || !is_open(text_[after - 1])) return std::nullopt;
+  // A pass with the rule of `clients::call_len` (brackets of any kind count, quoted literals are
+  // skipped whole) closes every list it opens outside a literal exactly where that list closes
+  // from its own start: what follows depends on the quote the scan is in, never on its depth.
+  for (const ListPass& pass : passes_) {
+    if (pass.start >= after) continue;
+    auto it = std::lower_bound(pass.lists.begin(), pass.lists.end(), std::pair(after, size_t{0}));
+    if (it != pass.lists.end() && it->first == after) return it->second;
+  }
+  // Every pass so far is inside a literal at this bracket: a new pass starts at it. Each
+  // character maps the quote a pass is in (none or one of three) one to one, so passes in
+  // different quotes at one place stay apart ever after: with four, one is always outside.
+  ListPass& pass = passes_.emplace_back(ListPass{after - 1, {}});
+  std::vector<size_t> open;
+  for (size_t i = after - 1; i < text_.size(); ++i) {
+    char c = text_[i];
+    if (is_quote(c)) {
+      // The literal runs to the next same quote, or to the end of a text that never closes it.
+      i = text_.find(c, i + 1);
+      if (i == std::string_view::npos) break;
+    } else if (is_open(c)) {
+      open.push_back(pass.lists.size());
+      pass.lists.emplace_back(i + 1, text_.size());
+    } else if (is_close(c) && !open.empty()) {
+      pass.lists[open.back()].second = i;
+      open.pop_back();
     }
   }
-  auto it = std::lower_bound(lists_->begin(), lists_->end(), std::pair(after, size_t{0}));
-  if (it == lists_->end() || it->first != after) return std::nullopt;
-  return it->second;
+  return pass.lists.front().second;
 }
 
 std::optional<Match> last_match_before(const std::string& pattern, std::string_view text, size_t pos) {

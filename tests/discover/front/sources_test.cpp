@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/regex.hpp"
+#include "discover/clients/strings.hpp"
 #include "discover/endpoints/endpoints.hpp"
 #include "discover/front/calls.hpp"
 #include "discover/front/front.hpp"
@@ -68,6 +69,26 @@ TEST(TextMemo, LookupsGiveWhatTheSearchesGive) {
   EXPECT_EQ(memo, plain);
   EXPECT_EQ(memo_defs, plain_defs);
   EXPECT_EQ(TextMemo::of(text), nullptr);
+}
+
+TEST(TextMemo, EveryListClosesWhereItsOwnScanClosesIt) {
+  // Brackets inside literals of every quote as a scan from the text's start sees them, quotes
+  // that a scan from a later bracket pairs the other way, and lists that never close.
+  const char* texts[] = {
+      "f(a, 'g(b)', \"h(c\", `i(d)`) j(\"k(')\", 'l(`')",
+      "'(' ( \" ( ' ) \" ) ` ( ' ` ( \" ) ` )",
+      "((([ { ' ) \" ] ` } ( ",
+      "a('b(\"c(`d(')\")`)')",
+  };
+  for (std::string_view text : texts) {
+    TextMemo memo(text);
+    for (size_t after = 0; after <= text.size(); ++after) {
+      bool opens = after > 0 && (text[after - 1] == '(' || text[after - 1] == '[' || text[after - 1] == '{');
+      std::optional<size_t> want;
+      if (opens) want = after + clients::call_len(text.substr(after));
+      EXPECT_EQ(memo.closing(after), want) << text << " at " << after;
+    }
+  }
 }
 
 TEST(Innermost, SmallestHoldingSpanEarliestOnTies) {
