@@ -122,9 +122,9 @@ std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& dec
   return functions(text, decls, Braces(text));
 }
 
-// The most bytes of a parameter list read from its start; a longer one is measured through the
-// memo of the text's brackets, and so is every list after it.
-constexpr size_t PARAMETER_WINDOW = 4096;
+// The most bytes of a parameter list or an expression body read from its start; a longer one is
+// measured through the memo of the text, and so is every one after it.
+constexpr size_t READ_WINDOW = 4096;
 
 std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& decls, const Braces& braces) {
   std::vector<FnDef> out;
@@ -133,17 +133,21 @@ std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& dec
   // a list runs past the window, the text may be one of thousands of heads that never close, so
   // the memo (one made here when none holds the text) answers for the rest.
   std::optional<TextMemo> own_memo;
-  bool through_memo = false;
-  auto list_end = [&](size_t p) {
+  bool lists_through_memo = false, bodies_through_memo = false;
+  // `measure(window)` is the length within the window's first bytes, which is the window's
+  // length when the end lies beyond it.
+  auto read = [&](size_t p, bool& through_memo, auto measure, auto memo_end) {
     if (!through_memo) {
-      size_t window = std::min(PARAMETER_WINDOW, text.size() - p);
-      size_t length = clients::call_len(text.substr(p, window));
+      size_t window = std::min(READ_WINDOW, text.size() - p);
+      size_t length = measure(text.substr(p, window));
       if (length < window) return p + length;
       through_memo = true;
       if (!TextMemo::holding(text)) own_memo.emplace(text);
     }
-    return call_end(text, p);
+    return memo_end(text, p);
   };
+  auto list_end = [&](size_t p) { return read(p, lists_through_memo, clients::call_len, call_end); };
+  auto body_end = [&](size_t q) { return read(q, bodies_through_memo, clients::top_level_end, expression_end); };
   for (const auto& [form, m] : definitions(text)) {
     FnDef fn;
     std::optional<std::string_view> single;  // a lone parameter written without parentheses
@@ -190,7 +194,7 @@ std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& dec
       fn.body_end = braces.close(q);
     } else {
       fn.body_start = q;
-      fn.body_end = q + clients::top_level_end(text.substr(q));
+      fn.body_end = body_end(q);
     }
 
     if (member) {

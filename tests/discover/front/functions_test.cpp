@@ -82,6 +82,17 @@ TEST(Functions, AListThatNeverClosesIsNoParameterList) {
   EXPECT_TRUE(fns(heads).empty());
 }
 
+TEST(Functions, ExpressionBodiesThatRunToTheEndAreMeasuredOnce) {
+  // 40,000 arrow functions, each the body of the one before: every body runs to the end of the
+  // text, as its own scan finds, and after a long one the rest are measured through the memo.
+  std::string text;
+  for (int i = 0; i < 40'000; ++i) text += "const a = x => ";
+  auto got = fns(text);
+  ASSERT_EQ(got.size(), 40'000u);
+  for (const FnDef& f : got) EXPECT_EQ(f.body_end, text.size());
+  EXPECT_EQ(body(text, got.back()), "");
+}
+
 TEST(Functions, ParamsWithDefaults) {
   const std::pair<const char*, Groups> cases[] = {
       {"url, options = {}, ...rest", {{{"url", std::nullopt}}, {{"options", "{}"}}, {{"rest", std::nullopt}}}},

@@ -91,6 +91,23 @@ TEST(TextMemo, EveryListClosesWhereItsOwnScanClosesIt) {
   }
 }
 
+TEST(TextMemo, EveryExpressionEndsWhereItsOwnScanEndsIt) {
+  // Separators and brackets at every depth, inside literals, after escapes (which can bring two
+  // scans into the same quote), and expressions that run to the end of the text.
+  const char* texts[] = {
+      "a, (b, c), [d; e] }, 'f, g' , `h, ${i}` ; j",
+      "x => y(z, 'w\\', q), \"a\\\"b,\" ) ] , 'c",
+      "\\' a, ' \\' b, \" \\\" c, ` \\` d, e",
+      "((( a, b ) c, d ) e, f ) g, h",
+  };
+  for (std::string_view text : texts) {
+    TextMemo memo(text);
+    for (size_t from = 0; from <= text.size(); ++from) {
+      EXPECT_EQ(memo.expression_end(from), from + clients::top_level_end(text.substr(from))) << text << " at " << from;
+    }
+  }
+}
+
 TEST(Innermost, SmallestHoldingSpanEarliestOnTies) {
   // Every offset against a direct search, over nested, overlapping, equal and empty spans.
   std::vector<std::pair<size_t, size_t>> spans = {{0, 100}, {10, 50}, {10, 50}, {20, 30}, {25, 60},
