@@ -71,39 +71,27 @@ TEST(TextMemo, LookupsGiveWhatTheSearchesGive) {
   EXPECT_EQ(TextMemo::of(text), nullptr);
 }
 
-TEST(TextMemo, EveryListClosesWhereItsOwnScanClosesIt) {
-  // Brackets inside literals of every quote as a scan from the text's start sees them, quotes
-  // that a scan from a later bracket pairs the other way, and lists that never close.
+TEST(TextMemo, ListsAndExpressionsEndWhereTheirOwnScansEnd) {
+  // Brackets and separators at every depth, inside literals of every quote as a scan from the
+  // text's start sees them, quotes that a scan from a later place pairs the other way, escapes
+  // (which can bring two scans into the same quote), and lists that never close.
   const char* texts[] = {
       "f(a, 'g(b)', \"h(c\", `i(d)`) j(\"k(')\", 'l(`')",
       "'(' ( \" ( ' ) \" ) ` ( ' ` ( \" ) ` )",
       "((([ { ' ) \" ] ` } ( ",
       "a('b(\"c(`d(')\")`)')",
-  };
-  for (std::string_view text : texts) {
-    TextMemo memo(text);
-    for (size_t after = 0; after <= text.size(); ++after) {
-      bool opens = after > 0 && (text[after - 1] == '(' || text[after - 1] == '[' || text[after - 1] == '{');
-      std::optional<size_t> want;
-      if (opens) want = after + clients::call_len(text.substr(after));
-      EXPECT_EQ(memo.closing(after), want) << text << " at " << after;
-    }
-  }
-}
-
-TEST(TextMemo, EveryExpressionEndsWhereItsOwnScanEndsIt) {
-  // Separators and brackets at every depth, inside literals, after escapes (which can bring two
-  // scans into the same quote), and expressions that run to the end of the text.
-  const char* texts[] = {
       "a, (b, c), [d; e] }, 'f, g' , `h, ${i}` ; j",
       "x => y(z, 'w\\', q), \"a\\\"b,\" ) ] , 'c",
       "\\' a, ' \\' b, \" \\\" c, ` \\` d, e",
-      "((( a, b ) c, d ) e, f ) g, h",
   };
   for (std::string_view text : texts) {
     TextMemo memo(text);
-    for (size_t from = 0; from <= text.size(); ++from) {
-      EXPECT_EQ(memo.expression_end(from), from + clients::top_level_end(text.substr(from))) << text << " at " << from;
+    for (size_t at = 0; at <= text.size(); ++at) {
+      bool opens = at > 0 && (text[at - 1] == '(' || text[at - 1] == '[' || text[at - 1] == '{');
+      std::optional<size_t> list;
+      if (opens) list = at + clients::call_len(text.substr(at));
+      EXPECT_EQ(memo.closing(at), list) << text << " at " << at;
+      EXPECT_EQ(memo.expression_end(at), at + clients::top_level_end(text.substr(at))) << text << " at " << at;
     }
   }
 }
