@@ -1,10 +1,12 @@
 // The survey behind the parse work budget (src/discover/code/budget.hpp): parses every source
 // file of at most 2 MiB under the folders given (or those of TIRAVELON_CORPUS, as
-// parse_bench.cpp reads it) with no budget, and prints one line per file on standard output:
-// language, bytes, progress checks spent (each a hundred parser operations), microseconds, path;
-// tab-separated, after a header line. On standard error it sums up each language: the largest
-// ratio of checks to bytes (over files of at least 1 KiB), the most checks of a smaller file,
-// the file nearest the budget and the share of its budget it spent.
+// parse_bench.cpp reads it) under its budget, and prints one line per file on standard output:
+// language, bytes, progress checks spent (each a hundred parser operations), bytes allocated,
+// reads of the text, lookups and stack steps, microseconds, path; tab-separated, after a header
+// line. On standard error it names every file given up past its budget (no real file should
+// be) and sums up each language: the largest ratio of checks to bytes (over files of at least
+// 1 KiB), the most checks of a smaller file, the file nearest the budget and the share of its
+// budget it spent.
 //
 //   parse_work [DIR...] > work.tsv
 //
@@ -42,8 +44,10 @@ struct Row {
   uint64_t checks = 0;
   uint64_t allocated = 0;
   uint64_t reads = 0;
+  uint64_t steps = 0;
   uint64_t micros = 0;
   bool parsed = false;
+  bool exhausted = false;
 };
 
 std::vector<std::string> folders(int argc, char** argv) {
@@ -96,7 +100,7 @@ int main(int argc, char** argv) {
           if (bare) {
             a.tree = it->second.parse(text);
           } else {
-            a = it->second.parse(text, syntax::Budget{});
+            a = it->second.parse(text, parse_budget(text.size()));
           }
           row.micros = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                                  std::chrono::steady_clock::now() - t0)
@@ -104,28 +108,34 @@ int main(int argc, char** argv) {
           row.checks = a.checks;
           row.allocated = a.allocated;
           row.reads = a.reads;
+          row.steps = a.steps;
           row.parsed = a.tree.has_value();
+          row.exhausted = a.exhausted;
         }
       });
     }
   }
 
-  std::printf("lang\tbytes\tchecks\tallocated\treads\tmicros\tpath\n");
+  std::printf("lang\tbytes\tchecks\tallocated\treads\tsteps\tmicros\tpath\n");
   struct Sum {
-    size_t files = 0, bytes = 0;
+    size_t files = 0, bytes = 0, given_up = 0;
     double ratio = 0, share = 0;
     uint64_t small = 0;
     std::string worst, nearest;
   };
   std::map<Lang, Sum> sums;
   for (const Row& r : rows) {
-    std::printf("%s\t%zu\t%llu\t%llu\t%llu\t%llu\t%s\n", std::string(lang_name(r.lang)).c_str(), r.bytes,
+    std::printf("%s\t%zu\t%llu\t%llu\t%llu\t%llu\t%llu\t%s\n", std::string(lang_name(r.lang)).c_str(), r.bytes,
                 static_cast<unsigned long long>(r.checks), static_cast<unsigned long long>(r.allocated),
-                static_cast<unsigned long long>(r.reads), static_cast<unsigned long long>(r.micros),
-                r.path.c_str());
+                static_cast<unsigned long long>(r.reads), static_cast<unsigned long long>(r.steps),
+                static_cast<unsigned long long>(r.micros), r.path.c_str());
     Sum& s = sums[r.lang];
     ++s.files;
     s.bytes += r.bytes;
+    if (r.exhausted) {
+      ++s.given_up;
+      std::fprintf(stderr, "given up past its budget: %s\n", r.path.c_str());
+    }
     if (r.bytes >= 1024) {
       double ratio = static_cast<double>(r.checks) / static_cast<double>(r.bytes);
       if (ratio > s.ratio) {
@@ -143,9 +153,9 @@ int main(int argc, char** argv) {
   }
   for (const auto& [lang, s] : sums) {
     std::fprintf(stderr,
-                 "%-10s %6zu files %8.1f MB  max checks/byte %.4f (%s)  small files max %llu checks  "
+                 "%-10s %6zu files %8.1f MB  %zu given up  max checks/byte %.4f (%s)  small files max %llu checks  "
                  "nearest the budget: %.2f%% (%s)\n",
-                 std::string(lang_name(lang)).c_str(), s.files, static_cast<double>(s.bytes) / 1e6, s.ratio,
+                 std::string(lang_name(lang)).c_str(), s.files, static_cast<double>(s.bytes) / 1e6, s.given_up, s.ratio,
                  s.worst.c_str(), static_cast<unsigned long long>(s.small), 100 * s.share, s.nearest.c_str());
   }
   return 0;

@@ -11,6 +11,11 @@
 //   06 230,000 nested elements in a pom.xml
 //   07 a .gitignore of "**/" x 30 + "x", and one file 30 folders deep
 //   08 .tiravelon/graph.json planted as a named pipe
+//   10 "export default function Page(" x 32,000 in a script file
+//   14 a run of 2,000,000 tabs, spaces or '/' inside an expression of a module called through
+//   15 a C# member chain "a.a.a…" of 60,000 members
+//   16 "export {" + "/*" x 80,000 in TypeScript
+//   17 "function f() {" + "{a" to 2 MiB in C#
 
 #include <sys/stat.h>
 
@@ -93,6 +98,40 @@ inline std::vector<File> gitignore_starstar(size_t k = 30) {
 /// 08: a package.json beside .tiravelon/graph.json, a named pipe.
 inline std::vector<File> graph_json_fifo() {
   return {{"package.json", "{\"name\":\"x\"}\n"}, {".tiravelon/graph.json", "", true}};
+}
+
+/// The project file of a C# checkout.
+inline constexpr std::string_view CSPROJ =
+    "<Project Sdk=\"Microsoft.NET.Sdk\">\n  <PropertyGroup>\n    <TargetFramework>net8.0</TargetFramework>\n"
+    "  </PropertyGroup>\n</Project>\n";
+
+/// 10: `name` (page.tsx by default) of `n` function heads whose parameter lists never close.
+inline std::vector<File> unclosed_heads(size_t n = 32'000, std::string name = "page.tsx") {
+  return {{std::move(name), repeat("export default function Page(", n)},
+          {"package.json", "{\"name\":\"c\",\"dependencies\":{\"react\":\"18\",\"next\":\"14\"}}\n"}};
+}
+
+/// 14: the client module of the front-end call fixture (web/src/lib/api.js, which the other
+/// files of that fixture call through) with `n` copies of `c` inside its expression.
+inline std::vector<File> long_run_in_expression(char c, size_t n = 2'000'000) {
+  return {{"web/src/lib/api.js",
+           "import ky from \"ky\";\n\nexport const api = ky.c" + std::string(n, c) + "reate({});\n"}};
+}
+
+/// 15: C.cs assigning a member chain of `n` members.
+inline std::vector<File> member_chain(size_t n = 60'000) {
+  return {{"App.csproj", std::string(CSPROJ)}, {"C.cs", "class C { void M() { var x = a" + repeat(".a", n) + "; } }\n"}};
+}
+
+/// 16: index.ts, "export {" then `n` comment openers.
+inline std::vector<File> comment_openers(size_t n = 80'000) {
+  return {{"package.json", "{\"name\":\"c\",\"version\":\"1.0.0\"}\n"}, {"index.ts", "export {" + repeat("/*", n)}};
+}
+
+/// 17: F.cs, "function f() {" then "{a" up to `bytes`.
+inline std::vector<File> open_braces(size_t bytes = 2 * 1024 * 1024) {
+  std::string head = "function f() {";
+  return {{"App.csproj", std::string(CSPROJ)}, {"F.cs", head + repeat("{a", (bytes - head.size()) / 2)}};
 }
 
 /// Writes `files` below `root` (folders made as needed); false when any entry fails.

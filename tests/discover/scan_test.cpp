@@ -9,25 +9,14 @@
 
 #include "core/i18n.hpp"
 #include "core/ids.hpp"
+#include "temp_dir.hpp"
 
 namespace tiravelon::discover {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  explicit TempDir(const std::string& name) {
-    path = fs::temp_directory_path() / ("tiravelon-scan-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  void write(const std::string& rel, const std::string& text) const {
-    fs::create_directories((path / rel).parent_path());
-    std::ofstream(path / rel, std::ios::binary) << text;
-  }
-};
+using testing::TempDir;
 
 // Records every report; cancels once `cancel_at` reports of a given step were seen.
 struct Recorder {

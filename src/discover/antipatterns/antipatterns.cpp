@@ -89,9 +89,12 @@ std::string short_(std::string_view code) {
 std::string shown(std::string_view source) { return unicode::lossy(source); }
 
 const Regex& sql_pattern() {
+  // "select\s+.*\s+from" with the middle ending on a character that is not white space (or
+  // empty): the same texts match, but a long run of white space is no longer tried once for
+  // every place where the middle could end inside it.
   static const Regex SQL(
-      "(?i)\\b(select\\s+.*\\s+from\\s|delete\\s+from\\s|(insert|replace)\\s+.*\\s+values\\s|"
-      "update\\s+.*\\s+set\\s)");
+      "(?i)\\b(select\\s(?:.*\\S)?\\s+from\\s|delete\\s+from\\s|(insert|replace)\\s(?:.*\\S)?\\s+values\\s|"
+      "update\\s(?:.*\\S)?\\s+set\\s)");
   return SQL;
 }
 

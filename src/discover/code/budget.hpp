@@ -22,6 +22,17 @@
 // 50,000 apostrophes in TypeScript asked for 8.9 GB in their 16 seconds, 130 times their
 // allocation budget of 68 MB. Operations alone could not tell them: they make 0.043 checks a
 // byte, each dearer as the error grows.
+//
+// Lookups and stack steps (work.h), over 19,800 files (the mixed tree of bench/mixed_tree.sh,
+// examples/ and tests/fixtures/, and the npm packages react-native, react-native-windows and
+// edge-js for Flow and C#): 1.1 a byte on average; the most in a file under 1 KiB 4,477; the
+// largest ratios 30 a byte in Flow files under 4 KiB, 17 in files over 4 KiB, 11 over 16 KiB
+// (Flow), 5.3 over 64 KiB. Allowed: 2,000,000 plus 16 for each byte the parse has reached, so a
+// file is given up only when its steps run past 16 a byte for long enough to spend two million
+// more. Two texts that spend few operations and little memory are given up near their start:
+// "export {" and 80,000 comment openers (4,500 steps a byte, growing with the length, in 9.5
+// seconds) and C# braces that never close (1,400 steps a byte, 110 microseconds a byte), both
+// within a fifth of a second.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +53,10 @@ inline constexpr uint64_t PARSE_ALLOCATED_PER_BYTE = 1'024;
 inline constexpr uint64_t PARSE_READS_BASE = 1'000;
 /// Bytes of text per read allowed (one read per 16 bytes: 256 per 4 KiB chunk).
 inline constexpr uint64_t PARSE_BYTES_PER_READ = 16;
+/// Lookups and stack steps allowed at the start of the text.
+inline constexpr uint64_t PARSE_STEPS_BASE = 2'000'000;
+/// Lookups and stack steps allowed per byte that the parse has reached.
+inline constexpr uint64_t PARSE_STEPS_PER_BYTE = 16;
 
 /// The budget of a text of `bytes` bytes: each cap is its base plus its share of the size.
 syntax::Budget parse_budget(size_t bytes);

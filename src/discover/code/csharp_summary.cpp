@@ -217,7 +217,17 @@ struct Ancestor {
   Node node;
   int32_t parent = -1;
   TSFieldId field = 0;
+  // Climbs through nested qualified names, kept here so that a name nested a million deep is
+  // climbed once, not once for each of its parts: the first ancestor at or above this one that
+  // is no qualified name, and, for a qualified name, the outermost qualified name of its run.
+  int32_t beyond_names = -1;
+  int32_t outer_name = -1;
 };
+
+// The longest text of a qualifier that a reference keeps: far beyond any namespace and type path
+// written in real code, while a chain of members a million long (`a.a.a…`) would otherwise give
+// each member the whole text before it, and the file a summary quadratic in its length.
+constexpr uint32_t MAX_QUALIFIER_BYTES = 256;
 
 struct Frame {
   Node node;
@@ -341,7 +351,15 @@ class Walker {
     walked_children(f.node, v_, *cursor_, kids);
     if (kids.empty()) return;
     auto parent = static_cast<int32_t>(ancestors_.size());
-    ancestors_.push_back(Ancestor{f.node, f.parent, f.field});
+    Ancestor a{f.node, f.parent, f.field};
+    if (v_.of(f.node) == Kind::qualified_name) {
+      bool nested = f.parent >= 0 && v_.of(ancestors_[f.parent].node) == Kind::qualified_name;
+      a.beyond_names = f.parent >= 0 ? ancestors_[f.parent].beyond_names : -1;
+      a.outer_name = nested ? ancestors_[f.parent].outer_name : parent;
+    } else {
+      a.beyond_names = parent;
+    }
+    ancestors_.push_back(a);
     if (also_) {
       path_ids_.push_back(parent);
       path_.push_back(f.node);
@@ -404,7 +422,7 @@ class Walker {
   // Climbing from the node whose parent is ancestor `a` through qualified names, whether the
   // first other ancestor is a using directive or a namespace declaration.
   bool inside_namespace_or_using_name(int32_t a) const {
-    while (a >= 0 && v_.of(ancestors_[a].node) == Kind::qualified_name) a = ancestors_[a].parent;
+    if (a >= 0) a = ancestors_[a].beyond_names;
     Kind k = parent_kind(a);
     return k == Kind::using_directive || k == Kind::namespace_declaration ||
            k == Kind::file_scoped_namespace_declaration;
@@ -413,9 +431,7 @@ class Walker {
   // Whether the qualified name at ancestor `q`, climbing through enclosing qualified names, is
   // the name of an attribute.
   bool in_attribute_name(int32_t q) const {
-    while (ancestors_[q].parent >= 0 && parent_kind(ancestors_[q].parent) == Kind::qualified_name) {
-      q = ancestors_[q].parent;
-    }
+    q = ancestors_[q].outer_name;
     return parent_kind(ancestors_[q].parent) == Kind::attribute && ancestors_[q].field == v_.name;
   }
 
@@ -481,7 +497,8 @@ class Walker {
           if (field != v_.name) {
             if (!inside_namespace_or_using_name(f.parent)) add_ref(name, "", offset, receiver, RefKind::plain);
           } else if (!inside_namespace_or_using_name(up.parent)) {
-            if (Node q = parent.field(v_.qualifier)) {
+            Node q = parent.field(v_.qualifier);
+            if (q && q.end() - q.start() <= MAX_QUALIFIER_BYTES) {
               std::string qualifier(strip_global(dotted(q, text_)));
               add_ref(name, std::move(qualifier), offset, receiver,
                       in_attribute_name(f.parent) ? RefKind::attribute : RefKind::plain);
@@ -505,7 +522,8 @@ class Walker {
     if (pk == Kind::member_access_expression && field == v_.name) {
       Node object = parent.field(v_.expression);
       Kind ok = v_.of(object);
-      if (ok == Kind::identifier || ok == Kind::member_access_expression) {
+      if ((ok == Kind::identifier || ok == Kind::member_access_expression) &&
+          object.end() - object.start() <= MAX_QUALIFIER_BYTES) {
         std::string whole = dotted(object, text_);
         std::string_view t = strip_global(whole);
         bool simple = !t.empty();

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <work.h>
+
 extern "C" {
 const TSLanguage* tree_sitter_c_sharp();
 const TSLanguage* tree_sitter_go();
@@ -217,8 +219,17 @@ struct Spending {
   uint64_t checks = 0;
   uint64_t allocated = 0;
   uint64_t reads = 0;
+  uint64_t steps = 0;
+  uint64_t steps_before = ts_work_steps();  // the thread's count when the parse began
+  uint64_t reached = 0;
   bool exhausted = false;
 };
+
+// `a + b * c`, or UINT64_MAX when it does not fit.
+uint64_t capped_sum(uint64_t a, uint64_t b, uint64_t c) {
+  if (c != 0 && b > (UINT64_MAX - a) / c) return UINT64_MAX;
+  return a + b * c;
+}
 
 // The spending of the budgeted parse running on this thread, if any.
 thread_local Spending* SPENDING = nullptr;
@@ -244,8 +255,10 @@ void* counted_realloc(void* buffer, size_t size) {
   return p;
 }
 
-bool over(const Spending& s) {
-  return s.checks > s.budget.checks || s.allocated > s.budget.allocated || s.reads > s.budget.reads;
+bool over(Spending& s) {
+  s.steps = ts_work_steps() - s.steps_before;
+  return s.checks > s.budget.checks || s.allocated > s.budget.allocated || s.reads > s.budget.reads ||
+         s.steps > capped_sum(s.budget.steps, s.budget.steps_per_byte, s.reached);
 }
 
 struct Source {
@@ -274,6 +287,7 @@ const char* read_source(void* payload, uint32_t byte, TSPoint, uint32_t* bytes_r
 bool spend(TSParseState* state) {
   auto* spending = static_cast<Spending*>(state->payload);
   ++spending->checks;
+  spending->reached = std::max<uint64_t>(spending->reached, state->current_byte_offset);
   if (over(*spending)) spending->exhausted = true;
   return spending->exhausted;
 }
@@ -311,6 +325,8 @@ Attempt Parser::parse(std::string_view text, Budget budget) {
   // A parse that ran past its budget between two checks may still have finished (on a text cut
   // short); it counts as given up all the same.
   if (over(spending)) spending.exhausted = true;
+  attempt.steps = spending.steps;
+  attempt.reached = spending.reached;
   if (tree && !spending.exhausted) {
     attempt.tree.emplace(tree);
   } else {

@@ -107,17 +107,24 @@ class Tree {
 inline constexpr uint32_t READ_CHUNK = 4096;
 
 /// A cap on the work of one parse, counted and never timed, so that a text under a grammar
-/// spends the same on every machine and every run. Three counts, one per kind of work that can
+/// spends the same on every machine and every run. Four counts, one per kind of work that can
 /// grow out of proportion to a text: the runtime's progress checks (it makes one after every
 /// hundred parser operations: shifts, reductions, steps of error recovery); the bytes it asks
 /// its allocator for (the steps whose own cost grows with the input, such as error recovery
-/// wrapping ever longer runs of skipped tokens); and its reads of the text, `READ_CHUNK` bytes at
-/// most each (a lexer that rescans the rest of the text for every token). The parse is given up
-/// at the first progress check past any cap; once past one, the text reads as ended.
+/// wrapping ever longer runs of skipped tokens); its reads of the text, `READ_CHUNK` bytes at
+/// most each (a lexer that rescans the rest of the text for every token); and the steps inside
+/// operations that the runtime counts for us (work.h: parse-table lookups and walks down the
+/// parse stack, which error recovery can repeat over the whole stack or every lookahead at each
+/// operation). The steps are weighed against how far the parse has got, not against the whole
+/// text, so that a text that is costly from its start is given up early, however long it is.
+/// The parse is given up at the first progress check past any cap; once past one, the text reads
+/// as ended.
 struct Budget {
   uint64_t checks = UINT64_MAX;     ///< the most progress checks the parse may make
   uint64_t allocated = UINT64_MAX;  ///< the most bytes the runtime may ask for
   uint64_t reads = UINT64_MAX;      ///< the most reads of the text
+  uint64_t steps = UINT64_MAX;      ///< the most lookups and stack steps at the text's start...
+  uint64_t steps_per_byte = 0;      ///< ...and the more for each byte the parse has reached
 };
 
 /// What a parse under a budget gives.
@@ -127,6 +134,8 @@ struct Attempt {
   uint64_t checks = 0;       ///< the progress checks made
   uint64_t allocated = 0;    ///< the bytes the runtime asked for
   uint64_t reads = 0;        ///< the reads of the text
+  uint64_t steps = 0;        ///< the lookups and stack steps
+  uint64_t reached = 0;      ///< the furthest byte the parse reached at a progress check
 };
 
 /// An owned parser; one thread at a time.

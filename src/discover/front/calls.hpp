@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -295,8 +296,13 @@ class TextMemo {
   const std::vector<size_t>* known_occurrences(std::string_view word) const;
   /// Offset in the memo's text of the bracket closing the argument list that starts at `after`
   /// (just after its opening bracket), by the rule of `clients::call_len`; the text's length when
-  /// none does; nothing when that opening bracket lies inside a quoted literal of the text.
+  /// none does; nothing when no opening bracket stands just before `after`. Asked in increasing
+  /// order, all answers together cost at most four passes over the text.
   std::optional<size_t> closing(size_t after);
+  /// Offset in the memo's text where the expression that starts at `from` ends, by the rule of
+  /// `clients::top_level_end`. Asked in increasing order, all answers together cost a few passes
+  /// over the text.
+  size_t expression_end(size_t from);
   /// The memo's text.
   std::string_view text() const { return text_; }
 
@@ -308,7 +314,22 @@ class TextMemo {
   std::map<std::string, std::optional<std::vector<Match>>, std::less<>> matches_;
   std::map<std::string, std::optional<std::string>, std::less<>> definitions_;
   std::map<std::string, std::vector<size_t>, std::less<>> words_;
-  std::optional<std::vector<std::pair<size_t, size_t>>> lists_;  ///< (just after opening, closing)
+  /// The lists of one pass over the text from `start`: (just after opening, closing).
+  struct ListPass {
+    size_t start;
+    std::vector<std::pair<size_t, size_t>> lists;
+  };
+  std::vector<ListPass> passes_;
+  /// One pass over the text from `start` with the rule of `clients::top_level_end`: for each
+  /// byte, the depth before it (relative to `start`), or `IN_LITERAL`; and for each depth, the
+  /// places of the separators and closing brackets met at that depth.
+  struct EndPass {
+    static constexpr int32_t IN_LITERAL = INT32_MIN;
+    size_t start;
+    std::vector<int32_t> depth;
+    std::unordered_map<int32_t, std::vector<size_t>> ends;
+  };
+  std::vector<EndPass> end_passes_;
 };
 
 /// The last match of `pattern` (a run-time pattern text) in `text` before `pos`, through the
@@ -318,6 +339,8 @@ std::optional<Match> last_match_before(const std::string& pattern, std::string_v
 std::optional<Match> first_match(const std::string& pattern, std::string_view text);
 /// `open` + `clients::call_len(text from open)`, through a live memo holding `text`.
 size_t call_end(std::string_view text, size_t open);
+/// `from` + `clients::top_level_end(text from from)`, through a live memo holding `text`.
+size_t expression_end(std::string_view text, size_t from);
 /// Offsets in `text` of the occurrences of `word` that lie wholly inside it.
 std::vector<size_t> occurrences_in(std::string_view text, std::string_view word);
 /// Whether `word` (not empty) occurs in `text`: through the places a live memo already knows,

@@ -17,7 +17,8 @@ namespace {
 
 constexpr std::string_view WILDCARD = "*.";
 constexpr std::string_view BEFORE_NAME = R"((?:^|[^\w$.]))";
-constexpr std::string_view TYPE_ARGS = R"(\s*(?:<[^()]*>)?\s*\()";
+// White space around the optional type arguments is taken possessively, as in patterns.hpp.
+constexpr std::string_view TYPE_ARGS = R"(\s*+(?:<[^()]*>)?\s*+\()";
 
 // The escaped name with white space allowed around its dots.
 std::string spaced_dots(std::string_view name) {

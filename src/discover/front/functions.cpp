@@ -122,8 +122,32 @@ std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& dec
   return functions(text, decls, Braces(text));
 }
 
+// The most bytes of a parameter list or an expression body read from its start; a longer one is
+// measured through the memo of the text, and so is every one after it.
+constexpr size_t READ_WINDOW = 4096;
+
 std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& decls, const Braces& braces) {
   std::vector<FnDef> out;
+  // A parameter list is short: read from its start, it closes where the memo of the whole
+  // text's brackets would close it, without that memo's pass over every byte of the text. Once
+  // a list runs past the window, the text may be one of thousands of heads that never close, so
+  // the memo (one made here when none holds the text) answers for the rest.
+  std::optional<TextMemo> own_memo;
+  bool lists_through_memo = false, bodies_through_memo = false;
+  // `measure(window)` is the length within the window's first bytes, which is the window's
+  // length when the end lies beyond it.
+  auto read = [&](size_t p, bool& through_memo, auto measure, auto memo_end) {
+    if (!through_memo) {
+      size_t window = std::min(READ_WINDOW, text.size() - p);
+      size_t length = measure(text.substr(p, window));
+      if (length < window) return p + length;
+      through_memo = true;
+      if (!TextMemo::holding(text)) own_memo.emplace(text);
+    }
+    return memo_end(text, p);
+  };
+  auto list_end = [&](size_t p) { return read(p, lists_through_memo, clients::call_len, call_end); };
+  auto body_end = [&](size_t q) { return read(q, bodies_through_memo, clients::top_level_end, expression_end); };
   for (const auto& [form, m] : definitions(text)) {
     FnDef fn;
     std::optional<std::string_view> single;  // a lone parameter written without parentheses
@@ -145,12 +169,13 @@ std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& dec
     if (single) {
       params_text = *single;
     } else {
-      // A parameter list is short: read from its start, it closes where the memo of the whole
-      // text's brackets would close it, without that memo's pass over every byte of the text.
+      // A list that runs to the end of the text without closing is no parameter list: the head
+      // of a truncated or broken file, which would otherwise keep all the rest as its parameters.
       size_t p = m.end();
-      size_t close = p + clients::call_len(text.substr(p));
+      size_t close = list_end(p);
+      if (close >= text.size()) continue;
       params_text = text.substr(p, close - p);
-      r = std::min(close + 1, text.size());
+      r = close + 1;
     }
 
     size_t q = r;
@@ -169,7 +194,7 @@ std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& dec
       fn.body_end = braces.close(q);
     } else {
       fn.body_start = q;
-      fn.body_end = q + clients::top_level_end(text.substr(q));
+      fn.body_end = body_end(q);
     }
 
     if (member) {

@@ -41,14 +41,18 @@ enum class Pattern : size_t {
   helper,
 };
 
-/// Every fixed pattern of the area, compiled together on first use.
+/// Every fixed pattern of the area, compiled together on first use. Two runs of white space with
+/// only optional parts between them (`\s*(?:<…>)?\s*\(`) take it possessively (`\s*+`) where
+/// neither those parts nor what follows can begin with white space: the same texts match, and a
+/// run of a million spaces is read once instead of being shared out between the two runs in
+/// every possible way.
 inline constexpr std::string_view PATTERNS[] = {
     // An import with a from clause: group 1 the default part, 2 the braced list or namespace,
     // 3 the specifier's opening quote.
-    R"re((?s)\bimport\s+(?:type\s+)?([\w$]+\s*,?\s*)?(\{[^}]*\}|\*\s*as\s+[\w$]+)?\s*from\s*(['"]))re",
+    R"re((?s)\bimport\s++(?:type\s+)?([\w$]+\s*+,?\s*+)?(\{[^}]*\}|\*\s*as\s+[\w$]+)?\s*from\s*(['"]))re",
     // A constant given a lazy loader `() => import(...)`, maybe inside an object argument:
     // group 1 the constant, 2 the specifier's opening quote.
-    R"re(\b(?:const|let|var)\s+([\w$]+)\s*=\s*[\w$.]*\s*\(\s*(?:\{[^;]*?)?\(\s*\)\s*=>\s*import\s*\(\s*(['"]))re",
+    R"re(\b(?:const|let|var)\s+([\w$]+)\s*=\s*+[\w$.]*+\s*\(\s*(?:\{[^;]*?)?\(\s*\)\s*=>\s*import\s*\(\s*(['"]))re",
     // An exported declaration; group 1 its name.
     R"re(\bexport\s+(?:async\s+)?(?:const|let|var|function\*?|class)\s+([\w$]+))re",
     // A default export of a name; group 1 the name.
@@ -84,10 +88,10 @@ inline constexpr std::string_view PATTERNS[] = {
     // A member of an object literal whose value is a function; group 1 the member.
     R"re((?m)^\s*([\w$]+)\s*:\s*(?:async\s+)?(?:function\b|(?:<[^>()=]*>\s*)?\(|[\w$]+\s*=>))re",
     // An indented method with a block body; group 1 the method.
-    R"re((?m)^[ \t]+(?:(?:public|private|protected|static|async|override|get|set)\s+)*([\w$]+)\s*(?:<[^>()]*>)?\s*\([^()]*(?:\([^()]*\)[^()]*)*\)\s*(?::[^{=;]+)?\{)re",
+    R"re((?m)^[ \t]+(?:(?:public|private|protected|static|async|override|get|set)\s+)*([\w$]+)\s*+(?:<[^>()]*>)?\s*+\([^()]*(?:\([^()]*\)[^()]*)*\)\s*(?::[^{=;]+)?\{)re",
     // The four forms of a function definition, searched together as one alternation (the first
     // form that matches at the leftmost place wins). A function declaration; group 1 its name.
-    R"re(\bfunction\*?\s+([\w$]+)\s*(?:<[^>()]*>)?\s*\()re",
+    R"re(\bfunction\*?\s+([\w$]+)\s*+(?:<[^>()]*>)?\s*+\()re",
     // A constant holding a function; group 1 its name, 2 the single parameter of an arrow
     // function without parentheses.
     R"re(\b(?:const|let|var)\s+([\w$]+)\s*(?::[^=\n]+)?=\s*(?:async\s+)?(?:function\s*)?(?:<[^>()=]*>\s*)?(?:\(|([\w$]+)\s*=>))re",
@@ -95,9 +99,9 @@ inline constexpr std::string_view PATTERNS[] = {
     // indentation is taken within the name's own line: a match that starts at an earlier line
     // start, across blank lines, finds the same name, and this form skips re-reading every
     // blank run from each of its line starts.
-    R"re((?m)^[^\S\n]*+(?:(?:public|private|protected|static|override)\s+)*(?:async\s+)?([\w$]++)\s*(?::\s*(?:async\s+)?(?:function\s*)?)?\s*(?:<[^>()=]*>\s*)?(?:\(|:\s*(?:async\s+)?([\w$]+)\s*=>))re",
+    R"re((?m)^[^\S\n]*+(?:(?:public|private|protected|static|override)\s+)*(?:async\s+)?([\w$]++)\s*+(?::\s*+(?:async\s++)?(?:function\s*+)?)?\s*+(?:<[^>()=]*>\s*)?(?:\(|:\s*(?:async\s+)?([\w$]+)\s*=>))re",
     // A class field holding an arrow function (at least one modifier); group 1 its name.
-    R"re((?m)^[^\S\n]*+(?:(?:public|private|protected|readonly|static)\s+)+([\w$]+)\s*\??\s*(?::[^=\n]+)?=\s*(?:async\s*)?(?:<[^>]*>\s*)?\()re",
+    R"re((?m)^[^\S\n]*+(?:(?:public|private|protected|readonly|static)\s+)+([\w$]+)\s*+(?:\?\s*+)?(?::[^=\n]+)?=\s*(?:async\s*)?(?:<[^>]*>\s*)?\()re",
     // A bare identifier.
     R"re(^[\w$]+$)re",
     // A spread member at the start or after a comma of an object literal; group 1 the name.

@@ -250,7 +250,8 @@ struct Scan {
         root = path.substr(0, slash + 1);
       }
       std::string escaped = Regex::escape(name);
-      auto re = cached_regex(R"(\b([\w$]+)\s*\??\s*:\s*(?:readonly\s+)?)" + escaped + R"(\b|\b([\w$]+)\s*=\s*new\s+)" +
+      // White space around the optional '?' is taken possessively, as in patterns.hpp.
+      auto re = cached_regex(R"(\b([\w$]+)\s*+(?:\?\s*+)?:\s*(?:readonly\s+)?)" + escaped + R"(\b|\b([\w$]+)\s*=\s*new\s+)" +
                              escaped + R"(\s*\()");
       if (!re) continue;
       std::set<std::string> instances;

@@ -186,30 +186,85 @@ const std::vector<size_t>* TextMemo::known_occurrences(std::string_view word) co
 }
 
 std::optional<size_t> TextMemo::closing(size_t after) {
-  if (!lists_) {
-    // One pass with the rule of `clients::call_len`: brackets of any kind count, quoted
-    // literals are skipped whole. A list opened outside a literal closes, from its own start,
-    // exactly where this pass closes it.
-    lists_.emplace();
-    std::vector<size_t> open;
-    for (size_t i = 0; i < text_.size(); ++i) {
-      char c = text_[i];
-      if (is_quote(c)) {
-        // The literal runs to the next same quote, or to the end of a text that never closes it.
-        i = text_.find(c, i + 1);
-        if (i == std::string_view::npos) break;
-      } else if (is_open(c)) {
-        open.push_back(lists_->size());
-        lists_->emplace_back(i + 1, text_.size());
-      } else if (is_close(c) && !open.empty()) {
-        (*lists_)[open.back()].second = i;
-        open.pop_back();
-      }
+  if (after == 0 || after > text_.size() || !is_open(text_[after - 1])) return std::nullopt;
+  // A pass with the rule of `clients::call_len` (brackets of any kind count, quoted literals are
+  // skipped whole) closes every list it opens outside a literal exactly where that list closes
+  // from its own start: what follows depends on the quote the scan is in, never on its depth.
+  for (const ListPass& pass : passes_) {
+    if (pass.start >= after) continue;
+    auto it = std::lower_bound(pass.lists.begin(), pass.lists.end(), std::pair(after, size_t{0}));
+    if (it != pass.lists.end() && it->first == after) return it->second;
+  }
+  // Every pass so far is inside a literal at this bracket: a new pass starts at it. Each
+  // character maps the quote a pass is in (none or one of three) one to one, so passes in
+  // different quotes at one place stay apart ever after: with four, one is always outside.
+  ListPass& pass = passes_.emplace_back(ListPass{after - 1, {}});
+  std::vector<size_t> open;
+  for (size_t i = after - 1; i < text_.size(); ++i) {
+    char c = text_[i];
+    if (is_quote(c)) {
+      // The literal runs to the next same quote, or to the end of a text that never closes it.
+      i = text_.find(c, i + 1);
+      if (i == std::string_view::npos) break;
+    } else if (is_open(c)) {
+      open.push_back(pass.lists.size());
+      pass.lists.emplace_back(i + 1, text_.size());
+    } else if (is_close(c) && !open.empty()) {
+      pass.lists[open.back()].second = i;
+      open.pop_back();
     }
   }
-  auto it = std::lower_bound(lists_->begin(), lists_->end(), std::pair(after, size_t{0}));
-  if (it == lists_->end() || it->first != after) return std::nullopt;
-  return it->second;
+  return pass.lists.front().second;
+}
+
+size_t TextMemo::expression_end(size_t from) {
+  if (from >= text_.size()) return text_.size();
+  // A scan from a byte outside a literal at depth d of a pass that started earlier ends at the
+  // pass's first separator or closing bracket at depth d from there on: until then the two see
+  // the same quotes, and their depths differ by d.
+  auto answer = [&](const EndPass& pass) -> std::optional<size_t> {
+    if (pass.start > from) return std::nullopt;
+    int32_t d = pass.depth[from - pass.start];
+    if (d == EndPass::IN_LITERAL) return std::nullopt;
+    auto it = pass.ends.find(d);
+    if (it == pass.ends.end()) return text_.size();
+    auto end = std::lower_bound(it->second.begin(), it->second.end(), from);
+    return end == it->second.end() ? text_.size() : *end;
+  };
+  for (const EndPass& pass : end_passes_) {
+    if (auto end = answer(pass)) return *end;
+  }
+  // An escape can bring two passes into one quote, so passes are not bounded by the quotes as
+  // those of `closing` are; past a few, the expression is read from its start.
+  constexpr size_t MAX_END_PASSES = 4;
+  if (end_passes_.size() >= MAX_END_PASSES) return from + clients::top_level_end(text_.substr(from));
+  EndPass& pass = end_passes_.emplace_back(EndPass{from, {}, {}});
+  pass.depth.assign(text_.size() - from, EndPass::IN_LITERAL);
+  int32_t depth = 0;
+  char quote = 0;
+  for (size_t i = from; i < text_.size(); ++i) {
+    char c = text_[i];
+    if (quote) {
+      if (c == '\\' && quote != '`') {
+        ++i;  // the escaped byte stays inside the literal
+      } else if (c == quote) {
+        quote = 0;
+      }
+      continue;
+    }
+    pass.depth[i - from] = depth;
+    if (is_quote(c)) {
+      quote = c;
+    } else if (is_open(c)) {
+      ++depth;
+    } else if (is_close(c)) {
+      pass.ends[depth].push_back(i);
+      --depth;
+    } else if (c == ',' || c == ';') {
+      pass.ends[depth].push_back(i);
+    }
+  }
+  return *answer(pass);
 }
 
 std::optional<Match> last_match_before(const std::string& pattern, std::string_view text, size_t pos) {
@@ -237,6 +292,15 @@ size_t call_end(std::string_view text, size_t open) {
     }
   }
   return open + clients::call_len(text.substr(open));
+}
+
+size_t expression_end(std::string_view text, size_t from) {
+  from = std::min(from, text.size());
+  if (TextMemo* memo = TextMemo::holding(text)) {
+    size_t base = static_cast<size_t>(text.data() - memo->text().data());
+    return std::min(memo->expression_end(base + from) - base, text.size());
+  }
+  return from + clients::top_level_end(text.substr(from));
 }
 
 bool occurs_in(std::string_view text, std::string_view word) {

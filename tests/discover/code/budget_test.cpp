@@ -95,8 +95,11 @@ TEST(ParseBudget, EachCapEndsAParseOnItsOwn) {
   EXPECT_GT(free.checks, 1u);
   EXPECT_GT(free.allocated, 1u);
   EXPECT_GT(free.reads, 1u);
+  EXPECT_GT(free.steps, 1u);
+  EXPECT_GT(free.reached, text.size() / 2);
+  EXPECT_LE(free.reached, text.size());
   for (syntax::Budget tight : {syntax::Budget{.checks = 1}, syntax::Budget{.allocated = 1},
-                               syntax::Budget{.reads = 1}}) {
+                               syntax::Budget{.reads = 1}, syntax::Budget{.steps = 1}}) {
     syntax::Attempt a = parser.parse(text, tight);
     EXPECT_FALSE(a.tree);
     EXPECT_TRUE(a.exhausted);
@@ -135,6 +138,26 @@ TEST(ParseBudget, OrdinarySourceStaysFarBelowIt) {
     EXPECT_LT(a.checks * 10, budget.checks) << lang_name(c.lang);
     EXPECT_LT(a.allocated * 10, budget.allocated) << lang_name(c.lang);
     EXPECT_LT(a.reads * 10, budget.reads) << lang_name(c.lang);
+    // The steps are held closer (budget.hpp): real files over 64 KiB spend a third of them.
+    EXPECT_LT(a.steps * 4, budget.steps + budget.steps_per_byte * a.reached) << lang_name(c.lang);
+  }
+}
+
+TEST(ParseBudget, RecoveryThatRepeatsItsWorkIsGivenUpNearItsStart) {
+  // Error recovery that walks the whole parse stack at every token (comment openers after an
+  // open export list), or tries every lookahead on every stack version (braces that never close):
+  // few operations and little memory, but steps without end. Each is given up within its first
+  // part, the same way on every run.
+  const std::pair<Lang, std::string> cases[] = {
+      {Lang::typescript, testing::hostile::comment_openers()[1].text},
+      {Lang::csharp, testing::hostile::open_braces()[1].text},
+  };
+  for (const auto& [lang, text] : cases) {
+    syntax::Parser parser = parser_of(lang);
+    syntax::Attempt a = parser.parse(text, parse_budget(text.size()));
+    EXPECT_TRUE(a.exhausted) << lang_name(lang);
+    EXPECT_LT(a.reached * 8, text.size()) << lang_name(lang);
+    EXPECT_EQ(counts(parser, text), counts(parser, text)) << lang_name(lang);
   }
 }
 

@@ -139,6 +139,36 @@ TEST(CSharpSummary, References) {
   for (const auto& [text, want] : cases) EXPECT_EQ(refs(summary_of(text)), want) << text;
 }
 
+TEST(CSharpSummary, LongChainsKeepNoLongQualifiers) {
+  // Each member of `a.a.a…` names itself inside the chain before it, and each part of a long
+  // qualified name inside the parts before it; past a few hundred bytes of qualifier (no name
+  // space or type path is that long) only the plain references stay (a member reference for each
+  // member), so the summary grows with the chain, not with its square.
+  constexpr size_t PARTS = 20'000;
+  std::string chain = "a";
+  for (size_t i = 1; i < PARTS; ++i) chain += ".a";
+  const std::pair<std::string, size_t> cases[] = {
+      {"class C { void M() { var x = " + chain + "; } }", PARTS},
+      {"class C { " + chain + " f; }", 1},
+  };
+  for (const auto& [text, plain] : cases) {
+    Summary s = summary_of(text);
+    size_t qualified = 0, qualifier_bytes = 0;
+    for (const Ref& r : s.refs) {
+      if (r.qualifier.empty()) continue;
+      ++qualified;
+      qualifier_bytes += r.qualifier.size();
+      EXPECT_LE(r.qualifier.size(), 256u);
+    }
+    EXPECT_GE(s.refs.size() - qualified, plain) << text.substr(0, 40);
+    EXPECT_GT(qualified, 100u);
+    EXPECT_LT(qualifier_bytes, 64u * 1024);
+  }
+  // A short chain keeps every qualifier.
+  EXPECT_EQ(refs(summary_of("class C { void M() { a.b.c.d(); } }")),
+            (std::vector<std::string>{"a*", ".b", "a|b", ".c", "a.b|c", ".d", "a.b.c|d"}));
+}
+
 TEST(CSharpSummary, DeclaredNamesAreNoReferences) {
   const char* text =
       "namespace N.M;\n"

@@ -59,6 +59,40 @@ TEST(Functions, ControlStatementsAreNoDefinitions) {
   }
 }
 
+TEST(Functions, AListThatNeverClosesIsNoParameterList) {
+  // The head without a closing parenthesis is dropped, the heads around it are kept; a long
+  // list and one whose bracket stands in a literal close where they close from their start.
+  const std::string long_list = "function wide(" + std::string(10'000, ' ') + "a) { go(); }\n";
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"function a(x) {}\nexport default function Page(", {"a"}},
+      {"export default function Page(export default function Page(", {}},
+      {"function a(x) {}\nconst s = 'function b(';\nfunction c(y) {}\n", {"a", "c"}},
+      {"function broken(a, b {\n  go();\n}\nfunction fine(c) {}\n", {"go", "fine"}},
+      {long_list + "function f(", {"wide"}},
+      {long_list + "const s = 'function b()';\nfunction c(y) {}\nfunction d(", {"wide", "b", "c"}},
+  };
+  for (const auto& [text, want] : cases) {
+    std::vector<std::string> names;
+    for (const FnDef& f : fns(text)) names.push_back(f.name);
+    EXPECT_EQ(names, want) << text.substr(0, 80);
+  }
+  // 30,000 unclosed heads: none is a definition, and none keeps the text after it.
+  std::string heads;
+  for (int i = 0; i < 30'000; ++i) heads += "export default function Page(";
+  EXPECT_TRUE(fns(heads).empty());
+}
+
+TEST(Functions, ExpressionBodiesThatRunToTheEndAreMeasuredOnce) {
+  // 40,000 arrow functions, each the body of the one before: every body runs to the end of the
+  // text, as its own scan finds, and after a long one the rest are measured through the memo.
+  std::string text;
+  for (int i = 0; i < 40'000; ++i) text += "const a = x => ";
+  auto got = fns(text);
+  ASSERT_EQ(got.size(), 40'000u);
+  for (const FnDef& f : got) EXPECT_EQ(f.body_end, text.size());
+  EXPECT_EQ(body(text, got.back()), "");
+}
+
 TEST(Functions, ParamsWithDefaults) {
   const std::pair<const char*, Groups> cases[] = {
       {"url, options = {}, ...rest", {{{"url", std::nullopt}}, {{"options", "{}"}}, {{"rest", std::nullopt}}}},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/regex.hpp"
+#include "discover/clients/strings.hpp"
 #include "discover/endpoints/endpoints.hpp"
 #include "discover/front/calls.hpp"
 #include "discover/front/front.hpp"
@@ -68,6 +69,31 @@ TEST(TextMemo, LookupsGiveWhatTheSearchesGive) {
   EXPECT_EQ(memo, plain);
   EXPECT_EQ(memo_defs, plain_defs);
   EXPECT_EQ(TextMemo::of(text), nullptr);
+}
+
+TEST(TextMemo, ListsAndExpressionsEndWhereTheirOwnScansEnd) {
+  // Brackets and separators at every depth, inside literals of every quote as a scan from the
+  // text's start sees them, quotes that a scan from a later place pairs the other way, escapes
+  // (which can bring two scans into the same quote), and lists that never close.
+  const char* texts[] = {
+      "f(a, 'g(b)', \"h(c\", `i(d)`) j(\"k(')\", 'l(`')",
+      "'(' ( \" ( ' ) \" ) ` ( ' ` ( \" ) ` )",
+      "((([ { ' ) \" ] ` } ( ",
+      "a('b(\"c(`d(')\")`)')",
+      "a, (b, c), [d; e] }, 'f, g' , `h, ${i}` ; j",
+      "x => y(z, 'w\\', q), \"a\\\"b,\" ) ] , 'c",
+      "\\' a, ' \\' b, \" \\\" c, ` \\` d, e",
+  };
+  for (std::string_view text : texts) {
+    TextMemo memo(text);
+    for (size_t at = 0; at <= text.size(); ++at) {
+      bool opens = at > 0 && (text[at - 1] == '(' || text[at - 1] == '[' || text[at - 1] == '{');
+      std::optional<size_t> list;
+      if (opens) list = at + clients::call_len(text.substr(at));
+      EXPECT_EQ(memo.closing(at), list) << text << " at " << at;
+      EXPECT_EQ(memo.expression_end(at), at + clients::top_level_end(text.substr(at))) << text << " at " << at;
+    }
+  }
 }
 
 TEST(Innermost, SmallestHoldingSpanEarliestOnTies) {

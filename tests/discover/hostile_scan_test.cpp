@@ -1,0 +1,61 @@
+// Whole scans of the checkouts whose sources once made a scan quadratic or its parse run away:
+// function heads that never close, long runs of white space inside an expression, a member chain
+// a million long, and two texts whose error recovery repeats its work. Each is generated here at
+// the size that broke a scan, and must end with a map that holds its files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "../hostile.hpp"
+#include "discover/scan.hpp"
+#include "temp_dir.hpp"
+
+namespace tiravelon::discover {
+namespace {
+
+namespace fs = std::filesystem;
+namespace hostile = tiravelon::testing::hostile;
+
+struct Case {
+  const char* name;
+  std::function<std::vector<hostile::File>()> files;
+  const char* fixture;  ///< a fixture copied in first, or null
+  const char* file;     ///< a file the map must hold
+};
+
+const Case CASES[] = {
+    {"UnclosedHeadsTsx", [] { return hostile::unclosed_heads(); }, nullptr, "page.tsx"},
+    {"UnclosedHeadsJs", [] { return hostile::unclosed_heads(32'000, "page.js"); }, nullptr, "page.js"},
+    {"TabsInAnExpression", [] { return hostile::long_run_in_expression('\t'); }, "front/calls", "web/src/lib/api.js"},
+    {"SpacesInAnExpression", [] { return hostile::long_run_in_expression(' '); }, "front/calls", "web/src/lib/api.js"},
+    {"SlashesInAnExpression", [] { return hostile::long_run_in_expression('/'); }, "front/calls", "web/src/lib/api.js"},
+    {"MemberChain", [] { return hostile::member_chain(); }, nullptr, "C.cs"},
+    {"CommentOpeners", [] { return hostile::comment_openers(); }, nullptr, "index.ts"},
+    {"OpenBraces", [] { return hostile::open_braces(); }, nullptr, "F.cs"},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class HostileCheckouts : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HostileCheckouts, ScanEndsWithAMapOfTheirFiles) {
+  const Case& c = GetParam();
+  testing::TempDir scratch(std::string("hostile-") + c.name);
+  if (c.fixture) {
+    fs::copy(fs::path(TIRAVELON_FIXTURES) / c.fixture, scratch.path, fs::copy_options::recursive);
+  }
+  ASSERT_TRUE(hostile::write_checkout(scratch.path, c.files()));
+  auto scan = discover(scratch.path, Keep::nothing);
+  ASSERT_TRUE(scan) << scan.error().display();
+  bool found = false;
+  for (const Node& n : scan->graph.nodes) found = found || (n.type == NodeType::file && n.id.ends_with(c.file));
+  EXPECT_TRUE(found) << c.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileCheckouts, ::testing::ValuesIn(CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tiravelon::discover
