@@ -1,5 +1,7 @@
 // What each unit runs and whom it talks to at run time: the service extraction reads the loaded
 // files and the units, and its records become edges, nodes and unresolved items one for one.
+#include <map>
+
 #include "core/ids.hpp"
 #include "core/text.hpp"
 #include "discover/services/services.hpp"
@@ -17,6 +19,13 @@ Result<void> stage_runtime_links(ScanState& s) {
     file_of.push_back(i);
   }
 
+  // The named .NET projects of each folder, in manifest order, gathered once for every unit.
+  std::map<std::pair<uint64_t, std::string_view>, std::vector<std::string>> projects;
+  for (const ManifestRecord& m : s.manifests) {
+    const FileRecord& f = s.files[m.file];
+    if (m.manifest.ecosystem != "nuget" || !m.manifest.name) continue;
+    projects[{f.repo, parent_dir(f.path)}].push_back(*m.manifest.name);
+  }
   std::vector<services::UnitInfo> units;
   units.reserve(s.units.size());
   for (const auto& [key, unit] : s.units) {
@@ -25,11 +34,7 @@ Result<void> stage_runtime_links(ScanState& s) {
                             .projects = {},
                             .repo = unit.repo,
                             .dockerfile = s.dockerfile_dirs.contains(key)};
-    for (const ManifestRecord& m : s.manifests) {
-      const FileRecord& f = s.files[m.file];
-      if (m.manifest.ecosystem != "nuget" || !m.manifest.name || f.repo != unit.repo) continue;
-      if (parent_dir(f.path) == unit.dir) info.projects.push_back(*m.manifest.name);
-    }
+    if (auto in_dir = projects.find({unit.repo, unit.dir}); in_dir != projects.end()) info.projects = in_dir->second;
     units.push_back(std::move(info));
   }
 
