@@ -457,6 +457,7 @@ void forget_rescans() {
     last.notes.clear();
   }
   code::process_cache().clear();
+  forget_front_facts();
 }
 
 Progress snapshot(const Graph& graph, uint64_t step, uint64_t files, uint64_t bytes) {

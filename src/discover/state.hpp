@@ -198,6 +198,8 @@ void start_call_texts(ScanState& s);
 void start_call_sites(ScanState& s);
 /// Client calls and their matching to exposed interfaces.
 Result<void> stage_client_calls(ScanState& s);
+/// Drops the front-end facts the client-call stage keeps for the next scan that keeps its map.
+void forget_front_facts();
 
 /// Settles the development-proxy links that one proxy rule made to several back ends: of each
 /// rule's links, the one whose back end exposes an HTTP route under a proxied prefix stays (its

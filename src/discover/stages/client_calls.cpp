@@ -5,13 +5,17 @@
 #include <array>
 #include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "core/i18n.hpp"
 #include "core/ids.hpp"
 #include "core/unicode.hpp"
 #include "discover/stages/client_calls.hpp"
 #include "discover/front/calls.hpp"
+#include "discover/clients/by_size.hpp"
 #include "discover/front/front.hpp"
 #include "discover/state.hpp"
 
@@ -400,7 +404,76 @@ std::vector<clients::Call> front_calls(const ScanState& s, std::span<const endpo
   return front_site_calls(std::span<const front::Site>(sites), inputs);
 }
 
+// The front-end facts of the files of the last scan that keeps its map, by path and content: a
+// file's facts (its blanked text among them) depend on its path and text alone, so the rescan
+// after an edit makes those of the changed files only. Holds exactly the entries of the last
+// such scan, so it never grows past one tree's.
+struct FactsCache {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<const front::FileInfo>> entries;
+};
+
+// Never destroyed, as the parse cache.
+FactsCache& facts_cache() {
+  static FactsCache* const CACHE = new FactsCache;
+  return *CACHE;
+}
+
+std::string facts_key(const FileRecord& f) { return std::to_string(f.path.size()) + ':' + f.path + f.hash; }
+
+// The blanked texts and the front-end facts of the files that take part, as `blanked_sources` and
+// `site_facts` make them; with `keep`, taken from the cache where it holds them, and left there.
+void front_facts(std::span<const endpoints::Input> inputs, std::span<const FileRecord> files, bool keep,
+                 std::vector<std::string>& blanked, front::Infos& facts) {
+  if (!keep) {
+    blanked = front::blanked_sources(inputs);
+    facts = front::site_facts(inputs, std::span<const std::string>(blanked));
+    return;
+  }
+  constexpr size_t NONE = SIZE_MAX;
+  std::vector<size_t> slot(inputs.size(), NONE);  // file index → its place among `keys`
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (!front::takes_part(inputs[i].path)) continue;
+    slot[i] = keys.size();
+    keys.push_back(facts_key(files[i]));
+  }
+  std::vector<std::shared_ptr<const front::FileInfo>> found(keys.size());
+  FactsCache& cache = facts_cache();
+  {
+    std::lock_guard lock(cache.mutex);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (auto it = cache.entries.find(keys[k]); it != cache.entries.end()) found[k] = it->second;
+    }
+  }
+  blanked.assign(inputs.size(), std::string());
+  facts.assign(inputs.size(), std::nullopt);
+  clients::parallel_by_size(inputs, [&](size_t i) {
+    const size_t k = slot[i];
+    if (k == NONE) return;
+    if (!found[k]) {
+      blanked[i] = front::blanked_script(inputs[i].path, inputs[i].text);
+      found[k] = std::make_shared<const front::FileInfo>(front::file_facts(blanked[i]));
+    } else {
+      blanked[i] = found[k]->text;
+    }
+    facts[i] = *found[k];
+  });
+  std::unordered_map<std::string, std::shared_ptr<const front::FileInfo>> next;
+  next.reserve(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) next.emplace(std::move(keys[k]), std::move(found[k]));
+  std::lock_guard lock(cache.mutex);
+  std::swap(cache.entries, next);
+  // The entries of the scan before are freed as `next` goes, after the lock.
+}
+
 }  // namespace
+
+void forget_front_facts() {
+  std::unordered_map<std::string, std::shared_ptr<const front::FileInfo>> dropped;
+  std::lock_guard lock(facts_cache().mutex);
+  std::swap(facts_cache().entries, dropped);
+}
 
 // What the stage reads of the texts, in jobs of their own: the comment-blanked JavaScript and the
 // facts of front-end sources, then at once the calls of server-side code (from the same blanked
@@ -427,10 +500,11 @@ void start_call_texts(ScanState& s) {
   auto texts = std::make_shared<CallTexts>();
   texts->inputs = text_inputs(s);
   CallTexts* t = texts.get();
-  t->facts = std::async(std::launch::async, [t] {
+  t->facts = std::async(std::launch::async, [t, files = std::span<const FileRecord>(s.files),
+                                             keep = s.keep == Keep::for_rescan] {
     // Both readers of JavaScript text read it with its comments blanked: blanked once, for both.
-    t->blanked = front::blanked_sources(t->inputs);
-    front::Infos facts = front::site_facts(t->inputs, std::span<const std::string>(t->blanked));
+    front::Infos facts;
+    front_facts(t->inputs, files, keep, t->blanked, facts);
     // Beside the call sites, which wait for the facts only.
     t->server = std::async(std::launch::async, [t] {
       return clients::extract(t->inputs, endpoints::protos(t->inputs), t->blanked);
