@@ -79,6 +79,7 @@ class Positions {
 struct Target {
   const ExposedInterface* iface;
   std::optional<clients::RouteTemplate> route;  ///< for "http"
+  size_t unit = 0;  ///< the serving unit's place among the serving units
 };
 
 // Interfaces with their scores, and the single best of them (null when none or tied).
@@ -90,10 +91,13 @@ const ExposedInterface* pick(const Scored& scored) {
 }
 
 // What one calling unit may reach: itself and the units that depend on it, and the targets they
-// declare.
+// declare; and the same as one flag per unit that serves an interface (by `Target::unit`), which
+// the matching asks of every interface for every call.
 struct Reach {
   std::set<std::string> own;
   std::set<std::string> declared;
+  std::vector<char> own_unit;
+  std::vector<char> declared_unit;
 };
 
 class Placer {
@@ -105,9 +109,13 @@ class Placer {
       if (e.type == EdgeType::depends_on && e.target.starts_with("unit:")) dependents_[e.target].insert(e.source);
     }
     for (const auto& [key, unit] : s.units) unit_places_.emplace(s.graph.nodes[unit.node].id, &unit);
+    std::map<std::string_view, size_t> serving;
     for (const ExposedInterface& i : s.exposed) {
       Target t{&i, std::nullopt};
       if (i.protocol == "http") t.route.emplace(i.label);
+      auto [it, fresh] = serving.try_emplace(i.unit, serving_units_.size());
+      if (fresh) serving_units_.push_back(&i.unit);
+      t.unit = it->second;
       targets_.push_back(std::move(t));
     }
     for (size_t i = 0; i < s.files.size(); ++i) {
@@ -192,6 +200,12 @@ class Placer {
     for (const std::string& u : r.own) {
       if (auto d = declared_.find(u); d != declared_.end()) r.declared.insert(d->second.begin(), d->second.end());
     }
+    r.own_unit.resize(serving_units_.size());
+    r.declared_unit.resize(serving_units_.size());
+    for (size_t k = 0; k < serving_units_.size(); ++k) {
+      r.own_unit[k] = r.own.contains(*serving_units_[k]);
+      r.declared_unit[k] = r.declared.contains(*serving_units_[k]);
+    }
     return reach_.emplace(unit, std::move(r)).first->second;
   }
 
@@ -208,15 +222,15 @@ class Placer {
   void collect(const clients::Call& call, const clients::CallLabel& label, const Reach& reach, bool declared_only,
                Scored& out) const {
     for (const Target& t : targets_) {
-      if (reach.own.contains(t.iface->unit)) continue;
-      if (declared_only && !reach.declared.contains(t.iface->unit)) continue;
+      if (reach.own_unit[t.unit]) continue;
+      if (declared_only && !reach.declared_unit[t.unit]) continue;
       if (auto sc = score(call, label, t)) out.emplace_back(*sc, t.iface);
     }
   }
 
   bool own_unit_matches(const clients::Call& call, const clients::CallLabel& label, const Reach& reach) const {
     for (const Target& t : targets_) {
-      if (reach.own.contains(t.iface->unit) && score(call, label, t)) return true;
+      if (reach.own_unit[t.unit] && score(call, label, t)) return true;
     }
     return false;
   }
@@ -341,6 +355,7 @@ class Placer {
   std::map<std::string, std::set<std::string>> dependents_;
   std::map<std::string, const Unit*> unit_places_;
   std::vector<Target> targets_;
+  std::vector<const std::string*> serving_units_;  ///< the units that serve an interface
   std::vector<size_t> file_of_source_;
   std::vector<std::vector<clients::RouteTemplate>> gateway_patterns_;
   std::map<std::string, Reach> reach_;
