@@ -8,23 +8,32 @@
 //   mixed_scan walk DIR [REPEATS]    the repository search and the walk before the parse
 //   mixed_scan rescan DIR            two whole scans in one process, as the local server and the
 //                                    tool server run them: cold, then over the warm parse cache
+//   mixed_scan edit DIR FILE [N]     the local server's first map of DIR, then N (100) one-line
+//                                    edits of FILE in a row, each followed by the server's refresh
+//                                    (the watcher's quiet time apart); FILE is restored at the end
 //
 // Threads and the order of the files are those of the parse phase (the processors the process may run on, at
 // most 16). Times are wall and CPU (every thread of the process) in milliseconds; with REPEATS,
 // bare loop and phase alternate and the medians are printed.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bare_parse.hpp"
+#include "surface/serve/driven.hpp"
+#include "surface/serve/refresh.hpp"
+#include "surface/serve/scan.hpp"
 #include "discover/code/parse.hpp"
 #include "discover/code/syntax.hpp"
 #include "discover/repos.hpp"
@@ -190,11 +199,83 @@ int rescan_mode(const fs::path& root) {
   return same ? 0 : 1;
 }
 
+// Resident memory of the process now, in MiB.
+double resident_mib() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return 0;
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The server's first map (what `serve` does before it listens), then `count` edits of `file`, each
+// one line at its top that the next edit rewrites, and the refresh the watcher would run. The
+// file's own bytes are put back at the end.
+int edit_mode(const fs::path& root, const fs::path& file, int count) {
+  const std::string original = read_file(file);
+  if (original.empty()) {
+    std::fprintf(stderr, "mixed_scan: %s is empty or unreadable\n", file.c_str());
+    return 2;
+  }
+  serve::Handle state = serve::make_state();
+  Timing first = timed([&] {
+    auto scanned = serve::rescan_observed(root, discover::Observer::silent());
+    if (!scanned) std::exit(1);
+    auto guard = state->lock();
+    serve::install_map(*guard, root, std::move(scanned->loaded), 1, nullptr);
+  });
+  std::printf("first map %.0f ms (cpu %.0f), resident %.0f MiB\n", first.wall, first.cpu, resident_mib());
+  std::fflush(stdout);
+
+  const std::string comment = file.extension() == ".py" ? "# " : "// ";
+  std::vector<double> walls, residents;
+  uint64_t changed = 0;
+  for (int i = 1; i <= count; ++i) {
+    write_file(file, comment + "edit " + std::to_string(i) + "\n" + original);
+    const uint64_t before = state->lock()->graph_version;
+    Timing t = timed([&] { serve::refresh(state, root, {}, 1, "edit"); });
+    if (state->lock()->graph_version != before) ++changed;
+    walls.push_back(t.wall);
+    residents.push_back(resident_mib());
+    if (i <= 5 || i % 10 == 0) {
+      std::printf("edit %d: %.0f ms (cpu %.0f), resident %.0f MiB\n", i, t.wall, t.cpu, residents.back());
+      std::fflush(stdout);
+    }
+  }
+  write_file(file, original);
+  const size_t ten = std::min<size_t>(10, walls.size());
+  std::vector<double> head(walls.begin(), walls.begin() + static_cast<long>(ten));
+  std::vector<double> tail(walls.end() - static_cast<long>(ten), walls.end());
+  std::printf("edits %d (%llu changed the map): median %.0f ms = %.3f x the first map; first ten %.0f ms, last ten "
+              "%.0f ms (medians); resident after the first ten %.0f MiB, after the last %.0f MiB\n",
+              count, static_cast<unsigned long long>(changed), median_of(walls), median_of(walls) / first.wall,
+              median_of(head), median_of(tail), residents[ten - 1],
+              residents.back());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: mixed_scan parse|bare|walk|rescan DIR [REPEATS]\n");
+    std::fprintf(stderr, "usage: mixed_scan parse|bare|walk|rescan DIR [REPEATS] | edit DIR FILE [EDITS]\n");
     return 2;
   }
   std::error_code ec;
@@ -207,7 +288,10 @@ int main(int argc, char** argv) {
   if (mode == "parse") return parse_mode(root, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1, false);
   if (mode == "bare") return parse_mode(root, 1, true);
   if (mode == "rescan") return rescan_mode(root);
+  if (mode == "edit" && argc > 3) {
+    return edit_mode(root, fs::path(argv[3]), argc > 4 ? std::max(1, std::atoi(argv[4])) : 100);
+  }
   if (mode == "walk") return walk_mode(root, argc > 3 ? std::max(1, std::atoi(argv[3])) : 5);
-  std::fprintf(stderr, "usage: mixed_scan parse|bare|walk|rescan DIR [REPEATS]\n");
+  std::fprintf(stderr, "usage: mixed_scan parse|bare|walk|rescan DIR [REPEATS] | edit DIR FILE [EDITS]\n");
   return 2;
 }

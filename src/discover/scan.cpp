@@ -11,6 +11,7 @@
 #include "core/hash.hpp"
 #include "core/i18n.hpp"
 #include "core/unicode.hpp"
+#include "discover/code/parse.hpp"
 #include "discover/state.hpp"
 #include "core/parallel.hpp"
 #include "platform/parallel.hpp"
@@ -64,7 +65,8 @@ std::string target_name_of(const fs::path& root) {
 struct LastScan {
   std::mutex mutex;
   std::string key;
-  std::optional<Scan> scan;
+  std::shared_ptr<const Graph> graph;  ///< read-only: shared with the callers that share maps
+  ScanStats stats;
   std::vector<std::string> notes;  ///< the lines the stages printed on standard error
 };
 
@@ -78,7 +80,7 @@ LastScan& last_scan() {
 bool has_kept_scan() {
   LastScan& last = last_scan();
   std::lock_guard lock(last.mutex);
-  return last.scan.has_value();
+  return last.graph != nullptr;
 }
 
 // What the map depends on once the walk is done: the target's name, the repositories, every file
@@ -163,6 +165,10 @@ void ScanState::time(std::string_view label) const {
 }
 
 Result<void> ScanState::stage_report(std::string_view label, uint64_t step) {
+  return stage_report(label, step, graph);
+}
+
+Result<void> ScanState::stage_report(std::string_view label, uint64_t step, const Graph& graph) {
   time(label);
   if (cancelled()) return std::unexpected(Error::cancelled());
   if (!reporting()) return {};
@@ -180,7 +186,7 @@ Result<void> ScanState::stage_report(std::string_view label, uint64_t step) {
   return {};
 }
 
-bool ScanState::reporting() const { return &observer != &Observer::silent(); }
+bool ScanState::reporting() const { return observer.progress && &observer != &Observer::silent(); }
 
 std::string ScanState::repo_node_id(uint64_t repo) const { return "repo:" + repos[repo].name; }
 
@@ -237,41 +243,53 @@ std::vector<T> room_for(const std::vector<T>& from) {
 // compare the maps whole). The element copies (every node and edge holds several strings) are
 // most of what a rescan of an unchanged target costs after its walk: the slices of all four
 // lists run on every processor together.
-Scan copied(const Scan& from) {
-  Scan to;
-  to.stats = from.stats;
-  to.graph.schema = from.graph.schema;
-  to.graph.generator = from.graph.generator;
-  to.graph.target = from.graph.target;
-  to.graph.nodes = room_for(from.graph.nodes);
-  to.graph.edges = room_for(from.graph.edges);
-  to.graph.unresolved = room_for(from.graph.unresolved);
-  to.graph.findings = room_for(from.graph.findings);
-  const Graph& g = from.graph;
+Graph copied(const Graph& g) {
+  Graph to;
+  to.schema = g.schema;
+  to.generator = g.generator;
+  to.target = g.target;
+  to.nodes = room_for(g.nodes);
+  to.edges = room_for(g.edges);
+  to.unresolved = room_for(g.unresolved);
+  to.findings = room_for(g.findings);
   parallel_slices(std::array{g.nodes.size(), g.edges.size(), g.unresolved.size(), g.findings.size()}, 1024,
                   [&](size_t list, size_t i) {
-                    if (list == 0) to.graph.nodes[i] = g.nodes[i];
-                    if (list == 1) to.graph.edges[i] = g.edges[i];
-                    if (list == 2) to.graph.unresolved[i] = g.unresolved[i];
-                    if (list == 3) to.graph.findings[i] = g.findings[i];
+                    if (list == 0) to.nodes[i] = g.nodes[i];
+                    if (list == 1) to.edges[i] = g.edges[i];
+                    if (list == 2) to.unresolved[i] = g.unresolved[i];
+                    if (list == 3) to.findings[i] = g.findings[i];
                   },
                   platform::default_parallelism());
   return to;
 }
 
+// How a scan hands its map to its caller.
+enum class Hand {
+  copy,   ///< the caller owns its map; the process keeps a copy (or nothing)
+  share,  ///< the caller shares the process's kept map, read-only
+};
+
+// A finished scan, its map in the form its caller asked for.
+struct Done {
+  std::optional<Graph> graph;
+  std::shared_ptr<const Graph> shared;
+  ScanStats stats;
+};
+
+Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, Hand hand);
+
 }  // namespace
 
-std::optional<Result<Scan>> reuse(ScanState& s, const std::string& key) {
-  std::optional<Scan> copy;
+std::optional<Result<SharedScan>> reuse(ScanState& s, const std::string& key) {
+  SharedScan kept;
   {
     LastScan& last = last_scan();
     std::lock_guard lock(last.mutex);
-    if (!last.scan || last.key != key) return std::nullopt;
-    copy = copied(*last.scan);
+    if (!last.graph || last.key != key) return std::nullopt;
+    kept = SharedScan{last.graph, last.stats};
     s.notes = last.notes;
   }
   for (const std::string& line : s.notes) print_line(line);
-  s.graph = std::move(copy->graph);
   // The stage reports a scan makes, in order, each on the finished map: observers see the steps
   // and are asked about cancellation as often as in a scan that runs its stages.
   static constexpr std::pair<std::string_view, uint64_t> STAGES[] = {
@@ -280,9 +298,9 @@ std::optional<Result<Scan>> reuse(ScanState& s, const std::string& key) {
   for (const auto& [label, step] : STAGES) {
     // A scan that runs its stages also asks once the parse is over.
     if (step == 5 && s.cancelled()) return std::unexpected(Error::cancelled());
-    if (auto r = s.stage_report(label, step); !r) return std::unexpected(r.error());
+    if (auto r = s.stage_report(label, step, *kept.graph); !r) return std::unexpected(r.error());
   }
-  return Scan{std::move(s.graph), copy->stats};
+  return kept;
 }
 
 Result<Scan> discover(const fs::path& target, Keep keep) {
@@ -290,6 +308,20 @@ Result<Scan> discover(const fs::path& target, Keep keep) {
 }
 
 Result<Scan> discover_observed(const fs::path& target, const Observer& observer, Keep keep) {
+  auto done = scan(target, observer, keep, Hand::copy);
+  if (!done) return std::unexpected(std::move(done.error()));
+  return Scan{std::move(*done->graph), done->stats};
+}
+
+Result<SharedScan> discover_shared(const fs::path& target, const Observer& observer) {
+  auto done = scan(target, observer, Keep::for_rescan, Hand::share);
+  if (!done) return std::unexpected(std::move(done.error()));
+  return SharedScan{std::move(done->shared), done->stats};
+}
+
+namespace {
+
+Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, Hand hand) {
   std::error_code ec;
   fs::path root = fs::canonical(target, ec);
   if (ec) {
@@ -310,7 +342,10 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer,
   s.timing = std::getenv("TIRAVELON_TIMING") != nullptr;
   s.keep = keep;
 
-  observer.progress(Progress{});
+  const auto report = [&](const Progress& p) {
+    if (observer.progress) observer.progress(p);
+  };
+  report(Progress{});
 
   for (const std::string& e : observer.exclude) {
     size_t a = e.find_first_not_of('/');
@@ -321,11 +356,11 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer,
   // A scan cancelled during the repository search, which lists every folder, stops there too.
   s.repos = find_repos(root, s.target_name, s.excluded, platform::real_file_system(), [&s] { return s.cancelled(); });
   if (s.cancelled()) return std::unexpected(Error::cancelled());
-  observer.progress(repo_report(s.repos, 0, 0));
+  report(repo_report(s.repos, 0, 0));
 
   WalkObserver walk_observer{
       .cancelled = [&s] { return s.cancelled(); },
-      .progress = [&](uint64_t files, uint64_t bytes) { observer.progress(repo_report(s.repos, files, bytes)); },
+      .progress = [&](uint64_t files, uint64_t bytes) { report(repo_report(s.repos, files, bytes)); },
       .excluded = s.excluded,
   };
   auto walked = walk_files(root, s.repos, walk_observer);
@@ -333,7 +368,7 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer,
   if (s.cancelled()) return std::unexpected(Error::cancelled());
   s.files = std::move(walked->records);
   s.bytes = walked->bytes;
-  observer.progress(repo_report(s.repos, s.files.size(), s.bytes));
+  report(repo_report(s.repos, s.files.size(), s.bytes));
   for (const std::string& m : walked->skipped) print_line(fmt::format("tiravelon: ignoré : {}\n", m));
 
   s.graph = Graph::make(s.target_name);
@@ -342,7 +377,15 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer,
   // The key of what the scan reads is only needed to keep the map, or to reuse one kept.
   const std::string key = keep == Keep::for_rescan || has_kept_scan() ? scan_key(s) : std::string();
   if (!key.empty()) {
-    if (std::optional<Result<Scan>> reused = reuse(s, key)) return std::move(*reused);
+    if (std::optional<Result<SharedScan>> reused = reuse(s, key)) {
+      if (!*reused) return std::unexpected(std::move(reused->error()));
+      Done done{.graph = std::nullopt, .shared = std::move((*reused)->graph), .stats = (*reused)->stats};
+      if (hand == Hand::copy) {
+        done.graph = copied(*done.shared);
+        done.shared.reset();
+      }
+      return done;
+    }
   }
 
   start_parse(s);
@@ -378,20 +421,44 @@ Result<Scan> discover_observed(const fs::path& target, const Observer& observer,
         break;
     }
   }
-  Scan done{std::move(s.graph), s.stats};
+  Done done{.graph = std::nullopt, .shared = nullptr, .stats = s.stats};
+  if (hand == Hand::share) {
+    done.shared = std::make_shared<const Graph>(std::move(s.graph));
+  } else {
+    done.graph = std::move(s.graph);
+  }
   // A process that keeps nothing ends soon after its scan: the system takes the state's memory
   // back at once, where freeing its texts, tables and parse results one by one takes a large
   // tree longer than anything the scan does after its sort. Every thread of the scan is done.
   if (keep == Keep::nothing) static_cast<void>(state.release());
   if (keep == Keep::for_rescan) {
+    // The map kept for a caller that shares it is the caller's own; another caller gets a copy.
+    std::shared_ptr<const Graph> kept =
+        done.shared ? done.shared : std::make_shared<const Graph>(copied(*done.graph));
     LastScan& last = last_scan();
     std::lock_guard lock(last.mutex);
     last.key = key;
-    last.scan = copied(done);
+    last.graph = std::move(kept);
+    last.stats = done.stats;
     last.notes = std::move(s.notes);
     s.time("carte gardée");
   }
   return done;
+}
+
+}  // namespace
+
+void forget_rescans() {
+  std::shared_ptr<const Graph> dropped;
+  {
+    LastScan& last = last_scan();
+    std::lock_guard lock(last.mutex);
+    dropped = std::move(last.graph);
+    last.key.clear();
+    last.notes.clear();
+  }
+  code::process_cache().clear();
+  forget_front_facts();
 }
 
 Progress snapshot(const Graph& graph, uint64_t step, uint64_t files, uint64_t bytes) {

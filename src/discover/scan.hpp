@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -41,6 +42,7 @@ struct Progress {
 /// What a scan reports to and asks of its caller. Both functions may be called from several
 /// threads at once and must be thread-safe.
 struct Observer {
+  /// Empty: nothing is reported, and no progress view is made.
   std::function<void(const Progress&)> progress;
   std::function<bool()> cancelled;
   std::vector<std::string> exclude;  ///< folders to leave out, relative to the target
@@ -76,6 +78,12 @@ struct Scan {
 /// (the copy costs a large tree a tenth of a second and its memory).
 enum class Keep { for_rescan, nothing };
 
+/// A finished scan whose map is shared read-only with the copy the process keeps for a rescan.
+struct SharedScan {
+  std::shared_ptr<const Graph> graph;
+  ScanStats stats;
+};
+
 /// Scans `target` with the silent observer.
 Result<Scan> discover(const std::filesystem::path& target, Keep keep = Keep::for_rescan);
 /// Scans `target`, reporting to and asking `observer`. Fails on a missing or non-folder target and
@@ -83,6 +91,15 @@ Result<Scan> discover(const std::filesystem::path& target, Keep keep = Keep::for
 /// unchanged target is not scanned again: the map the last kept scan made is copied.
 Result<Scan> discover_observed(const std::filesystem::path& target, const Observer& observer,
                                Keep keep = Keep::for_rescan);
+
+/// Scans `target` as `discover_observed` does with `Keep::for_rescan`, for a caller that never
+/// changes the map (the local server): the kept map is the one handed over, not a copy of it,
+/// and an unchanged target gives back that very map.
+Result<SharedScan> discover_shared(const std::filesystem::path& target, const Observer& observer);
+
+/// Drops what the process keeps for rescans (the last map and the parse results), so that the
+/// next scan starts cold.
+void forget_rescans();
 
 /// The compact view of a graph that a progress record carries (at most 60 groups).
 Progress snapshot(const Graph& graph, uint64_t step, uint64_t files, uint64_t bytes);

@@ -147,6 +147,8 @@ struct ScanState {
   void time(std::string_view label) const;
   /// Reports the end of a stage: timing line, cancellation test, progress view.
   Result<void> stage_report(std::string_view label, uint64_t step);
+  /// The same, with the progress view made of `map` (a map kept from an earlier scan).
+  Result<void> stage_report(std::string_view label, uint64_t step, const Graph& map);
 
   /// Repository node id of repository `repo`.
   std::string repo_node_id(uint64_t repo) const;
@@ -169,7 +171,7 @@ std::vector<endpoints::Input> text_inputs(const ScanState& s);
 /// The map of the last scan when it was made from exactly what `key` digests (see scan.cpp),
 /// reported to the observer as a finished scan (or the cancellation the observer asked for);
 /// nothing when the last scan was made from anything else.
-std::optional<Result<Scan>> reuse(ScanState& s, const std::string& key);
+std::optional<Result<SharedScan>> reuse(ScanState& s, const std::string& key);
 
 /// Starts the parse of every file record on its own thread (read-only on the records).
 void start_parse(ScanState& s);
@@ -198,6 +200,8 @@ void start_call_texts(ScanState& s);
 void start_call_sites(ScanState& s);
 /// Client calls and their matching to exposed interfaces.
 Result<void> stage_client_calls(ScanState& s);
+/// Drops the front-end facts the client-call stage keeps for the next scan that keeps its map.
+void forget_front_facts();
 
 /// Settles the development-proxy links that one proxy rule made to several back ends: of each
 /// rule's links, the one whose back end exposes an HTTP route under a proxied prefix stays (its

@@ -96,6 +96,40 @@ TEST(Scan, RescanReusesAnUnchangedMapAndSeesEveryChange) {
   EXPECT_EQ(added->stats.files, first->stats.files + 1);
 }
 
+// The servers rescan after every edit with what the last scan left (its map, the parse of every
+// unchanged file): the map must be the one a cold scan of the edited folder makes, byte for byte.
+TEST(Scan, AnEditRescanGivesTheMapOfAColdScan) {
+  TempDir dir("edit");
+  fs::copy(fs::path(TIRAVELON_SOURCE_DIR) / "examples" / "shop", dir.path / "shop", fs::copy_options::recursive);
+  const fs::path root = dir.path / "shop";
+  fs::remove_all(root / ".tiravelon");
+  const fs::path edited = root / "gateway" / "src" / "routes" / "orders.ts";
+  std::string original;
+  {
+    std::ifstream in(edited, std::ios::binary);
+    original.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_FALSE(original.empty());
+  forget_rescans();
+  auto first = discover_shared(root, Observer::silent());
+  ASSERT_TRUE(first) << first.error().display();
+  const std::string before = first->graph->to_json();
+
+  for (const std::string& text : {"// one line more\n" + original, "// another line\n" + original, original}) {
+    std::ofstream(edited, std::ios::binary | std::ios::trunc) << text;
+    auto rescanned = discover_shared(root, Observer::silent());
+    ASSERT_TRUE(rescanned) << rescanned.error().display();
+    const std::string warm = rescanned->graph->to_json();
+    forget_rescans();
+    auto cold = discover(root, Keep::nothing);
+    ASSERT_TRUE(cold) << cold.error().display();
+    EXPECT_EQ(warm, cold->graph.to_json());
+    EXPECT_EQ(warm == before, text == original);  // the file's hash is in the map's evidence
+    // A scan that keeps what it made, so that the next edit rescans over it as a server would.
+    ASSERT_TRUE(discover_shared(root, Observer::silent()));
+  }
+}
+
 TEST(Scan, CancellationAtEachPointEndsWithCancelled) {
   TempDir dir("cancel");
   dir.write("a.txt", "x");

@@ -1,6 +1,7 @@
 // Resolved flows merged into one flow edge per (file, target, edge type, rule), and units joined
 // by asynchronous calls when one publishes to a topic that another consumes.
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/ids.hpp"
 #include "discover/flows/link.hpp"
@@ -65,7 +66,7 @@ void Edges::emit(Graph& graph) {
   }
   pending_.clear();
 
-  std::optional<std::set<std::string>> existing;
+  std::optional<std::unordered_set<std::string>> existing;
   for (auto& [topic, sides] : topics_) {
     if (sides.publishers.empty() || sides.consumers.empty()) continue;
     std::map<std::pair<std::string, std::string>, std::vector<Evidence>> pairs;
@@ -80,6 +81,7 @@ void Edges::emit(Graph& graph) {
     if (pairs.empty()) continue;
     if (!existing) {
       existing.emplace();
+      existing->reserve(graph.edges.size());
       for (const Edge& e : graph.edges) existing->insert(e.id);
     }
     for (auto& [units, evidence] : pairs) {

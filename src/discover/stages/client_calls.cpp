@@ -5,13 +5,17 @@
 #include <array>
 #include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "core/i18n.hpp"
 #include "core/ids.hpp"
 #include "core/unicode.hpp"
 #include "discover/stages/client_calls.hpp"
 #include "discover/front/calls.hpp"
+#include "discover/clients/by_size.hpp"
 #include "discover/front/front.hpp"
 #include "discover/state.hpp"
 
@@ -77,6 +81,7 @@ class Positions {
 struct Target {
   const ExposedInterface* iface;
   std::optional<clients::RouteTemplate> route;  ///< for "http"
+  size_t unit = 0;  ///< the serving unit's place among the serving units
 };
 
 // Interfaces with their scores, and the single best of them (null when none or tied).
@@ -88,10 +93,13 @@ const ExposedInterface* pick(const Scored& scored) {
 }
 
 // What one calling unit may reach: itself and the units that depend on it, and the targets they
-// declare.
+// declare; and the same as one flag per unit that serves an interface (by `Target::unit`), which
+// the matching asks of every interface for every call.
 struct Reach {
   std::set<std::string> own;
   std::set<std::string> declared;
+  std::vector<char> own_unit;
+  std::vector<char> declared_unit;
 };
 
 class Placer {
@@ -103,9 +111,13 @@ class Placer {
       if (e.type == EdgeType::depends_on && e.target.starts_with("unit:")) dependents_[e.target].insert(e.source);
     }
     for (const auto& [key, unit] : s.units) unit_places_.emplace(s.graph.nodes[unit.node].id, &unit);
+    std::map<std::string_view, size_t> serving;
     for (const ExposedInterface& i : s.exposed) {
       Target t{&i, std::nullopt};
       if (i.protocol == "http") t.route.emplace(i.label);
+      auto [it, fresh] = serving.try_emplace(i.unit, serving_units_.size());
+      if (fresh) serving_units_.push_back(&i.unit);
+      t.unit = it->second;
       targets_.push_back(std::move(t));
     }
     for (size_t i = 0; i < s.files.size(); ++i) {
@@ -128,7 +140,8 @@ class Placer {
     if (service == s_.service_names.end()) return unresolved(call, std::string(NOWHERE));
     auto named = named_reach_.find({*unit, service->second});
     if (named == named_reach_.end()) {
-      Reach r{reach_of(*unit).own, {service->second}};
+      Reach r{reach_of(*unit).own, {service->second}, {}, {}};
+      set_flags(r);
       named = named_reach_.emplace(std::pair{*unit, service->second}, std::move(r)).first;
     }
     place_within(call, *unit, named->second);
@@ -204,7 +217,18 @@ class Placer {
     for (const std::string& u : r.own) {
       if (auto d = declared_.find(u); d != declared_.end()) r.declared.insert(d->second.begin(), d->second.end());
     }
+    set_flags(r);
     return reach_.emplace(unit, std::move(r)).first->second;
+  }
+
+  // Decides the flags of `r` from its sets, once per reach.
+  void set_flags(Reach& r) const {
+    r.own_unit.resize(serving_units_.size());
+    r.declared_unit.resize(serving_units_.size());
+    for (size_t k = 0; k < serving_units_.size(); ++k) {
+      r.own_unit[k] = r.own.contains(*serving_units_[k]);
+      r.declared_unit[k] = r.declared.contains(*serving_units_[k]);
+    }
   }
 
   // The score of `call` against `t`, or nothing when it does not reach it.
@@ -220,15 +244,15 @@ class Placer {
   void collect(const clients::Call& call, const clients::CallLabel& label, const Reach& reach, bool declared_only,
                Scored& out) const {
     for (const Target& t : targets_) {
-      if (reach.own.contains(t.iface->unit)) continue;
-      if (declared_only && !reach.declared.contains(t.iface->unit)) continue;
+      if (reach.own_unit[t.unit]) continue;
+      if (declared_only && !reach.declared_unit[t.unit]) continue;
       if (auto sc = score(call, label, t)) out.emplace_back(*sc, t.iface);
     }
   }
 
   bool own_unit_matches(const clients::Call& call, const clients::CallLabel& label, const Reach& reach) const {
     for (const Target& t : targets_) {
-      if (reach.own.contains(t.iface->unit) && score(call, label, t)) return true;
+      if (reach.own_unit[t.unit] && score(call, label, t)) return true;
     }
     return false;
   }
@@ -353,6 +377,7 @@ class Placer {
   std::map<std::string, std::set<std::string>> dependents_;
   std::map<std::string, const Unit*> unit_places_;
   std::vector<Target> targets_;
+  std::vector<const std::string*> serving_units_;  ///< the units that serve an interface
   std::vector<size_t> file_of_source_;
   std::vector<std::vector<clients::RouteTemplate>> gateway_patterns_;
   std::map<std::string, Reach> reach_;
@@ -417,7 +442,76 @@ std::vector<clients::Call> front_calls(const ScanState& s, std::span<const endpo
   return front_site_calls(std::span<const front::Site>(sites), inputs);
 }
 
+// The front-end facts of the files of the last scan that keeps its map, by path and content: a
+// file's facts (its blanked text among them) depend on its path and text alone, so the rescan
+// after an edit makes those of the changed files only. Holds exactly the entries of the last
+// such scan, so it never grows past one tree's.
+struct FactsCache {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<const front::FileInfo>> entries;
+};
+
+// Never destroyed, as the parse cache.
+FactsCache& facts_cache() {
+  static FactsCache* const CACHE = new FactsCache;
+  return *CACHE;
+}
+
+std::string facts_key(const FileRecord& f) { return std::to_string(f.path.size()) + ':' + f.path + f.hash; }
+
+// The blanked texts and the front-end facts of the files that take part, as `blanked_sources` and
+// `site_facts` make them; with `keep`, taken from the cache where it holds them, and left there.
+void front_facts(std::span<const endpoints::Input> inputs, std::span<const FileRecord> files, bool keep,
+                 std::vector<std::string>& blanked, front::Infos& facts) {
+  if (!keep) {
+    blanked = front::blanked_sources(inputs);
+    facts = front::site_facts(inputs, std::span<const std::string>(blanked));
+    return;
+  }
+  constexpr size_t NONE = SIZE_MAX;
+  std::vector<size_t> slot(inputs.size(), NONE);  // file index → its place among `keys`
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (!front::takes_part(inputs[i].path)) continue;
+    slot[i] = keys.size();
+    keys.push_back(facts_key(files[i]));
+  }
+  std::vector<std::shared_ptr<const front::FileInfo>> found(keys.size());
+  FactsCache& cache = facts_cache();
+  {
+    std::lock_guard lock(cache.mutex);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (auto it = cache.entries.find(keys[k]); it != cache.entries.end()) found[k] = it->second;
+    }
+  }
+  blanked.assign(inputs.size(), std::string());
+  facts.assign(inputs.size(), std::nullopt);
+  clients::parallel_by_size(inputs, [&](size_t i) {
+    const size_t k = slot[i];
+    if (k == NONE) return;
+    if (!found[k]) {
+      blanked[i] = front::blanked_script(inputs[i].path, inputs[i].text);
+      found[k] = std::make_shared<const front::FileInfo>(front::file_facts(blanked[i]));
+    } else {
+      blanked[i] = found[k]->text;
+    }
+    facts[i] = *found[k];
+  });
+  std::unordered_map<std::string, std::shared_ptr<const front::FileInfo>> next;
+  next.reserve(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) next.emplace(std::move(keys[k]), std::move(found[k]));
+  std::lock_guard lock(cache.mutex);
+  std::swap(cache.entries, next);
+  // The entries of the scan before are freed as `next` goes, after the lock.
+}
+
 }  // namespace
+
+void forget_front_facts() {
+  std::unordered_map<std::string, std::shared_ptr<const front::FileInfo>> dropped;
+  std::lock_guard lock(facts_cache().mutex);
+  std::swap(facts_cache().entries, dropped);
+}
 
 // What the stage reads of the texts, in jobs of their own: the comment-blanked JavaScript and the
 // facts of front-end sources, then at once the calls of server-side code (from the same blanked
@@ -444,10 +538,11 @@ void start_call_texts(ScanState& s) {
   auto texts = std::make_shared<CallTexts>();
   texts->inputs = text_inputs(s);
   CallTexts* t = texts.get();
-  t->facts = std::async(std::launch::async, [t] {
+  t->facts = std::async(std::launch::async, [t, files = std::span<const FileRecord>(s.files),
+                                             keep = s.keep == Keep::for_rescan] {
     // Both readers of JavaScript text read it with its comments blanked: blanked once, for both.
-    t->blanked = front::blanked_sources(t->inputs);
-    front::Infos facts = front::site_facts(t->inputs, std::span<const std::string>(t->blanked));
+    front::Infos facts;
+    front_facts(t->inputs, files, keep, t->blanked, facts);
     // Beside the call sites, which wait for the facts only.
     t->server = std::async(std::launch::async, [t] {
       return clients::extract(t->inputs, endpoints::protos(t->inputs), t->blanked);

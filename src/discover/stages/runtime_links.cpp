@@ -1,6 +1,8 @@
 // What each unit runs and whom it talks to at run time: the service extraction reads the loaded
 // files and the units, and its records become edges, nodes and unresolved items one for one.
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "core/ids.hpp"
 #include "core/text.hpp"
@@ -26,6 +28,20 @@ Result<void> stage_runtime_links(ScanState& s) {
     file_of.push_back(i);
   }
 
+  // The named .NET projects of each folder, in manifest order, and the folders whose Maven
+  // manifest makes a configuration server, gathered once for every unit.
+  std::map<std::pair<uint64_t, std::string_view>, std::vector<std::string>> projects;
+  std::set<std::pair<uint64_t, std::string_view>> config_servers;
+  for (const ManifestRecord& m : s.manifests) {
+    const FileRecord& f = s.files[m.file];
+    if (m.manifest.ecosystem == "nuget" && m.manifest.name) projects[{f.repo, parent_dir(f.path)}].push_back(*m.manifest.name);
+    if (m.manifest.ecosystem == "maven" &&
+        std::any_of(m.manifest.deps.begin(), m.manifest.deps.end(), [](const manifests::Dep& d) {
+          return d.name == CONFIG_SERVER || d.name.ends_with(":" + std::string(CONFIG_SERVER));
+        })) {
+      config_servers.insert({f.repo, parent_dir(f.path)});
+    }
+  }
   std::vector<services::UnitInfo> units;
   units.reserve(s.units.size());
   for (const auto& [key, unit] : s.units) {
@@ -34,17 +50,8 @@ Result<void> stage_runtime_links(ScanState& s) {
                             .projects = {},
                             .repo = unit.repo,
                             .dockerfile = s.dockerfile_dirs.contains(key),
-                            .config_server = false};
-    for (const ManifestRecord& m : s.manifests) {
-      const FileRecord& f = s.files[m.file];
-      if (f.repo != unit.repo || parent_dir(f.path) != unit.dir) continue;
-      if (m.manifest.ecosystem == "nuget" && m.manifest.name) info.projects.push_back(*m.manifest.name);
-      if (m.manifest.ecosystem == "maven") {
-        info.config_server |= std::any_of(m.manifest.deps.begin(), m.manifest.deps.end(), [](const manifests::Dep& d) {
-          return d.name == CONFIG_SERVER || d.name.ends_with(":" + std::string(CONFIG_SERVER));
-        });
-      }
-    }
+                            .config_server = config_servers.contains({unit.repo, unit.dir})};
+    if (auto in_dir = projects.find({unit.repo, unit.dir}); in_dir != projects.end()) info.projects = in_dir->second;
     units.push_back(std::move(info));
   }
 

@@ -151,11 +151,10 @@ void stage_units(ScanState& s) {
 std::pair<Attrs, std::string> unit_attributes(const ScanState& s, const Unit& u, std::span<const size_t> direct) {
   Attrs a;
 
-  std::set<std::string> ecos;
-  for (const ManifestRecord& m : s.manifests) {
-    const FileRecord& f = s.files[m.file];
-    if (m.manifest.is_project && f.repo == u.repo && parent_dir(f.path) == u.dir) ecos.insert(std::string(m.manifest.ecosystem));
-  }
+  // The ecosystems of the project manifests in the unit's own folder.
+  static const std::set<std::string> NONE;
+  auto in_dir = s.ecosystems_by_dir.find({u.repo, u.dir});
+  const std::set<std::string>& ecos = in_dir == s.ecosystems_by_dir.end() ? NONE : in_dir->second;
   a["ecosystems"] = nlohmann::json(std::vector<std::string>(ecos.begin(), ecos.end()));
   a["path"] = u.dir.empty() ? "." : u.dir;
   if (s.dockerfile_dirs.contains({u.repo, u.dir})) a["containerized"] = true;

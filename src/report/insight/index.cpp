@@ -62,6 +62,31 @@ Ix::Ix(std::span<const Node> nodes) {
     if (n.type == NodeType::unit) ++counts[base_name(n.id)];
   }
   base_counts = std::move(counts);
+
+  // Units of one base name under one parent: their names take the unit's path, not the repository.
+  std::vector<std::string> bases;
+  bases.reserve(units_.size());
+  std::map<std::pair<std::optional<std::string_view>, std::string_view>, uint64_t> same_parent;
+  for (const Node* u : units_) bases.push_back(base_name(u->id));
+  for (size_t i = 0; i < units_.size(); ++i) {
+    const auto& parent = units_[i]->parent;
+    ++same_parent[{parent ? std::optional<std::string_view>(*parent) : std::nullopt, bases[i]}];
+  }
+  unit_names_.reserve(units_.size());
+  for (size_t i = 0; i < units_.size(); ++i) {
+    const Node* n = units_[i];
+    std::string& base = bases[i];
+    auto count = base_counts.find(base);
+    std::string shown;
+    if (count == base_counts.end() || count->second < 2) {
+      shown = base;
+    } else if (same_parent[{n->parent ? std::optional<std::string_view>(*n->parent) : std::nullopt, base}] > 1) {
+      shown = fmt::format("{} ({})", base, text_attr(n, "path").value_or("."));
+    } else {
+      shown = fmt::format("{} ({})", base, n->parent ? repo_name(*n->parent) : std::string_view{});
+    }
+    unit_names_.emplace(n->id, std::move(shown));
+  }
 }
 
 const Node* Ix::node(std::string_view id) const {
@@ -97,17 +122,8 @@ std::string Ix::base_name(std::string_view id) const {
 }
 
 std::string Ix::name(std::string_view id) const {
-  std::string base = base_name(id);
-  const Node* n = node(id);
-  if (n == nullptr || n->type != NodeType::unit) return base;
-  auto count = base_counts.find(base);
-  if (count == base_counts.end() || count->second < 2) return base;
-  uint64_t same_repo = 0;
-  for (const Node* u : units_) {
-    if (u->parent == n->parent && base_name(u->id) == base) ++same_repo;
-  }
-  if (same_repo > 1) return fmt::format("{} ({})", base, text_attr(n, "path").value_or("."));
-  return fmt::format("{} ({})", base, n->parent ? repo_name(*n->parent) : std::string_view{});
+  if (auto it = unit_names_.find(id); it != unit_names_.end()) return it->second;
+  return base_name(id);
 }
 
 std::optional<std::string_view> Ix::unit_of(std::string_view id) const {

@@ -50,6 +50,9 @@ struct Ix {
   // every comparison of an ordered search long, and a report looks up both ends of every link.
   std::unordered_map<std::string_view, const Node*> node_lookup_;
   std::unordered_map<std::string_view, std::string_view> unit_lookup_;
+  // The display name of every unit of `units_`, decided once: whether a base name needs the
+  // repository or the path depends on every other unit, and reports name units many times over.
+  std::unordered_map<std::string_view, std::string> unit_names_;
 };
 
 }  // namespace tiravelon::insight

@@ -18,13 +18,12 @@ void set_lang(const Handle& state, Lang lang) {
   auto guard = state->lock();
   guard->answers.clear();
   if (!guard->ready) return;
-  // The reading guide is rebuilt under the lock so that no request sees the new version with
-  // the old guide; a failed rendering keeps the old guide.
-  if (auto analysis = analysis_of(*guard->map)) {
-    guard->analysis_json = std::move(*analysis);
-    ++guard->graph_version;
-    guard.notify_all();
-  }
+  // The guide is replaced under the lock, so that no request sees the new version with the old
+  // guide; the new one is made in the new language when first asked for.
+  guard->analysis = analysis_soon(guard->map);
+  make_analysis_soon(*guard);
+  ++guard->graph_version;
+  guard.notify_all();
   std::filesystem::path folder = guard->target;
   uint64_t generation = guard->generation;
   guard.unlock();

@@ -9,8 +9,8 @@ namespace tiravelon::serve {
 
 void refresh(const Handle& state, const std::filesystem::path& folder, const std::vector<std::string>& exclusions,
              uint64_t generation, const std::string& reason) {
+  // No progress function: a silent refresh makes no progress views of the map.
   discover::Observer observer;
-  observer.progress = [](const discover::Progress&) {};
   observer.cancelled = [&state, generation] { return state->lock()->generation != generation; };
   observer.exclude = exclusions;
   observer.live = false;

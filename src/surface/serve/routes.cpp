@@ -58,8 +58,10 @@ Result<void> get_graph(Call& c) {
 }
 
 Result<void> get_insights(Call& c) {
-  Text json = c.state->lock()->analysis_json;
-  return json_answer(c, *json);
+  std::shared_ptr<Analysis> analysis = c.state->lock()->analysis;
+  const Result<Text>& json = analysis->get();
+  if (!json) return error_answer(c, error_text(json.error()));
+  return json_answer(c, **json);
 }
 
 Result<void> get_log(Call& c) {

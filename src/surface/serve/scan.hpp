@@ -18,7 +18,7 @@ namespace tiravelon::serve {
 struct LoadedMap {
   std::string summary;  ///< one line in the interface language; empty for a reopened map
   Text graph_json;
-  Text analysis_json;
+  std::shared_ptr<Analysis> analysis;  ///< made when first asked for
   std::map<std::string, std::filesystem::path> repos;
   std::shared_ptr<const Graph> map;
 };
@@ -37,14 +37,22 @@ std::string summary(const discover::ScanStats& stats);
 /// cancellation error. Changes no shared state.
 Result<Rescanned> rescan_observed(const std::filesystem::path& folder, const discover::Observer& observer);
 
-/// The texts of a finished map: the reading guide of today's UTC date and the repository folders.
+/// The texts of a finished map: the repository folders, and the reading guide of today's UTC
+/// date, made when first asked for.
 Result<LoadedMap> scan_of(const std::filesystem::path& folder, Graph map, Text graph_json, std::string summary);
+/// The same for a map shared read-only.
+Result<LoadedMap> scan_of(const std::filesystem::path& folder, std::shared_ptr<const Graph> map, Text graph_json,
+                          std::string summary);
 
-/// The reading guide of `map` on today's UTC date as compact JSON.
-Result<Text> analysis_of(const Graph& map);
+/// The reading guide of `map` on `today` as compact JSON.
+Result<Text> analysis_of(const Graph& map, const std::string& today);
 
-/// Makes `loaded` the state's current map (repository folders, graph JSON, reading guide, map);
-/// answers computed from an earlier map no longer count. The caller holds the lock.
+/// The reading guide of `map` on today's UTC date, made when first asked for.
+std::shared_ptr<Analysis> analysis_soon(std::shared_ptr<const Graph> map);
+
+/// Makes `loaded` the state's current map (repository folders, graph JSON, reading guide, map)
+/// and starts making its guide in the background; answers computed from an earlier map no
+/// longer count. The caller holds the lock.
 void install(State& state, LoadedMap loaded);
 
 }  // namespace tiravelon::serve

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -30,10 +32,36 @@ Handle make_state() {
   auto guard = shared->lock();
   auto empty = std::make_shared<const Graph>(Graph::make(""));
   guard->graph_json = text(empty->to_compact_json());
-  guard->analysis_json = text("null");
+  guard->analysis = Analysis::made(text("null"));
   guard->map = std::move(empty);
   guard.unlock();
   return shared;
+}
+
+std::shared_ptr<Analysis> Analysis::made(Text json) {
+  auto analysis = std::make_shared<Analysis>(nullptr);
+  analysis->result_ = std::move(json);
+  return analysis;
+}
+
+const Result<Text>& Analysis::get() {
+  std::lock_guard lock(mutex_);
+  if (!result_) {
+    result_ = make_();
+    make_ = nullptr;  // what it read (the map) is no longer held for it
+  }
+  return *result_;
+}
+
+void make_analysis_soon(const State& state) {
+  std::weak_ptr<Analysis> soon = state.analysis;
+  try {
+    std::thread([soon] {
+      if (auto analysis = soon.lock()) analysis->get();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the first page that asks makes it.
+  }
 }
 
 Slot::Slot(std::atomic<size_t>& counter, size_t limit) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -45,6 +46,29 @@ struct PreviewFrame {
   Text json;
 };
 
+/// The reading guide of one map, made once: by the first page that asks for it, or by the
+/// thread that makes it in the background once the map is served, whichever comes first. A map
+/// is served without waiting for its guide, which on a map of many units costs as much as the
+/// scan, and a rescan that finds the same map never makes one.
+class Analysis {
+ public:
+  /// Makes the guide's compact JSON, or says why it cannot.
+  using Make = std::function<Result<Text>()>;
+  /// A guide that `make` will make when first asked for.
+  explicit Analysis(Make make) : make_(std::move(make)) {}
+  /// A guide already made.
+  static std::shared_ptr<Analysis> made(Text json);
+
+  /// The guide; the first caller makes it while the others wait for it. Never called with the
+  /// state's lock held.
+  const Result<Text>& get();
+
+ private:
+  std::mutex mutex_;
+  Make make_;
+  std::optional<Result<Text>> result_;
+};
+
 /// A computed answer kept for reuse while the map it was made from is current.
 struct CachedAnswer {
   uint64_t graph_version = 0;
@@ -66,7 +90,7 @@ struct State {
   std::deque<PreviewFrame> previews;                 ///< oldest first
   std::optional<std::string> last_error;
   Text graph_json;     ///< the loaded map as GET /api/graph sends it
-  Text analysis_json;  ///< its reading guide, "null" before any map
+  std::shared_ptr<Analysis> analysis;  ///< its reading guide, "null" before any map
   std::shared_ptr<const Graph> map;
   uint64_t graph_version = 1;
   std::map<std::string, std::filesystem::path> repos;  ///< repository node id to folder
@@ -203,6 +227,11 @@ void emit(const Handle& state, std::string_view kind, std::string_view message);
 /// Pushes a preview frame numbered one above the latest, keeps the 12 newest and wakes every
 /// waiter; the caller holds the lock through `guard`.
 void push_preview(const Shared::Guard& guard, uint64_t step, Text json);
+
+/// Starts making the guide of the loaded map on a thread of its own, unless a page has asked for
+/// it first; a guide whose map has been replaced meanwhile is never made. The caller holds the
+/// lock.
+void make_analysis_soon(const State& state);
 
 /// The cached answer under `key` when it was computed from the map now loaded, at the current
 /// graph version; null otherwise.

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../../support.hpp"
+#include "report/insight/insights.hpp"
+#include "surface/serve/scan.hpp"
 #include "client.hpp"
 
 namespace tiravelon::serve {
@@ -58,6 +60,11 @@ TEST(ServeCommand, SampleFolderIsServed) {
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0]["message"], "Quendril 0.1.0-beta.1 démarré");
   EXPECT_TRUE(log[1]["message"].get<std::string>().starts_with("Analyse initiale : ")) << log[1];
+  // The reading guide is made after the map is served, but it is the guide of that map.
+  auto guide = testing::exchange(ready_port, "GET /api/insights HTTP/1.1\r\n" + host);
+  EXPECT_EQ(guide.status, 200);
+  std::shared_ptr<const Graph> map = server->state->lock()->map;
+  EXPECT_EQ(guide.body, **analysis_of(*map, insight::today()));
   auto repos = testing::exchange(ready_port, "GET /api/repos HTTP/1.1\r\n" + host);
   EXPECT_EQ(repos.status, 200);
   EXPECT_NE(repos.body, "[]");

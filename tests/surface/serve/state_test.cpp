@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "surface/serve/lang.hpp"
 #include "surface/serve/scan.hpp"
@@ -21,10 +23,24 @@ TEST(State, FreshStateHoldsTheEmptyMap) {
   auto guard = state->lock();
   EXPECT_FALSE(guard->ready);
   EXPECT_EQ(*guard->graph_json, Graph::make("").to_compact_json());
-  EXPECT_EQ(*guard->analysis_json, "null");
+  EXPECT_EQ(**guard->analysis->get(), "null");
   EXPECT_EQ(guard->graph_version, 1u);
   EXPECT_EQ(guard->first_preview, 1u);
   EXPECT_EQ(guard->latest_preview, 0u);
+}
+
+// The guide is made once, by whichever asks first; the others wait for that one.
+TEST(State, AnAnalysisIsMadeOnceForAllWhoAsk) {
+  std::atomic<int> made{0};
+  auto analysis = std::make_shared<Analysis>([&made] {
+    ++made;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Result<Text>(text("{}"));
+  });
+  std::vector<std::thread> askers;
+  for (int i = 0; i < 4; ++i) askers.emplace_back([&] { EXPECT_EQ(**analysis->get(), "{}"); });
+  for (std::thread& t : askers) t.join();
+  EXPECT_EQ(made.load(), 1);
 }
 
 TEST(State, LogKeepsTheNewestTwoHundred) {
@@ -172,7 +188,7 @@ TEST(SetLang, WithoutAMapOnlyTheLanguageAndTheCacheChange) {
   auto guard = state->lock();
   EXPECT_TRUE(guard->answers.empty());
   EXPECT_EQ(guard->graph_version, 1u);
-  EXPECT_EQ(*guard->analysis_json, "null");
+  EXPECT_EQ(**guard->analysis->get(), "null");
   guard.unlock();
   tiravelon::set_lang(Lang::fr);
 }
