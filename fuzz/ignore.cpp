@@ -30,7 +30,7 @@ std::string walker_path(std::string_view raw) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   using namespace tiravelon::platform;
   if (size == 0) return 0;
   const bool is_dir = (data[0] & 1) != 0;
