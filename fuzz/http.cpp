@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <variant>
 
 #include "core/i18n.hpp"
@@ -22,18 +23,19 @@
 
 int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   using namespace tiravelon;
-  // The whole input must fit the socket pair's buffer, since it is written before it is read.
-  if (size > 64 * 1024) return 0;
   int fds[2];
   fuzz::check(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0, "no socket pair");
   platform::Connection reader(fds[0]);
   platform::Connection writer(fds[1]);
-  int buffer = 256 * 1024;
-  ::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-  fuzz::check(writer.write(fuzz::text_of(data, size)).has_value(), "the request was not written");
-  ::shutdown(fds[1], SHUT_WR);
-
+  // The client writes while the server reads, so that an input of any size gets through.
+  std::thread client([&] {
+    (void)writer.write(fuzz::text_of(data, size));
+    ::shutdown(fds[1], SHUT_WR);
+  });
   serve::Incoming in = serve::parse_request(reader);
+  // A refusal leaves bytes unread: the client's write then fails rather than wait for room.
+  ::shutdown(fds[0], SHUT_RD);
+  client.join();
   if (const auto* request = std::get_if<serve::Request>(&in)) {
     fuzz::check(request->body.size() <= serve::MAX_BODY, "a body above the cap");
     fuzz::check(request->body.size() <= size, "more body than bytes sent");
