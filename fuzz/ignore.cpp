@@ -37,7 +37,8 @@ int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   const bool pathname = (data[0] & 2) != 0;
   const auto [text, raw_path] = tiravelon::fuzz::split_at_nul(tiravelon::fuzz::text_of(data + 1, size - 1));
   const std::string path = walker_path(raw_path);
-  if (path.empty()) return 0;
+  // The walker opens folders by their whole path, which the system keeps under 4096 bytes.
+  if (path.empty() || path.size() >= 4096) return 0;
 
   const IgnoreFile file = IgnoreFile::parse(text);
   (void)file.match(path, is_dir);
