@@ -7,7 +7,7 @@
 #include "discover/front/front.hpp"
 #include "input.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   using namespace tiravelon;
   if (size == 0) return 0;
   const auto family = static_cast<endpoints::Family>(data[0] % 5);

@@ -8,7 +8,7 @@
 #include "report/verify/verify.hpp"
 #include "input.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   using namespace tiravelon;
   const auto guide = verify::read_guide(fuzz::text_of(data, size));
   if (!guide) return 0;

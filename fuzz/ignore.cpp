@@ -30,14 +30,15 @@ std::string walker_path(std::string_view raw) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   using namespace tiravelon::platform;
   if (size == 0) return 0;
   const bool is_dir = (data[0] & 1) != 0;
   const bool pathname = (data[0] & 2) != 0;
   const auto [text, raw_path] = tiravelon::fuzz::split_at_nul(tiravelon::fuzz::text_of(data + 1, size - 1));
   const std::string path = walker_path(raw_path);
-  if (path.empty()) return 0;
+  // The walker opens folders by their whole path, which the system keeps under 4096 bytes.
+  if (path.empty() || path.size() >= 4096) return 0;
 
   const IgnoreFile file = IgnoreFile::parse(text);
   (void)file.match(path, is_dir);

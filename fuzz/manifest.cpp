@@ -21,7 +21,7 @@ void check_positions(const std::vector<tiravelon::manifests::Dep>& deps, size_t 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   const std::string_view text = tiravelon::fuzz::text_of(data, size);
   const auto manifest = tiravelon::manifests::parse(MANIFEST_FILE, text);
   if (!manifest) return 0;

@@ -9,7 +9,7 @@
 #include "core/map_file.hpp"
 #include "input.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   using namespace tiravelon;
   const auto graph = read_graph(fuzz::text_of(data, size));
   if (!graph) return 0;

@@ -9,7 +9,7 @@
 #include "surface/mcp/mcp.hpp"
 #include "input.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   using namespace tiravelon;
   const std::string input(fuzz::text_of(data, size));
   std::istringstream in(input);

@@ -8,7 +8,7 @@
 #include "discover/code/specs.hpp"
 #include "input.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   using namespace tiravelon::code;
   if (size == 0) return 0;
   // Parsers live on, as they do on a parse worker.

@@ -8,7 +8,7 @@
 #include "discover/manifests/toml_text.hpp"
 #include "input.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   using namespace tiravelon::manifests;
   const auto text = tiravelon::fuzz::text_of(data, size);
   const auto root = parse_toml(text);

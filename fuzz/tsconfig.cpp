@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 4> PATHS = {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   using namespace tiravelon::code;
   std::string_view rest = tiravelon::fuzz::text_of(data, size);
   std::vector<Input> files;

@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 5> ATTRIBUTES = {"Include", "Version", "i
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   using namespace tiravelon::manifests;
   if (size == 0) return 0;
   const std::string_view element = ELEMENTS[data[0] % ELEMENTS.size()];

@@ -7,7 +7,7 @@
 #include "discover/yaml/yaml.hpp"
 #include "input.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
   const auto text = tiravelon::fuzz::text_of(data, size);
   (void)tiravelon::yaml::parse(text);
   (void)tiravelon::yaml::top_value(text, "name");

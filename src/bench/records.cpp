@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/bench.hpp"
+#include "core/json_read.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "platform/filesystem.hpp"
@@ -92,13 +93,8 @@ class TreeBuilder {
   bool start_array(size_t) { return open(Value::Kind::array); }
   bool end_array() { return close(); }
   bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
-    std::string_view what = e.what();
-    // "[json.exception.parse_error.101] parse error at line 1, column 2: …" without the tag.
-    if (what.starts_with('[')) {
-      const size_t close = what.find("] ");
-      if (close != std::string_view::npos) what.remove_prefix(close + 2);
-    }
-    error_ = std::string(what);
+    // "parse error at line 1, column 2: …", or "number overflow parsing '1e400'".
+    error_ = json_fault_text(e);
     return false;
   }
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/json_read.hpp"
 #include "report/verify/verify.hpp"
 
 namespace tiravelon::verify {
@@ -240,10 +241,8 @@ class Reader : public nlohmann::json_sax<nlohmann::json> {
   }
 
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
-    std::string_view what = ex.what();
-    if (auto close = what.find("] "); what.starts_with("[json.exception.") && close != std::string_view::npos) {
-      what.remove_prefix(close + 2);
-    }
+    const std::string fault = json_fault_text(ex);
+    std::string_view what = fault;
     if (what.starts_with("parse error")) {
       if (auto colon = what.find(": "); colon != std::string_view::npos) what.remove_prefix(colon + 2);
     }

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "surface/app/data.hpp"
-#include "surface/app/strict_json.hpp"
 #include "surface/serve/session.hpp"
+#include "core/json_read.hpp"
 #include "platform/known_folders.hpp"
 
 namespace tiravelon::app {
@@ -80,7 +80,7 @@ std::string header_line(const CacheHeader& header) {
 }
 
 std::optional<CacheHeader> read_header(std::string_view line) {
-  auto value = parse_strict(line);
+  auto value = read_json(line, RepeatedKeys::refused);
   if (!value) return std::nullopt;
   const json *revision, *path, *exclude, *at;
   if (value->is_object()) {

@@ -7,6 +7,7 @@
 
 #include "surface/app/folders.hpp"
 #include "surface/serve/session.hpp"
+#include "core/json_read.hpp"
 #include "platform/atomic_write.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/known_folders.hpp"
@@ -46,9 +47,9 @@ std::vector<Recent> read_recents(const std::filesystem::path& dir) {
   std::vector<Recent> out;
   auto text = read_text(dir / RECENTS);
   if (!text) return out;
-  json list = json::parse(*text, nullptr, false);
-  if (!list.is_array()) return out;
-  for (const json& item : list) {
+  auto list = read_json(*text);
+  if (!list || !list->is_array()) return out;
+  for (const json& item : *list) {
     auto r = recent_from(item);
     std::error_code ec;
     if (r && std::filesystem::is_directory(r->path, ec)) out.push_back(std::move(*r));
@@ -66,9 +67,9 @@ std::map<std::string, std::vector<std::string>> read_scopes(const std::filesyste
   std::map<std::string, std::vector<std::string>> out;
   auto text = read_text(dir / SCOPES);
   if (!text) return out;
-  json all = json::parse(*text, nullptr, false);
-  if (!all.is_object()) return out;
-  for (const auto& [key, value] : all.items()) {
+  auto all = read_json(*text);
+  if (!all || !all->is_object()) return out;
+  for (const auto& [key, value] : all->items()) {
     if (!value.is_array()) continue;
     std::vector<std::string> entries;
     bool ok = true;

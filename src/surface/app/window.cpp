@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "surface/app/data.hpp"
-#include "surface/app/strict_json.hpp"
 #include "surface/serve/lang.hpp"
 #include "surface/serve/session.hpp"
 #include "surface/serve/state.hpp"
 #include "core/i18n.hpp"
+#include "core/json_read.hpp"
 #include "platform/browser.hpp"
 #include "platform/process.hpp"
 #include "platform/known_folders.hpp"
@@ -107,7 +107,7 @@ Result<void> open_window(std::string_view address) {
 }
 
 std::optional<Dropped> read_dropped(std::string_view body) {
-  auto value = parse_strict(body);
+  auto value = read_json(body, RepeatedKeys::refused);
   if (!value) return std::nullopt;
   const json *name, *entries;
   if (value->is_object()) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "surface/mcp/mcp.hpp"
+#include "core/json_read.hpp"
 #include "core/unicode.hpp"
 #include "platform/system.hpp"
 
@@ -140,15 +141,6 @@ bool too_deep(std::string_view text) {
   return false;
 }
 
-/// The reader's description of a fault, without its "[json.exception…] " tag.
-std::string description(const Json::parse_error& e) {
-  std::string_view what = e.what();
-  if (what.starts_with('[')) {
-    if (size_t end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
-  }
-  return std::string(what);
-}
-
 /// The answer to one line of input (its line feed and carriage return removed), or nothing.
 std::optional<Json> answer_line(const Line& line, const std::filesystem::path& target) {
   auto parse_error = [](std::string_view why) {
@@ -161,13 +153,9 @@ std::optional<Json> answer_line(const Line& line, const std::filesystem::path& t
   if (!unicode::is_valid_utf8(text)) return parse_error("la ligne n'est pas de l'UTF-8 valide");
   if (unicode::trim(text).empty()) return std::nullopt;
   if (too_deep(text)) return parse_error(fmt::format("plus de {} niveaux d'imbrication", MAX_DEPTH));
-  Json message;
-  try {
-    message = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    return parse_error(description(e));
-  }
-  return handle(message, target);
+  auto message = read_json(text);
+  if (!message) return parse_error(message.error().message());
+  return handle(*message, target);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_read.hpp"
 #include "core/map_file.hpp"
 #include "platform/atomic_write.hpp"
 #include "platform/filesystem.hpp"
@@ -63,9 +64,9 @@ std::string read_triage(const std::filesystem::path& target) {
 
 Result<void> save_triage(const std::filesystem::path& target, std::string_view body) {
   // The reader refuses duplicate keys nowhere: of a repeated key, the last value counts.
-  nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) return fail("lot de décisions illisible : JSON invalide");
-  auto batch = decisions_of(parsed);
+  auto parsed = read_json(body);
+  if (!parsed) return fail("lot de décisions illisible : JSON invalide");
+  auto batch = decisions_of(*parsed);
   if (!batch) return fail("lot de décisions illisible : un objet de textes est attendu");
   for (const auto& [key, value] : *batch) {
     if (value != "a-corriger" && value != "accepte" && value != "faux-positif" && !value.empty()) {
@@ -87,7 +88,9 @@ Result<void> save_triage(const std::filesystem::path& target, std::string_view b
   Decisions stored;
   auto old = platform::real_file_system().read(triage_file(target), false, MAX_TRIAGE_FILE);
   if (old) {
-    if (auto d = decisions_of(nlohmann::json::parse(*old, nullptr, false))) stored = std::move(*d);
+    if (auto parsed = read_json(*old)) {
+      if (auto d = decisions_of(*parsed)) stored = std::move(*d);
+    }
   }
   for (const auto& [key, value] : *batch) {
     if (value.empty()) {

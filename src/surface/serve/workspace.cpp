@@ -6,7 +6,6 @@
 
 #include "surface/app/data.hpp"
 #include "surface/app/folders.hpp"
-#include "surface/app/strict_json.hpp"
 #include "surface/app/window.hpp"
 #include "surface/serve/answers.hpp"
 #include "surface/serve/driven.hpp"
@@ -14,6 +13,7 @@
 #include "surface/serve/http.hpp"
 #include "surface/serve/session.hpp"
 #include "core/i18n.hpp"
+#include "core/json_read.hpp"
 #include "core/map_file.hpp"
 #include "core/unicode.hpp"
 #include "discover/survey.hpp"
@@ -128,7 +128,7 @@ std::optional<std::string> survey_json(const std::filesystem::path& folder, std:
 }
 
 std::optional<std::vector<std::string>> parse_exclusions(std::string_view text) {
-  auto value = app::parse_strict(text);
+  auto value = read_json(text, RepeatedKeys::refused);
   if (!value || !value->is_array()) return std::nullopt;
   std::vector<std::string> out;
   for (const json& e : *value) {

@@ -157,6 +157,11 @@ TEST(McpLoop, UnreadableLinesGetAParseErrorAndTheLoopGoesOn) {
       {std::string(300, '[') + std::string(300, ']'), "plus de 256 niveaux d'imbrication"},
       {"{\"id\":\"" + std::string(MAX_LINE_BYTES + 10, 'a') + "\",\"method\":\"ping\"}",
        "message de plus de 4194304 octets, ignoré"},
+      // Numbers beyond the range of a double, wherever they stand in the message.
+      {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":{\"x\":1e400}}",
+       "number overflow parsing '1e400'"},
+      {"{\"id\":" + std::string(400, '9') + ",\"method\":\"ping\"}", "number overflow parsing '999"},
+      {"[{\"id\":1,\"method\":\"ping\",\"params\":[-1e999]}]", "number overflow parsing '-1e999'"},
   };
   for (const Case& c : cases) {
     auto all = answers(c.line + "\n" + ping);
