@@ -1,7 +1,10 @@
 // Constant inlining: a URL expression such as this.baseUrl + '/users', API.users, `${BASE}/items`
 // or userUrl(id) is rewritten with the values its names have in the same file or in the files it
 // imports, so that the evaluation of the expression sees literals instead of names.
+#include <map>
+#include <optional>
 #include <set>
+#include <tuple>
 
 #include "core/regex.hpp"
 #include "core/text.hpp"
@@ -107,9 +110,50 @@ void replace_uses(std::string& out, std::string_view used, std::string_view v, b
   out = std::move(next);
 }
 
+// What a name declared in a file inlines to at one depth: the same wherever the expression and
+// the bodies inlined into it use that name, so it is worked out once per expression. Without this,
+// every use of a helper (uses are tried one by one, repeats included) inlined its body again, and
+// the helpers that body calls again at each level below: a file of a few KB calling its own
+// helpers took minutes.
+struct Definition {
+  bool found = false;  ///< a constant definition whose value `const_definition` reads
+  std::vector<std::string> params;
+  std::string body;  ///< with the parameters' placeholders made unknown
+  size_t value_start = 0;
+  std::optional<std::optional<std::string>> value;  ///< the evaluated body, once asked for
+};
+/// By (file, declared name, depth).
+using Definitions = std::map<std::tuple<size_t, std::string, uint8_t>, Definition>;
+
+std::string inline_with(size_t file, std::string_view expression, const Infos& infos, const Resolve& resolve,
+                        uint8_t depth, Definitions& known);
+
+Definition& definition_of(Definitions& known, size_t file, const std::string& declared, std::string_view source,
+                          uint8_t depth) {
+  auto [it, fresh] = known.try_emplace({file, declared, depth});
+  Definition& d = it->second;
+  if (!fresh) return d;
+  auto m = first_match(R"((?m)(?:^|[^\w$.])(?:export\s+)?(?:const|let|var)\s+)" + Regex::escape(declared) +
+                           R"(\s*(?::[^=\n]+)?=\s*)",
+                       source);
+  if (!m) return d;
+  d.value_start = m->end();
+  auto found = const_definition(source, d.value_start);
+  if (!found) return d;
+  d.found = true;
+  d.params = std::move(found->first);
+  d.body = std::move(found->second);
+  for (const std::string& p : d.params) {
+    if (auto placeholder = cached_regex(R"(\$\{\s*)" + Regex::escape(p) + R"(\s*\})")) {
+      d.body = replace_matches(*placeholder, d.body, [](const Match&) { return std::string(clients::PLACEHOLDER); });
+    }
+  }
+  return d;
+}
+
 // Phase 3: constants of imported files and helper functions of this file and imported ones.
 void inline_definitions(std::string& out, size_t file, const FileInfo& info, const Infos& infos,
-                        const Resolve& resolve, uint8_t depth) {
+                        const Resolve& resolve, uint8_t depth, Definitions& known) {
   struct Scope {
     std::string local, imported;
     size_t file;
@@ -134,42 +178,39 @@ void inline_definitions(std::string& out, size_t file, const FileInfo& info, con
     }
     for (const auto& [used, declared] : names) {
       if (out.find(used) == std::string::npos) continue;
-      auto m = first_match(R"((?m)(?:^|[^\w$.])(?:export\s+)?(?:const|let|var)\s+)" + Regex::escape(declared) +
-                               R"(\s*(?::[^=\n]+)?=\s*)",
-                           source);
-      if (!m) continue;
-      size_t value_start = m->end();
-      auto found = const_definition(source, value_start);
-      if (!found) continue;
-      auto& [params, body] = *found;
+      Definition& d = definition_of(known, scope.file, declared, source, depth);
+      if (!d.found) continue;
       // Plain constants of the expression's own file are left to the evaluation, which looks
       // names up in the file itself.
-      if (scope.file == file && params.empty()) continue;
-      const bool helper = !params.empty();
-      for (const std::string& p : params) {
-        if (auto placeholder = cached_regex(R"(\$\{\s*)" + Regex::escape(p) + R"(\s*\})")) {
-          body = replace_matches(*placeholder, body, [](const Match&) { return std::string(clients::PLACEHOLDER); });
-        }
+      if (scope.file == file && d.params.empty()) continue;
+      if (!d.value) {
+        std::string inlined = inline_with(scope.file, d.body, infos, resolve, depth + 1, known);
+        d.value = clients::evaluate(inlined, source, d.value_start, endpoints::Family::javascript, 0);
       }
-      std::string inlined = inline_constants(scope.file, body, infos, resolve, depth + 1);
-      auto v = clients::evaluate(inlined, source, value_start, endpoints::Family::javascript, 0);
+      const std::optional<std::string>& v = *d.value;
       if (!v || v->find_first_of("$'`") != std::string::npos) continue;
-      replace_uses(out, used, *v, helper);
+      replace_uses(out, used, *v, !d.params.empty());
     }
   }
+}
+
+std::string inline_with(size_t file, std::string_view expression, const Infos& infos, const Resolve& resolve,
+                        uint8_t depth, Definitions& known) {
+  const FileInfo* info = info_at(infos, file);
+  if (!info || depth > MAX_DEPTH) return std::string(expression);
+  std::string out(expression);
+  inline_fields(out, expression, *info);
+  inline_members(out, file, *info, infos, resolve);
+  inline_definitions(out, file, *info, infos, resolve, depth, known);
+  return out;
 }
 
 }  // namespace
 
 std::string inline_constants(size_t file, std::string_view expression, const Infos& infos, const Resolve& resolve,
                              uint8_t depth) {
-  const FileInfo* info = info_at(infos, file);
-  if (!info || depth > MAX_DEPTH) return std::string(expression);
-  std::string out(expression);
-  inline_fields(out, expression, *info);
-  inline_members(out, file, *info, infos, resolve);
-  inline_definitions(out, file, *info, infos, resolve, depth);
-  return out;
+  Definitions known;
+  return inline_with(file, expression, infos, resolve, depth, known);
 }
 
 std::optional<std::pair<std::vector<std::string>, std::string>> const_definition(std::string_view text,

@@ -80,6 +80,28 @@ TEST(InlineConstants, ValuesThatCannotBeInlined) {
   EXPECT_EQ(inlined("import { BASE } from './config';\n", "export const BASE = '/api';\n", "BASE", 3), "'/api'");
 }
 
+TEST(InlineConstants, HelpersUsedOverAndOverAreWorkedOutOnce) {
+  // Four levels of helpers, each calling the next 64 times; none evaluates (the last returns its
+  // argument), so every use stays in the text. Trying each use on its own, with the body of each
+  // inlined again below it, took 64^4 lookups (minutes); a definition is now worked out once per
+  // expression.
+  constexpr int USES = 64;
+  auto calls = [](std::string_view name) {
+    std::string out;
+    for (int i = 0; i < USES; ++i) out += std::string(i ? " + " : "") + std::string(name) + "(x)";
+    return out;
+  };
+  std::string here;
+  for (int level = 0; level < 4; ++level) {
+    here += "const h" + std::to_string(level) + " = (x) => " + calls("h" + std::to_string(level + 1)) + ";\n";
+  }
+  here += "const h4 = (x) => x;\nconst u = (id) => `/u/${id}`;\n";
+  const std::string expression = calls("h0");
+  EXPECT_EQ(inlined(here, "", expression), expression);
+  // A helper that evaluates is still replaced at each of its uses.
+  EXPECT_EQ(inlined(here, "", "u(1) + h0(2) + u(3)"), "'/u/{}' + h0(2) + '/u/{}'");
+}
+
 TEST(ConstDefinition, ArrowsAndValues) {
   auto def = [](std::string_view text) { return const_definition(text, 0); };
   using Def = std::optional<std::pair<std::vector<std::string>, std::string>>;
