@@ -9,7 +9,8 @@
 //
 // The budget is FUZZ_MS_PER_KB, 50 ms per KB unless the target sets another; the environment's
 // TIRAVELON_FUZZ_MS_PER_KB replaces it (0 turns the check off). Under the sanitizers the readers
-// take at most a few ms per KB of what a fuzzer makes, ten times less than the budget. Two
+// take at most some 10 ms per KB of what a fuzzer makes (the front-end readers and the tool
+// server; most take a few), a fifth of the budget. Two
 // targets get more (fuzz/CMakeLists.txt): `syntax` 250, as the parser's error recovery takes up
 // to some 130 ms per KB of garbage (`{a` repeated, in Java) before the parse budget stops it,
 // and `ignore` 500, whose matching of a 4 KB path may take a second.
@@ -79,12 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double budget = per_kb * kb;
   const double first = timed_run(data, size);
   if (per_kb == 0) return 0;
-  // An input over half its budget is judged by the fastest of three runs: on a shared machine a
-  // run of a few bytes can lose tens of milliseconds to others. First-use costs take less, so an
-  // input a second over its budget is slow in itself and is not run again (three times its time
-  // could pass libFuzzer's own timeout).
+  // An input over a tenth of its budget is judged by the fastest of three runs: on a shared
+  // machine a run of a few bytes can lose tens of milliseconds to others, and the slowest time
+  // reported is then the input's own. First-use costs take less, so an input a second over its
+  // budget is slow in itself and is not run again (three times its time could pass libFuzzer's
+  // own timeout).
   double took = first;
-  for (int again = 0; again < 2 && took > budget / 2 && first <= budget + 1000; ++again) {
+  for (int again = 0; again < 2 && took > budget / 10 && first <= budget + 1000; ++again) {
     took = std::min(took, timed_run(data, size));
   }
   SLOWEST.seen(took, kb, size);
