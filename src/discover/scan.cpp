@@ -12,6 +12,7 @@
 #include "core/i18n.hpp"
 #include "core/unicode.hpp"
 #include "discover/code/parse.hpp"
+#include "discover/memo.hpp"
 #include "discover/state.hpp"
 #include "core/parallel.hpp"
 #include "platform/parallel.hpp"
@@ -459,6 +460,7 @@ void forget_rescans() {
   }
   code::process_cache().clear();
   forget_front_facts();
+  forget_memos();
 }
 
 Progress snapshot(const Graph& graph, uint64_t step, uint64_t files, uint64_t bytes) {

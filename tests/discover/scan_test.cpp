@@ -5,7 +5,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "core/i18n.hpp"
 #include "core/ids.hpp"
@@ -128,6 +130,111 @@ TEST(Scan, AnEditRescanGivesTheMapOfAColdScan) {
     // A scan that keeps what it made, so that the next edit rescans over it as a server would.
     ASSERT_TRUE(discover_shared(root, Observer::silent()));
   }
+}
+
+// A working day of edits on the sample, one file kind after another (code of every language,
+// manifests, service and deployment settings, a file added, one removed), each rescanned over
+// what the last rescan kept, as the servers do: after every edit the map must be the one a cold
+// scan of the edited folder makes, byte for byte, whatever the steps reused.
+TEST(Scan, EditsInARowGiveTheMapsOfColdScans) {
+  TempDir dir("edits");
+  fs::copy(fs::path(TIRAVELON_SOURCE_DIR) / "examples" / "shop", dir.path / "shop", fs::copy_options::recursive);
+  const fs::path root = dir.path / "shop";
+  fs::remove_all(root / ".tiravelon");
+  auto read = [&](const std::string& path) {
+    std::ifstream in(root / path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Edit {
+    std::string path;
+    std::string from;  ///< text replaced; empty: `to` goes before the whole file
+    std::string to;    ///< its replacement; a file given no `from` that does not exist is made
+    bool remove = false;
+  };
+  const std::vector<Edit> edits = {
+      {"gateway/src/routes/orders.ts", "", "// a line more\n"},
+      {"gateway/src/routes/orders.ts", "router.get(\"/:id\"", "router.get(\"/:id/lines\""},
+      {"web/src/api.ts", "", "export const extra = fetch(\"/api/extra\");\n"},
+      {"docker-compose.yml", "", "# a comment\n"},
+      {"deploy/k8s/api.yaml", "", "# a comment\n"},
+      {"billing/Payments.cs", "", "// a line more\n"},
+      {"notifications/OrderPaidHandler.cs", "", "// a line more\n"},
+      {"coupons/src/main/java/shop/coupons/LoyaltyClient.java", "", "// a line more\n"},
+      {"loyalty/src/main/resources/application.yml", "", "# a comment\n"},
+      {"billing/appsettings.json", "{", "{\"Extra\": \"x\","},
+      {"worker/worker/events.py", "", "# a line more\n"},
+      {"api/internal/orders/orders.go", "", "// a line more\n"},
+      {"gateway/package.json", "\"dependencies\": {", "\"dependencies\": {\"left-pad\": \"1.0.0\","},
+      {"api/go.mod", "", "// a line more\n"},
+      {"mailer/src/extra.js", "", "const nodemailer = require(\"nodemailer\");\nfetch(\"http://api:8080/orders\");\n"},
+      {"web/vite.config.ts", "", "// a line more\n"},
+      {"mailer/src/extra.js", "", "", true},
+      {"web/src/config.ts", "", "", true},
+  };
+  // Every edit's text is worked out once, from the folder as the edits before it left it.
+  std::vector<std::pair<std::string, std::optional<std::string>>> writes;  // path, text (none: removed)
+  {
+    std::map<std::string, std::optional<std::string>> now;
+    for (const Edit& e : edits) {
+      if (!now.contains(e.path)) {
+        std::string text = read(e.path);
+        now[e.path] = fs::exists(root / e.path) ? std::optional(text) : std::nullopt;
+      }
+      std::optional<std::string>& text = now[e.path];
+      if (e.remove) {
+        text.reset();
+      } else if (e.from.empty()) {
+        text = e.to + text.value_or("");
+      } else {
+        ASSERT_TRUE(text && text->find(e.from) != std::string::npos) << e.path << ": " << e.from;
+        text->replace(text->find(e.from), e.from.size(), e.to);
+      }
+      writes.emplace_back(e.path, text);
+    }
+  }
+  auto apply = [&](const std::pair<std::string, std::optional<std::string>>& w) {
+    if (!w.second) {
+      fs::remove(root / w.first);
+      return;
+    }
+    fs::create_directories((root / w.first).parent_path());
+    std::ofstream(root / w.first, std::ios::binary | std::ios::trunc) << *w.second;
+  };
+
+  // The cold maps first, from a copy of the sample that the edits change one after another.
+  std::vector<std::string> cold;
+  {
+    TempDir other("edits-cold");
+    fs::copy(root, other.path / "shop", fs::copy_options::recursive);
+    const fs::path cold_root = other.path / "shop";
+    for (const auto& w : writes) {
+      if (!w.second) {
+        fs::remove(cold_root / w.first);
+      } else {
+        fs::create_directories((cold_root / w.first).parent_path());
+        std::ofstream(cold_root / w.first, std::ios::binary | std::ios::trunc) << *w.second;
+      }
+      forget_rescans();
+      auto scan = discover(cold_root, Keep::nothing);
+      ASSERT_TRUE(scan) << scan.error().display();
+      cold.push_back(scan->graph.to_json());
+    }
+  }
+  // The target's name is that of its folder, the same in both copies.
+  forget_rescans();
+  auto first = discover_shared(root, Observer::silent());
+  ASSERT_TRUE(first) << first.error().display();
+  std::string last = first->graph->to_json();
+  for (size_t i = 0; i < writes.size(); ++i) {
+    apply(writes[i]);
+    auto rescanned = discover_shared(root, Observer::silent());
+    ASSERT_TRUE(rescanned) << rescanned.error().display();
+    const std::string warm = rescanned->graph->to_json();
+    EXPECT_EQ(warm, cold[i]) << "after editing " << writes[i].first << " (edit " << i << ")";
+    EXPECT_NE(warm, last) << writes[i].first;
+    last = warm;
+  }
+  forget_rescans();
 }
 
 TEST(Scan, CancellationAtEachPointEndsWithCancelled) {

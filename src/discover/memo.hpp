@@ -1,0 +1,83 @@
+#pragma once
+// What a rescan reuses of the steps after the parse. The local server and the tool server rescan
+// their folder after every edit; most of what a step made the last time was made from inputs the
+// edit did not touch. A step digests exactly what it reads into a key and keeps its last result
+// under that key: the same key gives the same result back, so the rescan's map is the one a cold
+// scan makes, byte for byte. A step keeps and reuses only in a scan that keeps its map for a
+// rescan (`ScanState::keep`); `forget_rescans` forgets every step's result.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/hash.hpp"
+
+namespace tiravelon::discover {
+
+/// The digest of a list of fields: each goes in with its length before it, so that no two lists
+/// of fields give one key.
+class KeyBuilder {
+ public:
+  KeyBuilder& field(std::string_view text) {
+    number_raw(text.size());
+    h_.update(text);
+    return *this;
+  }
+  KeyBuilder& number(uint64_t n) {
+    number_raw(sizeof n);
+    number_raw(n);
+    return *this;
+  }
+  std::string finish() const { return h_.hex(); }
+
+ private:
+  void number_raw(uint64_t n) { h_.update(std::string_view(reinterpret_cast<const char*>(&n), sizeof n)); }
+  Blake3 h_;
+};
+
+namespace memo_detail {
+/// Calls `forget` of every memo when the process forgets its rescans.
+void enrol(void (*forget)(void*), void* memo);
+}  // namespace memo_detail
+
+/// The last result of one step and the key of what it was made from. Thread-safe. Made once per
+/// step as a function-local static that is never destroyed.
+template <class T>
+class Memo {
+ public:
+  Memo() { memo_detail::enrol([](void* self) { static_cast<Memo*>(self)->forget(); }, this); }
+  Memo(const Memo&) = delete;
+  Memo& operator=(const Memo&) = delete;
+
+  /// The result kept under `key`, or null.
+  std::shared_ptr<const T> find(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return key_ == key ? value_ : nullptr;
+  }
+  /// Keeps `value` as the result made from `key`, in place of the last one.
+  void keep(std::string key, std::shared_ptr<const T> value) {
+    std::shared_ptr<const T> dropped;
+    std::lock_guard lock(mutex_);
+    key_ = std::move(key);
+    dropped = std::exchange(value_, std::move(value));
+  }
+  void forget() {
+    std::shared_ptr<const T> dropped;
+    std::lock_guard lock(mutex_);
+    key_.clear();
+    dropped = std::move(value_);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string key_;
+  std::shared_ptr<const T> value_;
+};
+
+/// Every step's memo, forgotten (see `forget_rescans`).
+void forget_memos();
+
+}  // namespace tiravelon::discover
