@@ -10,7 +10,8 @@
 //                                    tool server run them: cold, then over the warm parse cache
 //   mixed_scan edit DIR FILE [N]     the local server's first map of DIR, then N (100) one-line
 //                                    edits of FILE in a row, each followed by the server's refresh
-//                                    (the watcher's quiet time apart); FILE is restored at the end
+//                                    (the watcher's quiet time apart), timed until the new map is
+//                                    served; FILE is restored at the end
 //
 // Threads and the order of the files are those of the parse phase (the processors the process may run on, at
 // most 16). Times are wall and CPU (every thread of the process) in milliseconds; with REPEATS,
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -250,8 +252,23 @@ int edit_mode(const fs::path& root, const fs::path& file, int count) {
   for (int i = 1; i <= count; ++i) {
     write_file(file, comment + "edit " + std::to_string(i) + "\n" + original);
     const uint64_t before = state->lock()->graph_version;
+    // The edit is shown once the new map is installed: a thread notes when, while the refresh
+    // goes on to free the map it replaced.
+    std::atomic<bool> over{false};
+    double served = 0;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread note([&] {
+      auto guard = state->lock();
+      while (guard->graph_version == before && !over.load()) {
+        guard.wait_for_change(serve::watched(*guard), std::chrono::milliseconds(20));
+      }
+      served = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    });
     Timing t = timed([&] { serve::refresh(state, root, {}, 1, "edit"); });
+    over.store(true);
+    note.join();
     if (state->lock()->graph_version != before) ++changed;
+    t.wall = std::min(t.wall, served);
     walls.push_back(t.wall);
     residents.push_back(resident_mib());
     if (i <= 5 || i % 10 == 0) {

@@ -74,12 +74,22 @@ void drop_userinfo(std::vector<Dep>& deps) {
 
 }  // namespace
 
-std::optional<Manifest> parse(std::string_view name, std::string_view text) {
+namespace {
+
+Reader reader_of(std::string_view name) {
   std::string lower(name);
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  const Reader reader = reader_for(lower);
+  return reader_for(lower);
+}
+
+}  // namespace
+
+bool is_manifest_name(std::string_view name) { return reader_of(name) != nullptr; }
+
+std::optional<Manifest> parse(std::string_view name, std::string_view text) {
+  const Reader reader = reader_of(name);
   if (reader == nullptr) return std::nullopt;
   std::optional<Manifest> manifest = reader(name, text);
   if (!manifest) return std::nullopt;

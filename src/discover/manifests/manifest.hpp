@@ -37,5 +37,7 @@ struct Manifest {
 /// Reads `text` as the manifest its file `name` (last path segment) says it is; nothing for a
 /// file that is no manifest. Never fails.
 std::optional<Manifest> parse(std::string_view name, std::string_view text);
+/// Whether `parse` reads files named `name` at all.
+bool is_manifest_name(std::string_view name);
 
 }  // namespace tiravelon::manifests

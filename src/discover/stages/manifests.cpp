@@ -1,6 +1,9 @@
 // Repository nodes, then the manifests that bring units into being.
+#include <unordered_map>
+
 #include "core/ids.hpp"
 #include "discover/languages.hpp"
+#include "discover/memo.hpp"
 #include "core/text.hpp"
 #include "discover/state.hpp"
 #include "platform/large_stack_thread.hpp"
@@ -40,6 +43,18 @@ bool is_generated_requirements(const ScanState& s, const std::set<DirKey>& file_
   return head.find("pip-compile") != std::string::npos || head.find("uv pip compile") != std::string::npos;
 }
 
+// What the manifest readers made of each (file name, content) of the last scan that keeps its
+// map: a reader's result depends on nothing else, and a rescan after an edit finds nearly every
+// manifest unchanged.
+using ReadManifests = std::unordered_map<std::string, std::optional<manifests::Manifest>>;
+
+std::string read_key(std::string_view name, std::string_view hash) {
+  std::string key(hash);
+  key += '/';
+  key += name;
+  return key;
+}
+
 }  // namespace
 
 void stage_manifests(ScanState& s) {
@@ -64,12 +79,24 @@ void stage_manifests(ScanState& s) {
   // The readers lean on libraries that recurse as deep as a text nests (the TOML reader's
   // levels are bounded before it runs, yet still cost stack): they run on a thread whose stack
   // has room for any text the walk loads.
+  static Memo<ReadManifests> memo;
+  const bool keeps = s.keep == Keep::for_rescan;
+  const std::shared_ptr<const ReadManifests> last = keeps ? memo.find("read") : nullptr;
+  auto read = std::make_shared<ReadManifests>();
   platform::run_on_large_stack([&] {
     for (size_t i = 0; i < s.files.size(); ++i) {
       const FileRecord& f = s.files[i];
       if (!f.text) continue;
       if (is_generated_requirements(s, file_set, f)) continue;
-      auto manifest = manifests::parse(file_name(f.path), *f.text);
+      std::optional<manifests::Manifest> manifest;
+      if (!keeps || !manifests::is_manifest_name(file_name(f.path))) {
+        manifest = manifests::parse(file_name(f.path), *f.text);
+      } else {
+        std::string key = read_key(file_name(f.path), f.hash);
+        auto kept = last ? last->find(key) : ReadManifests::const_iterator();
+        manifest = last && kept != last->end() ? kept->second : manifests::parse(file_name(f.path), *f.text);
+        read->emplace(std::move(key), manifest);
+      }
       if (!manifest) continue;
       if (manifest->is_project) {
         DirKey key{f.repo, std::string(parent_dir(f.path))};
@@ -89,6 +116,8 @@ void stage_manifests(ScanState& s) {
       s.manifests.push_back({i, std::move(*manifest)});
     }
   });
+  // Only what this scan read is kept, so that the table follows the folder through a day of edits.
+  if (keeps) memo.keep("read", std::move(read));
 
   for (const FileRecord& f : s.files) {
     if (languages::language_of(f.path) == "dockerfile") {

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <iterator>
 #include <map>
+#include <set>
 #include <span>
 
 #include "core/ids.hpp"
@@ -47,9 +48,19 @@ void stage_nodes(ScanState& s) {
   std::map<std::pair<uint64_t, std::string_view>, std::vector<size_t>> in_folder;
   for (size_t i = 0; i < s.files.size(); ++i) in_folder[{s.files[i].repo, parent_dir(s.files[i].path)}].push_back(i);
   static const std::vector<size_t> NONE;
-  for (auto& [key, unit] : s.units) {
-    auto direct = in_folder.find({unit.repo, unit.dir});
-    auto [attrs, name] = unit_attributes(s, unit, direct == in_folder.end() ? NONE : direct->second);
+  // Each unit's attributes read its own files (some parse a manifest again): worked out on every
+  // processor, then the nodes are added in unit order.
+  std::vector<Unit*> units;
+  units.reserve(s.units.size());
+  for (auto& [key, unit] : s.units) units.push_back(&unit);
+  std::vector<std::pair<Attrs, std::string>> described(units.size());
+  parallel_chunks(units.size(), 16, [&](size_t i) {
+    auto direct = in_folder.find({units[i]->repo, units[i]->dir});
+    described[i] = unit_attributes(s, *units[i], direct == in_folder.end() ? NONE : direct->second);
+  }, platform::default_parallelism());
+  for (size_t i = 0; i < units.size(); ++i) {
+    Unit& unit = *units[i];
+    auto& [attrs, name] = described[i];
     unit.node = s.graph.nodes.size();
     const Repo& r = s.repos[unit.repo];
     s.graph.nodes.push_back(Node{.id = unit_id(r.name, unit.dir.empty() ? "." : unit.dir),
@@ -108,6 +119,17 @@ void stage_nodes(ScanState& s) {
     return id;
   };
 
+  // The (source, target) of every dependency edge so far: an assembly reference that another
+  // dependency of its unit already links to the same node adds nothing.
+  std::set<std::pair<std::string, std::string>> depends;
+  for (const Edge& e : s.graph.edges) {
+    if (e.type == EdgeType::depends_on) depends.emplace(e.source, e.target);
+  }
+  auto push = [&](Edge e) {
+    depends.emplace(e.source, e.target);
+    s.graph.edges.push_back(std::move(e));
+  };
+
   for (const ManifestRecord& m : s.manifests) {
     const FileRecord& f = s.files[m.file];
     uint64_t r = f.repo;
@@ -134,7 +156,7 @@ void stage_nodes(ScanState& s) {
         e.target = add_package(eco, d.name);
       }
       e.id = edge_id(e.source, e.target, e.type, e.rule);
-      s.graph.edges.push_back(std::move(e));
+      push(std::move(e));
     }
 
     std::string_view mdir = parent_dir(f.path);
@@ -175,7 +197,7 @@ void stage_nodes(ScanState& s) {
       if (*to == from) continue;
       Edge e{.type = EdgeType::depends_on, .source = from, .target = *to, .attrs = std::move(attrs), .evidence = {std::move(ev)}};
       e.id = edge_id(e.source, e.target, e.type, std::nullopt);
-      s.graph.edges.push_back(std::move(e));
+      push(std::move(e));
     }
 
     for (const manifests::Dep& a : m.manifest.assemblies) {
@@ -209,16 +231,9 @@ void stage_nodes(ScanState& s) {
         if (from_packages) continue;
         e.target = add_package("assembly", a.name);
       }
-      bool dup = false;
-      for (const Edge& old : s.graph.edges) {
-        if (old.type == EdgeType::depends_on && old.source == e.source && old.target == e.target) {
-          dup = true;
-          break;
-        }
-      }
-      if (dup) continue;
+      if (depends.contains({e.source, e.target})) continue;
       e.id = edge_id(e.source, e.target, e.type, e.rule);
-      s.graph.edges.push_back(std::move(e));
+      push(std::move(e));
     }
   }
   s.stats.packages = s.created_packages.size();

@@ -33,6 +33,10 @@ void refresh(const Handle& state, const std::filesystem::path& folder, const std
       return;
     }
     std::string line = loaded.summary;
+    // The map it replaces goes once the new one is served: freeing a large map takes long
+    // enough to be felt, and nobody waits for it.
+    const std::shared_ptr<const Graph> replaced = std::move(guard->map);
+    const Text replaced_json = std::move(guard->graph_json);
     // The target, readiness, generation and any running scan stay as they are.
     install(*guard, std::move(loaded));
     ++guard->graph_version;
