@@ -75,8 +75,10 @@ struct Scan {
 
 /// Whether a scan keeps a copy of its map for a rescan in the same process. The local server and
 /// the tool server rescan the folder they show; a command that ends after its scan keeps nothing
-/// (the copy costs a large tree a tenth of a second and its memory).
-enum class Keep { for_rescan, nothing };
+/// (the copy costs a large tree a tenth of a second and its memory). A scan of another tree than
+/// the one the process follows (a past revision, for a comparison) keeps nothing either, and
+/// leaves what the process keeps for its next rescan as it is.
+enum class Keep { for_rescan, nothing, apart };
 
 /// A finished scan whose map is shared read-only with the copy the process keeps for a rescan.
 struct SharedScan {

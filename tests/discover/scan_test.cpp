@@ -237,6 +237,28 @@ TEST(Scan, EditsInARowGiveTheMapsOfColdScans) {
   forget_rescans();
 }
 
+// A server that compares a past revision with its map scans that revision apart: what it keeps
+// for the next rescan of its own folder is still there afterwards.
+TEST(Scan, AScanApartLeavesWhatIsKeptForTheRescan) {
+  TempDir dir("apart");
+  dir.write("own/package.json", R"({"name": "own"})");
+  dir.write("past/package.json", R"({"name": "past"})");
+  forget_rescans();
+  auto first = discover_shared(dir.path / "own", Observer::silent());
+  ASSERT_TRUE(first) << first.error().display();
+  auto past = discover(dir.path / "past", Keep::apart);
+  ASSERT_TRUE(past) << past.error().display();
+  auto again = discover_shared(dir.path / "own", Observer::silent());
+  ASSERT_TRUE(again) << again.error().display();
+  EXPECT_EQ(again->graph.get(), first->graph.get());
+  // A scan that keeps its map does take the place of the last.
+  ASSERT_TRUE(discover_shared(dir.path / "past", Observer::silent()));
+  auto own = discover_shared(dir.path / "own", Observer::silent());
+  ASSERT_TRUE(own);
+  EXPECT_NE(own->graph.get(), first->graph.get());
+  forget_rescans();
+}
+
 TEST(Scan, CancellationAtEachPointEndsWithCancelled) {
   TempDir dir("cancel");
   dir.write("a.txt", "x");

@@ -118,7 +118,7 @@ void start_parse(ScanState& s) {
     // A process that keeps nothing after its scan needs no cache of the parse, unless one was
     // kept by an earlier scan.
     code::ParseOptions options;
-    options.use_cache = s.keep == Keep::for_rescan || code::process_cache().size() > 0;
+    options.use_cache = s.keep == Keep::for_rescan || (s.keep == Keep::nothing && code::process_cache().size() > 0);
     return code::parse_phase(e->inputs, hooks, options);
   });
   s.early_parse = std::move(early);

@@ -398,7 +398,9 @@ Result<PastState> at_revision(const std::filesystem::path& target, std::span<con
   observer.progress = [](const discover::Progress&) {};
   observer.cancelled = scope.cancel ? scope.cancel : std::function<bool()>([] { return false; });
   observer.exclude = scope.excluded;
-  auto scanned = discover::discover_observed(work, observer);
+  // The server compares a past state with the map it serves: scanning that state must not take
+  // the place of what the server keeps for the next rescan of its folder.
+  auto scanned = discover::discover_observed(work, observer, discover::Keep::apart);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
   out.graph = std::move(scanned->graph);
   return out;
