@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -147,6 +148,11 @@ JsonWriter::JsonWriter(std::string& out, JsonLayout layout, unsigned level)
 
 void JsonWriter::resume_object(bool has_members) { has_items_.push_back(has_members); }
 void JsonWriter::resume_array(bool has_elements) { has_items_.push_back(has_elements); }
+
+void JsonWriter::raw_value(std::string_view json) {
+  before_value();
+  out_.append(json);
+}
 
 namespace {
 
@@ -643,6 +649,187 @@ bool Graph::write_json(const std::function<bool(std::string_view)>& put) const {
   glue.push_back('\n');
   if (ok) ok = put(glue);
   return ok;
+}
+
+namespace {
+
+// Whether two values are written the same: of the same types all through, floats bit for bit.
+// The library's own comparison takes 1 and 1.0, or 0.0 and -0.0, for equal.
+bool written_alike(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case nlohmann::json::value_t::object: {
+      if (a.size() != b.size()) return false;
+      for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+        if (i.key() != j.key() || !written_alike(*i, *j)) return false;
+      }
+      return true;
+    }
+    case nlohmann::json::value_t::array: {
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < a.size(); ++i) {
+        if (!written_alike(a[i], b[i])) return false;
+      }
+      return true;
+    }
+    case nlohmann::json::value_t::number_float:
+      return std::bit_cast<uint64_t>(a.get<double>()) == std::bit_cast<uint64_t>(b.get<double>());
+    default:
+      return a == b;
+  }
+}
+
+// For each element of `now`, the index of the element of the same id in `last`, when both are
+// written alike; -1 otherwise. Both lists are in the canonical order, by id: one walk pairs them (lists
+// in any other order only pair fewer, since each pair is compared whole).
+template <class T>
+std::vector<int64_t> unchanged_in(const std::vector<T>& now, const std::vector<T>* last) {
+  std::vector<int64_t> at(now.size(), -1);
+  if (!last || last->empty()) return at;
+  std::vector<size_t> paired(now.size(), SIZE_MAX);
+  size_t j = 0;
+  for (size_t i = 0; i < now.size(); ++i) {
+    while (j < last->size() && (*last)[j].id < now[i].id) ++j;
+    if (j == last->size()) break;
+    if ((*last)[j].id == now[i].id) paired[i] = j;
+  }
+  parallel_chunks(now.size(), 1024, [&](size_t i) {
+    if (paired[i] == SIZE_MAX) return;
+    const T& was = (*last)[paired[i]];
+    if (was == now[i] && written_alike(was.attrs, now[i].attrs)) at[i] = static_cast<int64_t>(paired[i]);
+  }, graph_threads());
+  return at;
+}
+
+// One list of the compact text, its elements in slices: each element either taken from the last
+// text (`from_last`) or written anew into its slice's own text, `at` and `size` saying where.
+struct ListPieces {
+  struct Piece {
+    bool from_last = false;
+    size_t at = 0;
+    size_t size = 0;
+  };
+  std::vector<Piece> pieces;       // one per element
+  std::vector<std::string> fresh;  // one per slice: the elements written anew
+  size_t bytes = 0;                // of the elements and their commas, in the text
+};
+
+// The pieces of a list of `count` elements, element i written by `write` unless `reused(i)`
+// gives where it lies in the last text.
+template <class Write, class Reused>
+ListPieces list_pieces(size_t count, Write&& write, Reused&& reused) {
+  ListPieces list;
+  list.pieces.resize(count);
+  const size_t slices = (count + SLICE - 1) / SLICE;
+  list.fresh.resize(slices);
+  std::vector<size_t> bytes(slices, 0);
+  parallel_for(slices, [&](size_t k) {
+    std::string& text = list.fresh[k];
+    JsonWriter slice(text, JsonLayout::compact, 2);
+    slice.resume_array(true);
+    for (size_t i = k * SLICE; i < std::min(count, (k + 1) * SLICE); ++i) {
+      ListPieces::Piece& piece = list.pieces[i];
+      if (std::optional<std::pair<size_t, size_t>> old = reused(i)) {
+        piece = {true, old->first, old->second - old->first};
+      } else {
+        const size_t before = text.size();
+        write(slice, i);
+        piece = {false, before + 1, text.size() - before - 1};  // after its comma
+      }
+      bytes[k] += piece.size;
+    }
+  }, count < 2 * SLICE ? 1 : graph_threads());
+  for (size_t b : bytes) list.bytes += b;
+  if (count > 0) list.bytes += count - 1;
+  return list;
+}
+
+// The elements of `list` with the commas between them, at `to`; `spans` gets where each lies in
+// the text that `to` begins at `base` of.
+void fill_list(char* to, size_t base, const ListPieces& list, std::string_view last_text,
+               std::vector<std::pair<size_t, size_t>>* spans) {
+  const size_t count = list.pieces.size();
+  const size_t slices = list.fresh.size();
+  // Where each slice's first element (its comma first, but for the list's very first) begins.
+  std::vector<size_t> start(slices + 1, 0);
+  for (size_t k = 0; k < slices; ++k) {
+    size_t size = 0;
+    for (size_t i = k * SLICE; i < std::min(count, (k + 1) * SLICE); ++i) size += list.pieces[i].size + (i > 0 ? 1 : 0);
+    start[k + 1] = start[k] + size;
+  }
+  if (spans) spans->assign(count, {0, 0});
+  parallel_for(slices, [&](size_t k) {
+    size_t at = start[k];
+    for (size_t i = k * SLICE; i < std::min(count, (k + 1) * SLICE); ++i) {
+      if (i > 0) to[at++] = ',';
+      const ListPieces::Piece& piece = list.pieces[i];
+      const char* from = piece.from_last ? last_text.data() + piece.at : list.fresh[k].data() + piece.at;
+      std::memcpy(to + at, from, piece.size);
+      if (spans) (*spans)[i] = {base + at, base + at + piece.size};
+      at += piece.size;
+    }
+  }, slices < 4 ? 1 : graph_threads());
+}
+
+}  // namespace
+
+std::string compact_json_reusing(const Graph& g, CompactSpans& spans, const Graph* last, std::string_view last_text,
+                                 const CompactSpans* last_spans) {
+  const bool can = last && last_spans && last_spans->nodes.size() == last->nodes.size() &&
+                   last_spans->edges.size() == last->edges.size();
+  const std::vector<int64_t> old_nodes = unchanged_in(g.nodes, can ? &last->nodes : nullptr);
+  const std::vector<int64_t> old_edges = unchanged_in(g.edges, can ? &last->edges : nullptr);
+  auto span_of = [](const std::vector<std::pair<size_t, size_t>>* at, int64_t j) -> std::optional<std::pair<size_t, size_t>> {
+    if (j < 0) return std::nullopt;
+    return (*at)[static_cast<size_t>(j)];
+  };
+  const auto* old_node_spans = can ? &last_spans->nodes : nullptr;
+  const auto* old_edge_spans = can ? &last_spans->edges : nullptr;
+  ListPieces lists[4];
+  lists[0] = list_pieces(g.nodes.size(), [&](JsonWriter& w, size_t i) { write_node(w, g.nodes[i]); },
+                         [&](size_t i) { return span_of(old_node_spans, old_nodes[i]); });
+  lists[1] = list_pieces(g.edges.size(), [&](JsonWriter& w, size_t i) { write_edge(w, g.edges[i]); },
+                         [&](size_t i) { return span_of(old_edge_spans, old_edges[i]); });
+  lists[2] = list_pieces(g.unresolved.size(), [&](JsonWriter& w, size_t i) { write_unresolved(w, g.unresolved[i]); },
+                         [](size_t) { return std::optional<std::pair<size_t, size_t>>(); });
+  lists[3] = list_pieces(g.findings.size(), [&](JsonWriter& w, size_t i) { write_finding(w, g.findings[i]); },
+                         [](size_t) { return std::optional<std::pair<size_t, size_t>>(); });
+
+  // The frame around the lists, written with the lists empty: where each list's elements go.
+  std::string frame;
+  size_t where[4] = {0, 0, 0, 0};
+  {
+    JsonWriter w(frame, JsonLayout::compact);
+    write_layout(w, g, [&](JsonWriter&, size_t k) { where[k] = frame.size(); });
+  }
+  size_t total = frame.size();
+  for (const ListPieces& list : lists) total += list.bytes;
+  std::string out;
+  out.resize_and_overwrite(total, [&](char* buffer, size_t size) noexcept {
+    // Frame pieces and lists in text order; the lists are filled on several threads.
+    size_t from = 0, at = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      if (k == 3 && g.findings.empty()) break;
+      std::memcpy(buffer + at, frame.data() + from, where[k] - from);
+      at += where[k] - from;
+      from = where[k];
+      try {
+        fill_list(buffer + at, at, lists[k], last_text, k == 0 ? &spans.nodes : k == 1 ? &spans.edges : nullptr);
+      } catch (...) {
+        // No thread could start: the text stays short of its end, and is made again below.
+        return size_t{0};
+      }
+      at += lists[k].bytes;
+    }
+    std::memcpy(buffer + at, frame.data() + from, frame.size() - from);
+    return size;
+  });
+  if (out.size() != total) {
+    // Without the spans, the next text is written whole.
+    spans = {};
+    return g.to_compact_json();
+  }
+  return out;
 }
 
 std::string Graph::to_compact_json() const {

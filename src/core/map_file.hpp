@@ -96,6 +96,9 @@ class JsonWriter {
   /// Appends the slices made by `element_slices` at this array's depth as elements of the
   /// innermost open array, copying them on up to `threads` threads; the slices are emptied.
   void splice(std::vector<std::string>& slices, unsigned threads);
+  /// Appends `json`, the text of one value written before in the compact layout, as the next
+  /// value.
+  void raw_value(std::string_view json);
   /// Takes the innermost open array as holding elements that were written past this writer,
   /// straight to where its text goes.
   void continued_array() { has_items_.back() = true; }
@@ -119,6 +122,20 @@ class JsonWriter {
   std::vector<bool> has_items_;  // one per open container
   bool after_key_ = false;
 };
+
+/// Where each node and each edge of a map lies in its compact text (`Graph::to_compact_json`):
+/// [start, end) byte offsets, in list order.
+struct CompactSpans {
+  std::vector<std::pair<size_t, size_t>> nodes;
+  std::vector<std::pair<size_t, size_t>> edges;
+};
+
+/// The bytes of `g.to_compact_json()`, with where its nodes and edges lie in `spans`. Given the
+/// last map written this way, its text and its spans, every node and edge equal to the one of the
+/// same id there is copied from that text rather than written again: a map rescanned after an
+/// edit keeps nearly all its elements.
+std::string compact_json_reusing(const Graph& g, CompactSpans& spans, const Graph* last = nullptr,
+                                 std::string_view last_text = {}, const CompactSpans* last_spans = nullptr);
 
 /// Appends `s` as a JSON string with the map's escaping.
 void append_json_string(std::string& out, std::string_view s);

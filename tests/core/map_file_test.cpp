@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "core/map_file.hpp"
 
 namespace tiravelon {
@@ -357,6 +359,67 @@ Graph read_ok(std::string_view text) {
   auto g = read_graph(text);
   EXPECT_TRUE(g.has_value()) << (g ? "" : g.error().message) << "\n" << text;
   return g ? std::move(*g) : Graph{};
+}
+
+// A large map in the canonical order, its nodes and edges spread over many slices of the
+// parallel writer.
+Graph many(size_t count) {
+  Graph g = Graph::make("shop");
+  for (size_t i = 0; i < count; ++i) {
+    Node n{fmt::format("file:shop:f{:06}.ts", i), NodeType::file, fmt::format("f{}.ts", i), "repo:shop", {}};
+    n.attrs["bytes"] = i;
+    g.nodes.push_back(std::move(n));
+    Edge e;
+    e.id = fmt::format("{:016x}", i);
+    e.type = EdgeType::imports;
+    e.source = g.nodes.back().id;
+    e.target = "file:shop:f000000.ts";
+    e.attrs["n"] = 1;
+    e.evidence = {ev("abc", static_cast<uint32_t>(i + 1), 1)};
+    g.edges.push_back(std::move(e));
+  }
+  g.unresolved.push_back({"client-call", "fetch url", ev(std::nullopt, 9, 5)});
+  return g;
+}
+
+// The text that reuses the last map's is the text written from scratch, byte for byte, whatever
+// changed between the two maps, values written differently though the library holds them equal
+// among them; and every span it gives is where its element lies.
+TEST(MapFileWrite, CompactTextReusingTheLastMapsIsTheSame) {
+  const Graph last = many(5000);
+  CompactSpans last_spans;
+  const std::string last_text = compact_json_reusing(last, last_spans);
+  ASSERT_EQ(last_text, last.to_compact_json());
+
+  Graph now = last;
+  now.nodes[10].attrs["bytes"] = 11;                  // a value changed
+  now.nodes[20].attrs["bytes"] = 20.0;                // equal for the library, not in writing
+  now.edges[30].attrs["n"] = 1u;                      // the same text for any integer type
+  now.edges[40].attrs["n"] = -0.0;
+  now.edges[50].evidence[0].line = 99;                // the evidence moved
+  now.nodes.erase(now.nodes.begin() + 3000);          // removed
+  now.edges.erase(now.edges.begin() + 3000);
+  now.nodes.insert(now.nodes.begin() + 3999, Node{"file:shop:f003999a.ts", NodeType::file, "x", std::nullopt, {}});
+  CompactSpans spans;
+  const std::string text = compact_json_reusing(now, spans, &last, last_text, &last_spans);
+  EXPECT_EQ(text, now.to_compact_json());
+  ASSERT_EQ(spans.nodes.size(), now.nodes.size());
+  ASSERT_EQ(spans.edges.size(), now.edges.size());
+  for (size_t i : {size_t{0}, size_t{2047}, size_t{2048}, size_t{3999}, size_t{4000}, now.nodes.size() - 1}) {
+    std::string alone;
+    JsonWriter w(alone, JsonLayout::compact);
+    write_node(w, now.nodes[i]);
+    EXPECT_EQ(text.substr(spans.nodes[i].first, spans.nodes[i].second - spans.nodes[i].first), alone) << i;
+  }
+  for (size_t i : {size_t{0}, size_t{2048}, now.edges.size() - 1}) {
+    std::string alone;
+    JsonWriter w(alone, JsonLayout::compact);
+    write_edge(w, now.edges[i]);
+    EXPECT_EQ(text.substr(spans.edges[i].first, spans.edges[i].second - spans.edges[i].first), alone) << i;
+  }
+  // And again over the text just made: its own spans hold.
+  CompactSpans again;
+  EXPECT_EQ(compact_json_reusing(now, again, &now, text, &spans), text);
 }
 
 TEST(MapFileRead, BothWrittenFormsReadBackEqual) {

@@ -1,10 +1,14 @@
 #include "surface/serve/scan.hpp"
 
+#include <memory>
+#include <mutex>
+
 #include <fmt/format.h>
 
+#include "core/i18n.hpp"
+#include "core/map_file.hpp"
 #include "report/insight/insights.hpp"
 #include "surface/serve/session.hpp"
-#include "core/i18n.hpp"
 
 namespace tiravelon::serve {
 
@@ -14,12 +18,55 @@ std::string summary(const discover::ScanStats& stats) {
                      labelled(stats.runtime_links, "lien d'exécution", "liens d'exécution"));
 }
 
+namespace {
+
+// The last map the server wrote as text, with where its nodes and edges lie in it, so that the
+// text of the next, rescanned after an edit, copies what did not change. Held weakly: once the
+// server has let a map and its text go, they are not kept for this.
+struct LastText {
+  std::mutex mutex;
+  std::weak_ptr<const Graph> map;
+  std::weak_ptr<const std::string> json;
+  std::shared_ptr<const CompactSpans> spans;
+};
+
+// Never destroyed, like the map the pipeline keeps.
+LastText& last_text() {
+  static LastText* const LAST = new LastText;
+  return *LAST;
+}
+
+Text text_of(const std::shared_ptr<const Graph>& map) {
+  LastText& last = last_text();
+  std::shared_ptr<const Graph> last_map;
+  Text last_json;
+  std::shared_ptr<const CompactSpans> last_spans;
+  {
+    std::lock_guard lock(last.mutex);
+    last_map = last.map.lock();
+    last_json = last.json.lock();
+    last_spans = last.spans;
+  }
+  if (last_map && last_json && last_map == map) return last_json;  // the very map: nothing changed
+  auto spans = std::make_shared<CompactSpans>();
+  Text json = last_map && last_json
+                  ? text(compact_json_reusing(*map, *spans, last_map.get(), *last_json, last_spans.get()))
+                  : text(compact_json_reusing(*map, *spans));
+  std::lock_guard lock(last.mutex);
+  last.map = map;
+  last.json = json;
+  last.spans = std::move(spans);
+  return json;
+}
+
+}  // namespace
+
 Result<Rescanned> rescan_observed(const std::filesystem::path& folder, const discover::Observer& observer) {
   // The server never changes a map: it shares the one the pipeline keeps for the next rescan.
   auto scanned = discover::discover_shared(folder, observer);
   if (!scanned) return std::unexpected(std::move(scanned.error()));
   std::string line = summary(scanned->stats);
-  Text json = text(scanned->graph->to_compact_json());
+  Text json = text_of(scanned->graph);
   auto loaded = scan_of(folder, std::move(scanned->graph), std::move(json), std::move(line));
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   return Rescanned{std::move(*loaded), scanned->stats};
