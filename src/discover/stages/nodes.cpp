@@ -9,6 +9,7 @@
 #include "core/ids.hpp"
 #include "discover/code/paths.hpp"
 #include "discover/languages.hpp"
+#include "discover/memo.hpp"
 #include "discover/normalize.hpp"
 #include "core/text.hpp"
 #include "discover/state.hpp"
@@ -39,6 +40,35 @@ std::optional<std::string> provider(const Providers& index, std::string_view eco
   if (same > 1) return std::nullopt;
   if (it->second.size() == 1) return it->second.front().second;
   return std::nullopt;
+}
+
+// What the manifests add to the map once the unit and file nodes are made.
+struct Dependencies {
+  std::vector<Node> nodes;  ///< package nodes
+  std::vector<Edge> edges;
+  std::vector<Unresolved> unresolved;
+  std::set<std::string> packages;  ///< the package node ids
+};
+
+// Everything the dependency edges are made from: the repositories (their evidence), the units
+// (their folders, node ids and the packages they provide), the manifests (by file, whose content
+// hash fixes what its reader made of it) and the edges made before.
+std::string dependencies_key(const ScanState& s) {
+  KeyBuilder key;
+  key.number(s.graph.edges.size());
+  key.number(s.repos.size());
+  for (const Repo& r : s.repos) key.field(r.path).field(r.name).field(r.commit.value_or("\n")).number(r.git);
+  key.number(s.units.size());
+  for (const auto& [dir, unit] : s.units) {
+    key.number(unit.repo).field(unit.dir).field(s.graph.nodes[unit.node].id).number(unit.packages.size());
+    for (const auto& [eco, name] : unit.packages) key.field(eco).field(name);
+  }
+  key.number(s.manifests.size());
+  for (const ManifestRecord& m : s.manifests) {
+    const FileRecord& f = s.files[m.file];
+    key.number(f.repo).field(f.path).field(f.hash);
+  }
+  return key.finish();
 }
 
 }  // namespace
@@ -101,6 +131,23 @@ void stage_nodes(ScanState& s) {
   }, platform::default_parallelism());
   s.graph.nodes.insert(s.graph.nodes.end(), std::make_move_iterator(file_nodes.begin()),
                        std::make_move_iterator(file_nodes.end()));
+
+  // The dependency edges, package nodes and unresolved references come from the manifests and
+  // the units alone: a rescan whose manifests and units did not change takes them as they were.
+  static Memo<Dependencies> memo;
+  const bool keeps = s.keep == Keep::for_rescan;
+  const std::string key = keeps ? dependencies_key(s) : std::string();
+  if (const std::shared_ptr<const Dependencies> kept = keeps ? memo.find(key) : nullptr) {
+    s.graph.nodes.insert(s.graph.nodes.end(), kept->nodes.begin(), kept->nodes.end());
+    s.graph.edges.insert(s.graph.edges.end(), kept->edges.begin(), kept->edges.end());
+    s.graph.unresolved.insert(s.graph.unresolved.end(), kept->unresolved.begin(), kept->unresolved.end());
+    s.created_packages = kept->packages;
+    s.stats.packages = s.created_packages.size();
+    return;
+  }
+  const size_t nodes_before = s.graph.nodes.size();
+  const size_t edges_before = s.graph.edges.size();
+  const size_t unresolved_before = s.graph.unresolved.size();
 
   Providers providers;
   for (const auto& [key, unit] : s.units) {
@@ -237,6 +284,15 @@ void stage_nodes(ScanState& s) {
     }
   }
   s.stats.packages = s.created_packages.size();
+  if (keeps) {
+    auto made = std::make_shared<Dependencies>();
+    made->nodes.assign(s.graph.nodes.begin() + static_cast<std::ptrdiff_t>(nodes_before), s.graph.nodes.end());
+    made->edges.assign(s.graph.edges.begin() + static_cast<std::ptrdiff_t>(edges_before), s.graph.edges.end());
+    made->unresolved.assign(s.graph.unresolved.begin() + static_cast<std::ptrdiff_t>(unresolved_before),
+                            s.graph.unresolved.end());
+    made->packages = s.created_packages;
+    memo.keep(key, std::move(made));
+  }
 }
 
 }  // namespace tiravelon::discover
