@@ -1,4 +1,5 @@
 // Repository nodes, then the manifests that bring units into being.
+#include <algorithm>
 #include <unordered_map>
 
 #include "core/ids.hpp"
@@ -17,7 +18,17 @@ namespace {
 
 // A requirements list that pip-compile or uv compiled from a sibling: parsing it would repeat
 // every pinned transitive package as a direct dependency.
-bool is_generated_requirements(const ScanState& s, const std::set<DirKey>& file_set, const FileRecord& f) {
+// Whether the scan holds file `path` of repository `repo`: the records are in (repository, path)
+// order.
+bool has_file(const ScanState& s, uint64_t repo, std::string_view path) {
+  auto it = std::lower_bound(s.files.begin(), s.files.end(), std::pair{repo, path},
+                             [](const FileRecord& f, const std::pair<uint64_t, std::string_view>& k) {
+                               return f.repo != k.first ? f.repo < k.first : std::string_view(f.path) < k.second;
+                             });
+  return it != s.files.end() && it->repo == repo && it->path == path;
+}
+
+bool is_generated_requirements(const ScanState& s, const FileRecord& f) {
   std::string_view path = f.path;
   if (path.size() < 4 || !path.ends_with(".txt")) return false;
   std::string_view stem = path.substr(0, path.size() - 4);
@@ -26,7 +37,7 @@ bool is_generated_requirements(const ScanState& s, const std::set<DirKey>& file_
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
   if (!last.starts_with("requirements")) return false;
-  if (file_set.contains({f.repo, std::string(stem) + ".in"})) return true;
+  if (has_file(s, f.repo, std::string(stem) + ".in")) return true;
   std::string head;
   std::string_view text = *f.text;
   size_t pos = 0;
@@ -39,7 +50,6 @@ bool is_generated_requirements(const ScanState& s, const std::set<DirKey>& file_
     if (nl == std::string_view::npos) break;
     pos = nl + 1;
   }
-  (void)s;
   return head.find("pip-compile") != std::string::npos || head.find("uv pip compile") != std::string::npos;
 }
 
@@ -73,8 +83,6 @@ void stage_manifests(ScanState& s) {
   }
   if (s.files.empty()) return;
 
-  std::set<DirKey> file_set;
-  for (const FileRecord& f : s.files) file_set.emplace(f.repo, f.path);
 
   // The readers lean on libraries that recurse as deep as a text nests (the TOML reader's
   // levels are bounded before it runs, yet still cost stack): they run on a thread whose stack
@@ -87,7 +95,7 @@ void stage_manifests(ScanState& s) {
     for (size_t i = 0; i < s.files.size(); ++i) {
       const FileRecord& f = s.files[i];
       if (!f.text) continue;
-      if (is_generated_requirements(s, file_set, f)) continue;
+      if (is_generated_requirements(s, f)) continue;
       std::optional<manifests::Manifest> manifest;
       if (!keeps || !manifests::is_manifest_name(file_name(f.path))) {
         manifest = manifests::parse(file_name(f.path), *f.text);
