@@ -93,7 +93,7 @@ void link_flows(ScanState& s) {
                                         units[i] ? std::optional<std::string_view>(*units[i]) : std::nullopt,
                                         tests[i] != 0});
   }
-  flows::link::link(s.graph, refs, found);
+  flows::link::link(s.graph, refs, found, s.keep == Keep::for_rescan);
 }
 
 }  // namespace
