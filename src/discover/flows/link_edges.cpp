@@ -1,9 +1,9 @@
 // Resolved flows merged into one flow edge per (file, target, edge type, rule), and units joined
 // by asynchronous calls when one publishes to a topic that another consumes.
 #include <algorithm>
-#include <unordered_map>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 #include "core/ids.hpp"
 #include "discover/flows/link.hpp"
