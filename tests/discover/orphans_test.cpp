@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "discover/scan.hpp"
@@ -105,6 +106,69 @@ TEST(Orphans, MixedFixture) {
                                   "pkg:pypi:boto3", "pkg:pypi:flask-login imported_by=1",
                                   "pkg:pypi:requests imported_by=1"));
   EXPECT_EQ(scan.stats.unused, 2u);
+}
+
+
+// A rescan that reuses what the last scan judged of each unit marks what a cold scan marks, after
+// each edit of what one unit's judgement reads: a text naming a file or a package, an import, a
+// file added or removed.
+TEST(Orphans, RescansMarkWhatColdScansMark) {
+  const std::string pid = std::to_string(::getpid());
+  const fs::path warm = fs::temp_directory_path() / ("tiravelon-rescan-warm-" + pid) / "t";
+  const fs::path cold = fs::temp_directory_path() / ("tiravelon-rescan-cold-" + pid) / "t";
+  auto write = [](const fs::path& root, const std::string& path, const std::optional<std::string>& text) {
+    if (!text) {
+      fs::remove(root / path);
+      return;
+    }
+    fs::create_directories((root / path).parent_path());
+    std::ofstream(root / path, std::ios::binary | std::ios::trunc) << *text;
+  };
+  using Files = std::vector<std::pair<std::string, std::optional<std::string>>>;  // none: removed
+  const Files first = {
+      {"a/package.json", R"({"name": "a", "dependencies": {"left-pad": "1.0.0", "lodash": "4.0.0"}})"},
+      {"a/src/index.js", "const _ = require(\"lodash\");\n"},
+      {"a/src/helper.js", "module.exports = 1;\n"},
+      {"b/package.json", R"({"name": "b", "dependencies": {"chalk": "1.0.0"}})"},
+      {"b/src/index.js", "console.log(1);\n"},
+      {"b/src/util.js", "module.exports = 2;\n"},
+  };
+  const std::vector<Files> edits = {
+      {{"a/src/index.js", "const _ = require(\"lodash\");\n// see helper.js\n"}},
+      {{"b/src/index.js", "console.log(\"chalk\");\n"}},
+      {{"a/src/index.js", "const _ = require(\"lodash\");\nrequire(\"left-pad\");\n"}},
+      {{"a/src/other.js", "module.exports = 3;\n"}},
+      {{"a/src/helper.js", std::nullopt}},
+  };
+  for (const fs::path& root : {warm, cold}) {
+    fs::remove_all(root.parent_path());
+    for (const auto& [path, text] : first) write(root, path, text);
+  }
+  // The cold maps first: a scan of the same files would otherwise be handed the map kept.
+  std::vector<std::string> maps;
+  for (const Files& edit : edits) {
+    for (const auto& [path, text] : edit) write(cold, path, text);
+    forget_rescans();
+    auto fresh = discover(cold, Keep::nothing);
+    ASSERT_TRUE(fresh) << fresh.error().display();
+    maps.push_back(fresh->graph.to_json());
+  }
+  forget_rescans();
+  auto scanned = discover_shared(warm, Observer::silent());
+  ASSERT_TRUE(scanned) << scanned.error().display();
+  std::string last = scanned->graph->to_json();
+  for (size_t i = 0; i < edits.size(); ++i) {
+    for (const auto& [path, text] : edits[i]) write(warm, path, text);
+    auto rescanned = discover_shared(warm, Observer::silent());
+    ASSERT_TRUE(rescanned) << rescanned.error().display();
+    const std::string map = rescanned->graph->to_json();
+    EXPECT_EQ(map, maps[i]) << "edit " << i;
+    EXPECT_NE(map, last) << "edit " << i;
+    last = map;
+  }
+  forget_rescans();
+  fs::remove_all(warm.parent_path());
+  fs::remove_all(cold.parent_path());
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ TEST(Scan, EditsInARowGiveTheMapsOfColdScans) {
       {"loyalty/src/main/resources/application.yml", "", "# a comment\n"},
       {"billing/appsettings.json", "{", "{\"Extra\": \"x\","},
       {"worker/worker/events.py", "", "# a line more\n"},
+      {"checkout/src/checkout.js", "", "// a line more\n"},
+      {"billing/Billing.csproj", "    <ProjectReference Include=\"..\\billing-core\\BillingCore.csproj\" />\n", ""},
       {"api/internal/orders/orders.go", "", "// a line more\n"},
       {"gateway/package.json", "\"dependencies\": {", "\"dependencies\": {\"left-pad\": \"1.0.0\","},
       {"api/go.mod", "", "// a line more\n"},

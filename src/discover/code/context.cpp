@@ -92,7 +92,8 @@ Context::Context(const Context& base, Output& out_)
       parsed(base.parsed),
       paths(base.paths),
       python_roots(base.python_roots),
-      out(out_) {}
+      out(out_),
+      reuse(base.reuse) {}
 
 const PackageJson* Context::package_json(size_t file) const {
   auto it = indexes_.manifests.find(file);

@@ -111,6 +111,9 @@ struct Context {
   /// The tsconfig and jsconfig memo of the JavaScript-family resolution, made on its first need.
   std::shared_ptr<TsConfigs> tsconfigs;
   unsigned threads = 1;  ///< see the constructor
+  /// Whether the phases that work over the whole scan may reuse what the last resolution that
+  /// said so found from the same inputs, and keep theirs for the next (see `Options::reuse`).
+  bool reuse = false;
 
   /// Appends an import of `to` by `from` with its evidence at byte `offset` of the evidence file
   /// (`evidence_file`, else the importer). A self-import is never appended.

@@ -7,6 +7,7 @@
 
 #include "discover/code/context.hpp"
 #include "discover/code/csharp_lookup.hpp"
+#include "discover/memo.hpp"
 
 namespace tiravelon::csharp {
 
@@ -175,12 +176,42 @@ void csharp_imports(Context& ctx, std::span<const size_t> files) {
   }
   if (entries.empty()) return;
 
-  csharp::Projects projects;
-  for (const Input& in : ctx.inputs) {
-    if (in.path.ends_with(".csproj")) projects.insert_or_assign({in.repo, in.path}, csharp::project(in.path, in.text));
+  std::vector<size_t> project_files;
+  for (size_t i = 0; i < ctx.inputs.size(); ++i) {
+    if (ctx.inputs[i].path.ends_with(".csproj")) project_files.push_back(i);
   }
 
-  for (const csharp::Found& f : csharp::resolve(entries, projects)) {
+  // Name resolution reads the summaries of the C# files, which their contents give, and the
+  // project files: a resolution that may reuse takes the links of the last one that read the same.
+  static discover::Memo<std::vector<csharp::Found>> memo;
+  std::string key;
+  std::shared_ptr<const std::vector<csharp::Found>> found;
+  if (ctx.reuse) {
+    discover::KeyBuilder k;
+    auto file = [&](size_t index) {
+      const Input& in = ctx.inputs[index];
+      k.number(index).number(in.repo).field(in.path).field(in.hash);
+      // Without a content hash, the text itself.
+      k.field(in.hash.empty() ? in.text : std::string_view());
+    };
+    k.number(entries.size());
+    for (const csharp::FileEntry& entry : entries) file(entry.file);
+    k.number(project_files.size());
+    for (size_t index : project_files) file(index);
+    key = k.finish();
+    found = memo.find(key);
+  }
+  if (!found) {
+    csharp::Projects projects;
+    for (size_t index : project_files) {
+      const Input& in = ctx.inputs[index];
+      projects.insert_or_assign({in.repo, in.path}, csharp::project(in.path, in.text));
+    }
+    found = std::make_shared<const std::vector<csharp::Found>>(csharp::resolve(entries, projects));
+    if (ctx.reuse) memo.keep(std::move(key), found);
+  }
+
+  for (const csharp::Found& f : *found) {
     if (f.mediatr) {
       ctx.add_import(f.from, f.to, "csharp.mediatr-dispatch@1", f.offset, f.to);
     } else {

@@ -76,6 +76,7 @@ Output resolve_parsed(std::span<const Input> inputs, std::span<const Workspace> 
   Output out;
   unsigned processors = options.processors ? options.processors : platform::processor_count();
   Context ctx(inputs, workspaces, parsed, out, worker_count(processors), options.indexes);
+  ctx.reuse = options.reuse;
   for (const auto& [index, lang] : parsed.langs) out.langs.emplace_hint(out.langs.end(), index, lang);
   out.over_budget = parsed.over_budget;
   if (timing()) std::fprintf(stderr, "    index des chemins : %llu ms\n", millis_since(t1));

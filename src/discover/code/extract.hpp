@@ -18,6 +18,9 @@ struct Options {
   const Analysers* analysers = nullptr;  ///< null: `default_analysers()`
   const Resolvers* resolvers = nullptr;  ///< null: `default_resolvers()`
   const Indexes* indexes = nullptr;      ///< the indexes of the inputs, made beforehand; null: made here
+  /// Whether the resolution keeps what it found for the next one, which reuses it where its
+  /// inputs did not change (a process that rescans after every edit); the result is the same.
+  bool reuse = false;
 };
 
 /// Parses every input once (on worker threads, behind the process cache), resolves the imports

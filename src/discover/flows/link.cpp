@@ -361,11 +361,11 @@ std::string redact(std::string_view target) {
   return out;
 }
 
-void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found) {
+void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, bool reuse) {
   Context ctx = context_of(graph, files, found);
   Requirements requirements(graph, ctx);
   Walk walk{ctx, {}, graph.unresolved};
-  Edges edges;
+  Edges edges(reuse);
   for (const auto& [index, result] : found) {
     if (!result || index >= files.size()) continue;
     const FileRef& file = files[index];

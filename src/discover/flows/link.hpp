@@ -37,8 +37,10 @@ struct FileRef {
 using FoundMap = std::map<size_t, std::shared_ptr<const Found>>;
 
 /// Adds to `graph` the nodes, edges and unresolved entries that the flows of `found` give; every
-/// index of `found` designates an entry of `files`. With no flows it adds nothing.
-void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found);
+/// index of `found` designates an entry of `files`. With no flows it adds nothing. `reuse`: what
+/// the last linking made with it true is reused where its inputs did not change, and what this
+/// one makes is kept for the next (the map is the same either way).
+void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, bool reuse = false);
 
 /// The resource kind of a flow kind: "filesystem", "external-api", "email", "storage",
 /// "database", else "broker".
@@ -104,6 +106,9 @@ struct Resolved {
 /// Gathers resolved flows into flow edges and topic publishers and consumers.
 class Edges {
  public:
+  /// `reuse`: the pairing edges of the last linking made with it true are reused where their
+  /// publishers and consumers did not change, and this linking's are kept for the next.
+  explicit Edges(bool reuse = false) : reuse_(reuse) {}
   /// Adds one resolved flow.
   void add(const Resolved& r);
   /// Appends the flow edges in key order, then the topic-pairing edges.
@@ -126,6 +131,10 @@ class Edges {
   struct Topic {
     std::vector<std::pair<std::string, Evidence>> publishers, consumers;
   };
+  struct Pairings;
+  void emit_pairings(Graph& graph);
+
+  bool reuse_ = false;
   std::map<Key, Pending> pending_;
   std::map<std::string, Topic> topics_;
 };

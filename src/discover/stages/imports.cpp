@@ -93,7 +93,7 @@ void link_flows(ScanState& s) {
                                         units[i] ? std::optional<std::string_view>(*units[i]) : std::nullopt,
                                         tests[i] != 0});
   }
-  flows::link::link(s.graph, refs, found);
+  flows::link::link(s.graph, refs, found, s.keep == Keep::for_rescan);
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ Result<void> stage_imports(ScanState& s) {
   // stage and the next ones leave idle.
   start_call_texts(s);
   s.parsed = code::resolve_parsed(early.inputs, workspaces, early.result.get(),
-                                  code::Options{.indexes = &indexes});
+                                  code::Options{.indexes = &indexes, .reuse = s.keep == Keep::for_rescan});
   if (s.cancelled()) return std::unexpected(Error::cancelled());
   // A file given up past its parse budget is left out as an unreadable one is, with a line.
   for (size_t file : s.parsed.over_budget) {

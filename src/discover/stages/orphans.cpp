@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ids.hpp"
@@ -13,6 +14,7 @@
 #include "discover/code/output.hpp"
 #include "discover/code/paths.hpp"
 #include "discover/languages.hpp"
+#include "discover/memo.hpp"
 #include "discover/state.hpp"
 #include "platform/parallel.hpp"
 
@@ -95,6 +97,32 @@ UnitTexts make_unit_texts(const ScanState& s, const std::vector<const std::strin
 const UnitTexts& unit_texts(ScanState& s, const std::vector<const std::string*>& units) {
   if (!s.unit_texts) s.unit_texts = std::make_shared<const UnitTexts>(make_unit_texts(s, units));
   return *s.unit_texts;
+}
+
+// What a search over each unit's texts found the last time, by the digest of what it read: the
+// units of the last scan only, so that a day of edits keeps no more than one scan's worth.
+template <class T>
+class ByUnit {
+ public:
+  static ByUnit of(std::vector<std::string> keys, const std::vector<std::shared_ptr<const T>>& found) {
+    ByUnit out;
+    for (size_t k = 0; k < keys.size(); ++k) out.found_.insert_or_assign(std::move(keys[k]), found[k]);
+    return out;
+  }
+  std::shared_ptr<const T> find(const std::string& key) const {
+    auto it = found_.find(key);
+    return it == found_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::shared_ptr<const T>> found_;
+};
+
+// The files of `texts` as a search reads them: where each is in the scan, its path (whether it is
+// configuration) and its content.
+void digest_texts(KeyBuilder& key, const ScanState& s, const Texts& texts) {
+  key.number(texts.size());
+  for (const auto& [file, text] : texts) key.number(file).field(s.files[file].path).field(s.files[file].hash);
 }
 
 const Texts& texts_of(const std::map<std::string_view, Texts>& map, std::string_view unit) {
@@ -188,13 +216,38 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
     candidates[*units[file]].push_back(file);
   }
 
+  // A unit's orphans are made of its candidates and its texts alone: a scan that keeps its map
+  // takes back those of the units whose candidates and texts are the ones the last scan read.
+  using Found = std::vector<std::string>;
+  static Memo<ByUnit<Found>> memo;
+  const bool reuse = s.keep == Keep::for_rescan;
+  std::vector<std::pair<std::string_view, const std::vector<size_t>*>> list;
+  for (const auto& [unit, files] : candidates) list.emplace_back(unit, &files);
+  std::vector<std::string> keys(reuse ? list.size() : 0);
+  std::vector<std::shared_ptr<const Found>> found(list.size());
+  if (reuse) {
+    parallel_for(list.size(), [&](size_t k) {
+      KeyBuilder key;
+      key.field(list[k].first).number(list[k].second->size());
+      for (size_t file : *list[k].second) key.number(file).field(s.repos[s.files[file].repo].name).field(s.files[file].path);
+      digest_texts(key, s, texts_of(texts.all, list[k].first));
+      keys[k] = key.finish();
+    }, platform::default_parallelism());
+    if (std::shared_ptr<const ByUnit<Found>> last = memo.find("units")) {
+      for (size_t k = 0; k < list.size(); ++k) found[k] = last->find(keys[k]);
+    }
+  }
+
   // The searches, two per unit, run on every processor (building a search over many names costs
   // as much as running it); each result is kept at its own place.
   std::vector<UnitNames> judged;
+  std::vector<size_t> judged_at;
   size_t bytes = 0;
-  for (const auto& [unit, files] : candidates) {
-    judged.push_back(unit_names(s, unit, files));
-    for (const auto& text : texts_of(texts.all, unit)) bytes += text.second.size();
+  for (size_t k = 0; k < list.size(); ++k) {
+    if (found[k]) continue;
+    judged.push_back(unit_names(s, list[k].first, *list[k].second));
+    judged_at.push_back(k);
+    for (const auto& text : texts_of(texts.all, list[k].first)) bytes += text.second.size();
   }
   const unsigned threads = bytes < SMALL_TEXTS ? 1 : platform::default_parallelism();
   parallel_for(2 * judged.size(), [&](size_t k) {
@@ -205,10 +258,11 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
       u.by_stem = code::Mentions::find(u.stems, texts_of(texts.config, u.unit));
     }
   }, threads);
+  for (size_t j = 0; j < judged.size(); ++j) found[judged_at[j]] = std::make_shared<const Found>(unit_orphans(s, judged[j]));
+  if (reuse) memo.keep("units", std::make_shared<const ByUnit<Found>>(ByUnit<Found>::of(std::move(keys), found)));
+
   std::set<std::string> orphans;
-  for (const UnitNames& u : judged) {
-    for (std::string& id : unit_orphans(s, u)) orphans.insert(std::move(id));
-  }
+  for (const std::shared_ptr<const Found>& ids : found) orphans.insert(ids->begin(), ids->end());
 
   for (Node& n : s.graph.nodes) {
     if (orphans.contains(n.id)) n.attrs["orphan"] = marker("basse", "code.unreferenced@1");
@@ -252,74 +306,50 @@ struct Target {
   std::string_view name;
 };
 
-struct Judged {
-  size_t edge;
-  uint64_t count;
-  bool candidate;
+// What the judging of one unit's declared packages reads: its source files and its dependency
+// edges on units and packages.
+struct UnitPackages {
+  std::vector<std::pair<size_t, std::string_view>> sources;  ///< (file, ecosystem), in file order
+  std::vector<std::pair<size_t, Target>> edges;  ///< (edge index, its target), in map order
 };
 
-/// Judges every dependency edge against the imports of its declaring unit: "imported_by" on those
-/// imported, and "unused" on production npm and Go dependencies that no file imports or names;
-/// returns how many were marked unused.
-uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
-  std::vector<const std::string*> units = s.unit_of_files();
+// The verdict on one dependency edge of a unit: "imported_by" `count`, or unused.
+struct Mark {
+  size_t nth;  ///< its place among the unit's edges
+  uint64_t count;
+  bool unused;
+};
 
-  std::map<std::string_view, std::set<std::string_view>> ecosystems;
-  std::map<std::string_view, std::map<std::string, uint64_t>> counts;
-  // Which files are tests, decided on every processor.
-  std::vector<std::pair<size_t, std::string_view>> source_files;
-  for (const auto& [file, lang] : out.langs) {
-    if (file >= s.files.size() || !units[file]) continue;
-    std::string_view eco = ecosystem_of(lang);
-    if (!eco.empty()) source_files.emplace_back(file, eco);
-  }
-  std::vector<char> tests(source_files.size(), 0);
-  parallel_chunks(source_files.size(), CHUNK, [&](size_t k) {
-    tests[k] = code::is_test_like(ascii_lower(s.files[source_files[k].first].path)) ? 1 : 0;
-  }, platform::default_parallelism());
-  for (size_t k = 0; k < source_files.size(); ++k) {
-    const auto& [file, eco] = source_files[k];
-    std::string_view unit = *units[file];
-    if (!tests[k]) ecosystems[unit].insert(eco);
+bool is_prod(const Edge& e) {
+  auto scope = e.attrs.find("scope");
+  return scope != e.attrs.end() && scope->second.is_string() && scope->second.get_ref<const std::string&>() == "prod";
+}
+
+std::vector<Mark> judge_unit(const ScanState& s, const code::Output& out, const UnitPackages& u, const Texts& all) {
+  std::set<std::string_view> ecosystems;
+  std::map<std::string, uint64_t> counts;
+  for (const auto& [file, eco] : u.sources) {
+    if (!code::is_test_like(ascii_lower(s.files[file].path))) ecosystems.insert(eco);
     if (auto it = out.externals.find(file); it != out.externals.end()) {
-      for (const std::string& name : it->second) ++counts[unit][import_key(eco, name)];
+      for (const std::string& name : it->second) ++counts[import_key(eco, name)];
     }
   }
+  if (ecosystems.empty()) return {};
 
-  std::map<std::string_view, Target> targets;
-  for (const Node& n : s.graph.nodes) {
-    if (n.type == NodeType::unit) {
-      targets.insert_or_assign(n.id, Target{{}, n.name});
-    } else if (n.type == NodeType::package) {
-      auto it = n.attrs.find("ecosystem");
-      if (it != n.attrs.end() && it->second.is_string()) {
-        targets.insert_or_assign(n.id, Target{it->second.get_ref<const std::string&>(), n.name});
-      }
-    }
+  std::vector<std::string_view> go_deps;
+  for (const auto& [edge, target] : u.edges) {
+    const Edge& e = s.graph.edges[edge];
+    bool go = target.ecosystem == "go" ||
+              (target.ecosystem.empty() && !e.evidence.empty() && e.evidence.front().path.ends_with("go.mod"));
+    if (go) go_deps.push_back(target.name);
   }
 
-  std::map<std::string_view, std::vector<std::string_view>> go_deps;
-  for (const Edge& e : s.graph.edges) {
-    if (e.type != EdgeType::depends_on) continue;
-    auto t = targets.find(e.target);
-    if (t == targets.end()) continue;
-    bool go = t->second.ecosystem == "go" ||
-              (t->second.ecosystem.empty() && !e.evidence.empty() && e.evidence.front().path.ends_with("go.mod"));
-    if (go) go_deps[e.source].push_back(t->second.name);
-  }
-
-  static const std::map<std::string, uint64_t> NO_COUNTS;
-  std::vector<Judged> judged;
-  std::map<std::string_view, std::vector<std::pair<size_t, std::string_view>>> candidates;
-  for (size_t i = 0; i < s.graph.edges.size(); ++i) {
-    const Edge& e = s.graph.edges[i];
-    if (e.type != EdgeType::depends_on) continue;
-    auto t = targets.find(e.target);
-    if (t == targets.end()) continue;
-    auto have = ecosystems.find(e.source);
-    if (have == ecosystems.end()) continue;
-    std::string_view eco = t->second.ecosystem;
-    std::string_view name = t->second.name;
+  std::vector<Mark> marks;
+  std::vector<std::pair<size_t, std::string_view>> candidates;  // (place, name)
+  for (size_t nth = 0; nth < u.edges.size(); ++nth) {
+    const Edge& e = s.graph.edges[u.edges[nth].first];
+    std::string_view eco = u.edges[nth].second.ecosystem;
+    std::string_view name = u.edges[nth].second.name;
     if (eco.empty()) {
       if (e.evidence.empty()) continue;
       std::string_view file = file_name(e.evidence.front().path);
@@ -333,20 +363,17 @@ uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
         continue;
       }
     }
-    if (!have->second.contains(eco)) continue;
+    if (!ecosystems.contains(eco)) continue;
 
-    auto c = counts.find(e.source);
-    const std::map<std::string, uint64_t>& unit_counts = c == counts.end() ? NO_COUNTS : c->second;
     uint64_t n = 0;
     if (eco == "go") {
       // An import path counts for the most specific declared module that contains it.
-      auto d = go_deps.find(e.source);
-      for (const auto& [key, count] : unit_counts) {
-        if (key.size() <= 2 || !key.starts_with("go:") || d == go_deps.end()) continue;
+      for (const auto& [key, count] : counts) {
+        if (key.size() <= 2 || !key.starts_with("go:")) continue;
         std::string_view path = std::string_view(key).substr(3);
         std::string_view best;
         bool found = false;
-        for (std::string_view m : d->second) {
+        for (std::string_view m : go_deps) {
           bool contains = path == m || (path.starts_with(m) && path.size() > m.size() && path[m.size()] == '/');
           if (contains && (!found || m.size() > best.size())) {
             best = m;
@@ -356,64 +383,133 @@ uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
         if (found && best == name) n += count;
       }
     } else {
-      auto k = unit_counts.find(import_key(eco, name));
-      n = k == unit_counts.end() ? 0 : k->second;
+      auto k = counts.find(import_key(eco, name));
+      n = k == counts.end() ? 0 : k->second;
     }
 
-    auto scope = e.attrs.find("scope");
-    bool prod = scope != e.attrs.end() && scope->second.is_string() && scope->second.get_ref<const std::string&>() == "prod";
-    if (prod && n == 0) {
-      if ((eco == "npm" || eco == "go") && !name.starts_with("@types/")) {
-        judged.push_back(Judged{i, 0, true});
-        candidates[e.source].emplace_back(i, name);
-      }
+    if (is_prod(e) && n == 0) {
+      if ((eco == "npm" || eco == "go") && !name.starts_with("@types/")) candidates.emplace_back(nth, name);
     } else if (n > 0) {
-      judged.push_back(Judged{i, n, false});
+      marks.push_back(Mark{nth, n, false});
     }
+  }
+  if (candidates.empty()) return marks;
+
+  // A candidate named in the unit's texts is kept: in its own manifest, only when named there
+  // twice (the declaration itself is once).
+  std::vector<std::string_view> names;
+  for (const auto& [nth, name] : candidates) names.push_back(name);
+  const code::Mentions found = code::Mentions::find(names, all);
+  for (const auto& [nth, name] : candidates) {
+    const Edge& e = s.graph.edges[u.edges[nth].first];
+    const std::pair<uint64_t, std::string_view>* manifest = nullptr;
+    for (const auto& t : all) {
+      for (const Evidence& ev : e.evidence) {
+        if (s.files[t.first].path == ev.path) {
+          manifest = &t;
+          break;
+        }
+      }
+      if (manifest) break;
+    }
+    bool is_mentioned = manifest ? found.by_other_than(name, manifest->first) || occurrences(manifest->second, name) >= 2
+                                 : found.contains(name);
+    if (!is_mentioned) marks.push_back(Mark{nth, 0, true});
+  }
+  return marks;
+}
+
+// Everything `judge_unit` reads of unit `unit`.
+std::string unit_packages_key(const ScanState& s, const code::Output& out, std::string_view unit,
+                              const UnitPackages& u, const Texts& all) {
+  KeyBuilder key;
+  key.field(unit).number(u.sources.size());
+  for (const auto& [file, eco] : u.sources) {
+    key.field(s.files[file].path).field(eco);
+    auto it = out.externals.find(file);
+    key.number(it == out.externals.end() ? 0 : it->second.size());
+    if (it != out.externals.end()) {
+      for (const std::string& name : it->second) key.field(name);
+    }
+  }
+  key.number(u.edges.size());
+  for (const auto& [edge, target] : u.edges) {
+    const Edge& e = s.graph.edges[edge];
+    key.field(target.ecosystem).field(target.name).number(is_prod(e)).number(e.evidence.size());
+    for (const Evidence& ev : e.evidence) key.field(ev.path);
+  }
+  digest_texts(key, s, all);
+  return key.finish();
+}
+
+/// Judges every dependency edge against the imports of its declaring unit: "imported_by" on those
+/// imported, and "unused" on production npm and Go dependencies that no file imports or names;
+/// returns how many were marked unused.
+uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
+  std::vector<const std::string*> units = s.unit_of_files();
+
+  std::map<std::string_view, UnitPackages> judged;
+  for (const auto& [file, lang] : out.langs) {
+    if (file >= s.files.size() || !units[file]) continue;
+    std::string_view eco = ecosystem_of(lang);
+    if (!eco.empty()) judged[*units[file]].sources.emplace_back(file, eco);
   }
 
-  const UnitTexts& texts = unit_texts(s, units);
-  // One search per unit, on every processor: building a search costs as much as running it.
-  std::vector<std::pair<std::string_view, const std::vector<std::pair<size_t, std::string_view>>*>> searched;
-  for (const auto& [unit, list] : candidates) searched.emplace_back(unit, &list);
-  std::vector<code::Mentions> mentions(searched.size());
-  parallel_for(searched.size(), [&](size_t k) {
-    std::vector<std::string_view> names;
-    for (const auto& [edge, name] : *searched[k].second) names.push_back(name);
-    mentions[k] = code::Mentions::find(names, texts_of(texts.all, searched[k].first));
-  }, platform::default_parallelism());
-  std::set<size_t> mentioned;
-  for (size_t k = 0; k < searched.size(); ++k) {
-    const auto& [unit, list] = searched[k];
-    const Texts& all = texts_of(texts.all, unit);
-    const code::Mentions& found = mentions[k];
-    for (const auto& [edge, name] : *list) {
-      const Edge& e = s.graph.edges[edge];
-      const std::pair<uint64_t, std::string_view>* manifest = nullptr;
-      for (const auto& t : all) {
-        for (const Evidence& ev : e.evidence) {
-          if (s.files[t.first].path == ev.path) {
-            manifest = &t;
-            break;
-          }
-        }
-        if (manifest) break;
+  std::map<std::string_view, Target> targets;
+  for (const Node& n : s.graph.nodes) {
+    if (n.type == NodeType::unit) {
+      targets.insert_or_assign(n.id, Target{{}, n.name});
+    } else if (n.type == NodeType::package) {
+      auto it = n.attrs.find("ecosystem");
+      if (it != n.attrs.end() && it->second.is_string()) {
+        targets.insert_or_assign(n.id, Target{it->second.get_ref<const std::string&>(), n.name});
       }
-      bool is_mentioned = manifest ? found.by_other_than(name, manifest->first) || occurrences(manifest->second, name) >= 2
-                                   : found.contains(name);
-      if (is_mentioned) mentioned.insert(edge);
     }
   }
+  for (size_t i = 0; i < s.graph.edges.size(); ++i) {
+    const Edge& e = s.graph.edges[i];
+    if (e.type != EdgeType::depends_on) continue;
+    auto t = targets.find(e.target);
+    if (t == targets.end()) continue;
+    if (auto u = judged.find(e.source); u != judged.end()) u->second.edges.emplace_back(i, t->second);
+  }
+  std::vector<std::pair<std::string_view, const UnitPackages*>> list;
+  for (const auto& [unit, u] : judged) {
+    if (!u.edges.empty()) list.emplace_back(unit, &u);
+  }
+
+  // A unit's verdicts are made of what `judge_unit` reads of it alone: a scan that keeps its map
+  // takes back those of the units that read the same as in the last scan. Each unit is judged on
+  // its own processor: building a search costs as much as running it.
+  const UnitTexts& texts = unit_texts(s, units);
+  using Found = std::vector<Mark>;
+  static Memo<ByUnit<Found>> memo;
+  const bool reuse = s.keep == Keep::for_rescan;
+  std::shared_ptr<const ByUnit<Found>> last = reuse ? memo.find("units") : nullptr;
+  std::vector<std::string> keys(reuse ? list.size() : 0);
+  std::vector<std::shared_ptr<const Found>> found(list.size());
+  parallel_for(list.size(), [&](size_t k) {
+    const auto& [unit, u] = list[k];
+    const Texts& all = texts_of(texts.all, unit);
+    if (reuse) {
+      keys[k] = unit_packages_key(s, out, unit, *u, all);
+      if (last) found[k] = last->find(keys[k]);
+    }
+    if (!found[k]) found[k] = std::make_shared<const Found>(judge_unit(s, out, *u, all));
+  }, platform::default_parallelism());
+  if (reuse) memo.keep("units", std::make_shared<const ByUnit<Found>>(ByUnit<Found>::of(std::move(keys), found)));
 
   uint64_t unused = 0;
-  for (const Judged& j : judged) {
-    Edge& e = s.graph.edges[j.edge];
-    if (!j.candidate) {
-      e.attrs["imported_by"] = j.count;
-    } else if (!mentioned.contains(j.edge)) {
-      e.attrs["imported_by"] = uint64_t{0};
-      e.attrs["unused"] = marker("moyenne", "code.unimported-package@1");
-      ++unused;
+  for (size_t k = 0; k < list.size(); ++k) {
+    for (const Mark& mark : *found[k]) {
+      Edge& e = s.graph.edges[list[k].second->edges[mark.nth].first];
+      if (!mark.unused) {
+        e.attrs["imported_by"] = mark.count;
+      } else {
+        e.attrs["imported_by"] = uint64_t{0};
+        e.attrs["unused"] = marker("moyenne", "code.unimported-package@1");
+        ++unused;
+      }
     }
   }
   return unused;

@@ -8,6 +8,7 @@
 
 #include "csharp_support.hpp"
 #include "discover/code/csharp_resolve.hpp"
+#include "core/hash.hpp"
 #include "discover/code/extract.hpp"
 
 namespace tiravelon::csharp {
@@ -168,6 +169,35 @@ TEST(CSharpImports, TwoProjectFixture) {
       "src/Lib/Common/Describing.cs -> src/Lib/Orders/Order.cs csharp.name-lookup@1 7:40",
       "src/Lib/Ping.cs -> src/App/PingHandler.cs csharp.mediatr-dispatch@1 6:44 in src/App/PingHandler.cs"));
   EXPECT_THAT(out.externals, IsEmpty());
+}
+
+// A resolution that may reuse the last one's links finds what a fresh one finds, whichever of
+// the files it reads changed since: each step is resolved after the one before it.
+TEST(CSharpImports, ReusedLinksAreThoseOfAFreshResolution) {
+  const std::string app = "using Lib;\nclass App { Order o; }";
+  const std::string lib = "namespace Lib { class Order {} class Line {} }";
+  const std::string reference = csproj("    <ProjectReference Include=\"../Lib/Lib.csproj\" />\n");
+  using Files = std::vector<std::pair<std::string, std::string>>;  // path, text
+  const std::vector<std::pair<std::string, Files>> steps = {
+      {"first", {{"App/App.cs", app}, {"App/App.csproj", reference}, {"Lib/Lib.csproj", csproj()}, {"Lib/Order.cs", lib}}},
+      {"same again", {{"App/App.cs", app}, {"App/App.csproj", reference}, {"Lib/Lib.csproj", csproj()}, {"Lib/Order.cs", lib}}},
+      {"a source's text", {{"App/App.cs", "using Lib;\n\nclass App { Line l; }"}, {"App/App.csproj", reference}, {"Lib/Lib.csproj", csproj()}, {"Lib/Order.cs", lib}}},
+      {"a file before the others", {{"App/Aa.cs", "class Aa {}"}, {"App/App.cs", "using Lib;\n\nclass App { Line l; }"}, {"App/App.csproj", reference}, {"Lib/Lib.csproj", csproj()}, {"Lib/Order.cs", lib}}},
+      {"a project's reference", {{"App/Aa.cs", "class Aa {}"}, {"App/App.cs", "using Lib;\n\nclass App { Line l; }"}, {"App/App.csproj", csproj()}, {"Lib/Lib.csproj", csproj()}, {"Lib/Order.cs", lib}}},
+  };
+  code::Analysers analysers{.csharp = code::csharp_summary};
+  code::Resolvers resolvers{.csharp = code::csharp_imports};
+  for (const auto& [what, files] : steps) {
+    std::vector<std::string> hashes;
+    for (const auto& [path, text] : files) hashes.push_back(blake3_hex(text));
+    std::vector<code::Input> inputs;
+    for (size_t i = 0; i < files.size(); ++i) inputs.push_back(code::Input{files[i].first, files[i].second, hashes[i], 0});
+    code::ParseCache cache;
+    code::Options options{1, &cache, &analysers, &resolvers};
+    const std::vector<code::Import> fresh = code::extract_with(inputs, {}, {}, options).imports;
+    options.reuse = true;
+    EXPECT_EQ(code::extract_with(inputs, {}, {}, options).imports, fresh) << what;
+  }
 }
 
 TEST(CSharpImports, ProjectFilesWithoutCSharpSources) {

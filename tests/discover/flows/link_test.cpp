@@ -233,6 +233,46 @@ TEST(Link, TopicsPairPublishersWithConsumersOfOtherUnits) {
   EXPECT_EQ(again.graph.edges.size(), 3u);
 }
 
+// A linking that reuses the last one's pairings makes the map a fresh linking makes, whichever
+// side of a topic changed since: each step is linked after the one before it.
+TEST(Link, ReusedPairingsAreThoseOfAFreshLinking) {
+  const FileRef c{"shop", "c/src/e.ts", "hc", std::nullopt, "unit:shop:c"};
+  auto pub = [](std::string topic, uint32_t line) { return flow("broker", "publish", "bullmq", topic, "js.broker@1", line); };
+  auto con = [](std::string topic, uint32_t line) { return flow("broker", "consume", "bullmq", topic, "js.broker@1", line); };
+  struct Step {
+    std::string what;
+    std::vector<std::pair<FileRef, std::vector<Flow>>> files;
+  };
+  auto with_hash = [](FileRef f, std::string_view hash) {
+    f.hash = hash;
+    return f;
+  };
+  auto as_test = [](FileRef f) {
+    f.test = true;
+    return f;
+  };
+  const std::vector<Step> steps = {
+      {"first", {{SHOP_A, {pub("orders", 2), pub("orders", 5)}}, {SHOP_B, {con("orders", 7)}}, {c, {con("orders", 3), con("mail", 4)}}}},
+      {"same again", {{SHOP_A, {pub("orders", 2), pub("orders", 5)}}, {SHOP_B, {con("orders", 7)}}, {c, {con("orders", 3), con("mail", 4)}}}},
+      {"a consumer's content", {{SHOP_A, {pub("orders", 2), pub("orders", 5)}}, {with_hash(SHOP_B, "hb2"), {con("orders", 7)}}, {c, {con("orders", 3), con("mail", 4)}}}},
+      {"a consumer's line", {{SHOP_A, {pub("orders", 2), pub("orders", 5)}}, {with_hash(SHOP_B, "hb2"), {con("orders", 8)}}, {c, {con("orders", 3), con("mail", 4)}}}},
+      {"a publisher's content", {{with_hash(SHOP_A, "ha2"), {pub("orders", 2), pub("orders", 5)}}, {with_hash(SHOP_B, "hb2"), {con("orders", 8)}}, {c, {con("orders", 3), con("mail", 4)}}}},
+      {"a publisher's flow less", {{with_hash(SHOP_A, "ha2"), {pub("orders", 2)}}, {with_hash(SHOP_B, "hb2"), {con("orders", 8)}}, {c, {con("orders", 3), con("mail", 4)}}}},
+      {"a consumer more", {{with_hash(SHOP_A, "ha2"), {pub("orders", 2), pub("mail", 6)}}, {with_hash(SHOP_B, "hb2"), {con("orders", 8), con("mail", 9)}}, {c, {con("orders", 3), con("mail", 4)}}}},
+      {"a consumer less", {{with_hash(SHOP_A, "ha2"), {pub("orders", 2), pub("mail", 6)}}, {with_hash(SHOP_B, "hb2"), {con("mail", 9)}}, {c, {con("orders", 3), con("mail", 4)}}}},
+      {"a consumer turned test", {{with_hash(SHOP_A, "ha2"), {pub("orders", 2), pub("mail", 6)}}, {with_hash(SHOP_B, "hb2"), {con("mail", 9)}}, {as_test(c), {con("orders", 3), con("mail", 4)}}}},
+  };
+  auto linked = [&](const Step& step, bool reuse) {
+    Scan s;
+    s.graph.nodes = {node("unit:shop:a", NodeType::unit, "a"), node("unit:shop:b", NodeType::unit, "b"),
+                     node("unit:shop:c", NodeType::unit, "c")};
+    for (const auto& [file, flows] : step.files) s.add(file, flows);
+    link(s.graph, s.files, s.found, reuse);
+    return s.graph.to_json();
+  };
+  for (const Step& step : steps) EXPECT_EQ(linked(step, true), linked(step, false)) << step.what;
+}
+
 TEST(Link, CommaSeparatedDestinationsAndMissingOnes) {
   LangGuard guard;
   set_lang(Lang::fr);
