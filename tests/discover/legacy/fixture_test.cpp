@@ -98,6 +98,26 @@ TEST(LegacyFixture, CarriageReturnsChangeNothing) {
   EXPECT_EQ(crlf.calls, lf.calls);
 }
 
+// A rescan keeps the interfaces made from the files `reads` names and finds them again whatever
+// the other files became: made from those files alone, they must be the interfaces of the whole
+// solution, each citing the file's place among them.
+TEST(LegacyFixture, InterfacesDependOnTheFilesReadAlone) {
+  const auto all = files(fs::path(TIRAVELON_FIXTURES) / "legacy", false);
+  std::vector<endpoints::Input> inputs, read;
+  std::vector<size_t> place;  // index among `inputs` of each of `read`
+  for (const auto& [path, text] : all) {
+    inputs.push_back({path, text});
+    if (!reads(path)) continue;
+    place.push_back(inputs.size() - 1);
+    read.push_back(inputs.back());
+  }
+  ASSERT_LT(read.size(), inputs.size());  // the configuration files are not read
+  std::vector<endpoints::Found> alone = endpoints::legacy_interfaces(read);
+  ASSERT_FALSE(alone.empty());
+  for (endpoints::Found& f : alone) f.file = place[f.file];
+  EXPECT_EQ(alone, endpoints::legacy_interfaces(inputs));
+}
+
 // The sample folder's back-office tool calls the storefront's catalog service by the labels under
 // which the storefront exposes it.
 TEST(LegacyFixture, SampleCallsMeetTheExposedOperations) {
