@@ -17,7 +17,9 @@
 #include "discover/front/calls.hpp"
 #include "discover/clients/by_size.hpp"
 #include "discover/front/front.hpp"
+#include "discover/legacy/legacy.hpp"
 #include "discover/memo.hpp"
+#include "discover/stages/files_read.hpp"
 #include "discover/state.hpp"
 
 namespace tiravelon::discover {
@@ -101,6 +103,7 @@ struct Reach {
   std::set<std::string> declared;
   std::vector<char> own_unit;
   std::vector<char> declared_unit;
+  bool flagged = false;  ///< the flags are set
 };
 
 // What the calls of one file give: their edges by id (a second call making the same edge only
@@ -141,11 +144,10 @@ class Placer {
       if (e.type == EdgeType::depends_on && e.target.starts_with("unit:")) dependents_[e.target].insert(e.source);
     }
     for (const auto& [key, unit] : s.units) unit_places_.emplace(s.graph.nodes[unit.node].id, &unit);
-    std::map<std::string_view, size_t> serving;
     for (const ExposedInterface& i : s.exposed) {
       Target t{&i, std::nullopt};
       if (i.protocol == "http") t.route.emplace(i.label);
-      auto [it, fresh] = serving.try_emplace(i.unit, serving_units_.size());
+      auto [it, fresh] = serving_.try_emplace(i.unit, serving_units_.size());
       if (fresh) serving_units_.push_back(&i.unit);
       t.unit = it->second;
       targets_.push_back(std::move(t));
@@ -205,7 +207,7 @@ class Placer {
     key.field(context);
     file_fields(key, file);
     if (const std::string* unit = unit_of(file)) {
-      const Reach& reach = reach_of(*unit);
+      const Reach& reach = sets_of(*unit);
       key.field(*unit).number(reach.own.size());
       for (const std::string& u : reach.own) key.field(u);
       key.number(reach.declared.size());
@@ -238,7 +240,7 @@ class Placer {
     if (service == s_.service_names.end()) return unresolved(call, std::string(NOWHERE));
     auto named = named_reach_.find({*unit, service->second});
     if (named == named_reach_.end()) {
-      Reach r{reach_of(*unit).own, {service->second}, {}, {}};
+      Reach r{sets_of(*unit).own, {service->second}, {}, {}, false};
       set_flags(r);
       named = named_reach_.emplace(std::pair{*unit, service->second}, std::move(r)).first;
     }
@@ -292,7 +294,16 @@ class Placer {
     return it->second;
   }
 
+  // The reach of `unit`, flags set.
   const Reach& reach_of(const std::string& unit) {
+    Reach& r = sets_of(unit);
+    if (!r.flagged) set_flags(r);
+    return r;
+  }
+
+  // The reach of `unit`, its flags set only once it is asked of `reach_of`: the keys of the
+  // files read the sets alone.
+  Reach& sets_of(const std::string& unit) {
     auto known = reach_.find(unit);
     if (known != reach_.end()) return known->second;
     Reach r;
@@ -307,18 +318,21 @@ class Placer {
     for (const std::string& u : r.own) {
       if (auto d = declared_.find(u); d != declared_.end()) r.declared.insert(d->second.begin(), d->second.end());
     }
-    set_flags(r);
     return reach_.emplace(unit, std::move(r)).first->second;
   }
 
-  // Decides the flags of `r` from its sets, once per reach.
+  // Decides the flags of `r` from its sets, once per reach: the few units of its sets are looked
+  // up among the serving units, rather than every serving unit in its sets.
   void set_flags(Reach& r) const {
-    r.own_unit.resize(serving_units_.size());
-    r.declared_unit.resize(serving_units_.size());
-    for (size_t k = 0; k < serving_units_.size(); ++k) {
-      r.own_unit[k] = r.own.contains(*serving_units_[k]);
-      r.declared_unit[k] = r.declared.contains(*serving_units_[k]);
+    r.own_unit.assign(serving_units_.size(), 0);
+    r.declared_unit.assign(serving_units_.size(), 0);
+    for (const std::string& u : r.own) {
+      if (auto k = serving_.find(u); k != serving_.end()) r.own_unit[k->second] = 1;
     }
+    for (const std::string& u : r.declared) {
+      if (auto k = serving_.find(u); k != serving_.end()) r.declared_unit[k->second] = 1;
+    }
+    r.flagged = true;
   }
 
   // The score of `call` against `t`, or nothing when it does not reach it.
@@ -468,6 +482,7 @@ class Placer {
   std::map<std::string, const Unit*> unit_places_;
   std::vector<Target> targets_;
   std::vector<const std::string*> serving_units_;  ///< the units that serve an interface
+  std::map<std::string_view, size_t, std::less<>> serving_;  ///< unit id to its place among them
   std::vector<size_t> file_of_source_;
   std::vector<std::vector<clients::RouteTemplate>> gateway_patterns_;
   std::map<std::string, Reach> reach_;
@@ -615,8 +630,13 @@ void start_call_texts(ScanState& s) {
     front::Infos facts;
     front_facts(t->inputs, files, keep, t->blanked, facts);
     // Beside the call sites, which wait for the facts only.
-    t->server = std::async(std::launch::async, [t] {
-      return clients::extract(t->inputs, endpoints::protos(t->inputs), t->blanked);
+    t->server = std::async(std::launch::async, [t, files, keep] {
+      // The calls through the client proxies of older .NET projects read a few kinds of files
+      // alone, and on a tree of many projects they are most of this job.
+      static Memo<std::vector<clients::Call>> legacy_memo;
+      std::vector<clients::Call> older = made_of_files_read(files, std::span<const endpoints::Input>(t->inputs), keep,
+                                                            legacy_memo, legacy::reads, clients::legacy_calls);
+      return clients::extract(t->inputs, endpoints::protos(t->inputs), t->blanked, std::move(older));
     });
     return facts;
   });

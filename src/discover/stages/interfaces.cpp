@@ -11,6 +11,7 @@
 #include "core/text.hpp"
 #include "discover/legacy/legacy.hpp"
 #include "discover/memo.hpp"
+#include "discover/stages/files_read.hpp"
 #include "discover/state.hpp"
 #include "platform/parallel.hpp"
 
@@ -86,38 +87,6 @@ void build_edges(const ScanState& s, const std::vector<endpoints::Found>& found,
   }
 }
 
-// The interfaces of the older .NET projects, made from the files they read alone, so that in a
-// scan that keeps its map they are kept under the digest of those files and an edit of any other
-// file finds them again. On a tree of many projects they are most of the stage: every service
-// file reaches the contracts of every project, tens of thousands of records before they settle.
-std::vector<endpoints::Found> legacy_interfaces(const ScanState& s, std::span<const endpoints::Input> inputs) {
-  std::vector<size_t> read;  // file index of each input read, in input order
-  std::vector<endpoints::Input> subset;
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!legacy::reads(inputs[i].path)) continue;
-    read.push_back(i);
-    subset.push_back(inputs[i]);
-  }
-  std::shared_ptr<const std::vector<endpoints::Found>> made;
-  if (s.keep == Keep::for_rescan) {
-    KeyBuilder key;
-    for (size_t i : read) {
-      const FileRecord& f = s.files[i];
-      key.field(f.path).field(f.hash).number(f.text.has_value());
-    }
-    static Memo<std::vector<endpoints::Found>> memo;
-    const std::string k = key.finish();
-    made = memo.find(k);
-    if (!made) {
-      made = std::make_shared<const std::vector<endpoints::Found>>(endpoints::legacy_interfaces(subset));
-      memo.keep(k, made);
-    }
-  }
-  std::vector<endpoints::Found> out = made ? *made : endpoints::legacy_interfaces(subset);
-  for (endpoints::Found& f : out) f.file = read[f.file];
-  return out;
-}
-
 }  // namespace
 
 Result<void> stage_interfaces(ScanState& s) {
@@ -127,7 +96,14 @@ Result<void> stage_interfaces(ScanState& s) {
   // whole text, so they are read only for the few files whose mount calls name an import.
   endpoints::MountContext mounts{nullptr, &s.resolved_imports,
                                  [&](size_t i) { return mounting_bindings(s.files[i]); }};
-  const std::vector<endpoints::Found> found = endpoints::extract_with(inputs, mounts, legacy_interfaces(s, inputs));
+  // The interfaces of the older .NET projects read a few kinds of files alone, and on a tree of
+  // many projects they are most of the stage: every service file reaches the contracts of every
+  // project, tens of thousands of records before they settle.
+  static Memo<std::vector<endpoints::Found>> legacy_memo;
+  std::vector<endpoints::Found> older = made_of_files_read(
+      std::span<const FileRecord>(s.files), inputs, s.keep == Keep::for_rescan, legacy_memo, legacy::reads,
+      endpoints::legacy_interfaces);
+  const std::vector<endpoints::Found> found = endpoints::extract_with(inputs, mounts, std::move(older));
 
   // The records of each file become their edges on their own, in parallel; the nodes, one per
   // distinct interface, are then taken in record order.

@@ -98,11 +98,15 @@ TEST(LegacyFixture, CarriageReturnsChangeNothing) {
   EXPECT_EQ(crlf.calls, lf.calls);
 }
 
-// A rescan keeps the interfaces made from the files `reads` names and finds them again whatever
-// the other files became: made from those files alone, they must be the interfaces of the whole
-// solution, each citing the file's place among them.
-TEST(LegacyFixture, InterfacesDependOnTheFilesReadAlone) {
-  const auto all = files(fs::path(TIRAVELON_FIXTURES) / "legacy", false);
+// A rescan keeps what the legacy readers made of the files `reads` names and gives it back
+// whatever the other files became: made from those files alone, the interfaces and the proxy
+// calls must be those of the whole solution, each citing the file's place among them.
+TEST(LegacyFixture, InterfacesAndCallsDependOnTheFilesReadAlone) {
+  auto all = files(fs::path(TIRAVELON_FIXTURES) / "legacy", false);
+  // Files of other kinds among them, which neither reader needs.
+  all.emplace_back("Shop.Client/notes.md", "OrderService.svc\n");
+  all.emplace_back("Shop.Web/Scripts/site.js", "fetch('/api/Orders');\n");
+  std::sort(all.begin(), all.end());
   std::vector<endpoints::Input> inputs, read;
   std::vector<size_t> place;  // index among `inputs` of each of `read`
   for (const auto& [path, text] : all) {
@@ -111,11 +115,15 @@ TEST(LegacyFixture, InterfacesDependOnTheFilesReadAlone) {
     place.push_back(inputs.size() - 1);
     read.push_back(inputs.back());
   }
-  ASSERT_LT(read.size(), inputs.size());  // the configuration files are not read
-  std::vector<endpoints::Found> alone = endpoints::legacy_interfaces(read);
-  ASSERT_FALSE(alone.empty());
-  for (endpoints::Found& f : alone) f.file = place[f.file];
-  EXPECT_EQ(alone, endpoints::legacy_interfaces(inputs));
+  ASSERT_EQ(read.size() + 2, inputs.size());
+  std::vector<endpoints::Found> exposed = endpoints::legacy_interfaces(read);
+  std::vector<ProxyCall> calls = client_calls(read);
+  ASSERT_FALSE(exposed.empty());
+  ASSERT_FALSE(calls.empty());
+  for (endpoints::Found& f : exposed) f.file = place[f.file];
+  for (ProxyCall& c : calls) c.file = place[c.file];
+  EXPECT_EQ(exposed, endpoints::legacy_interfaces(inputs));
+  EXPECT_EQ(calls, client_calls(inputs));
 }
 
 // The sample folder's back-office tool calls the storefront's catalog service by the labels under
