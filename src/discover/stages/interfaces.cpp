@@ -1,8 +1,8 @@
 // The interfaces that the code of the target exposes: one endpoint node per distinct interface
 // of a unit, and one `exposes` edge per declaration, citing it and describing its handler.
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/ids.hpp"
@@ -109,7 +109,8 @@ Result<void> stage_interfaces(ScanState& s) {
   // distinct interface, are then taken in record order.
   std::vector<FileEdges> per_file = file_groups(found);
   platform::parallel_for(per_file.size(), [&](size_t g) { build_edges(s, found, per_file[g]); });
-  std::set<std::string> seen;
+  std::unordered_set<std::string> seen;  // asked of every record: its order is never read
+  seen.reserve(found.size());
   for (FileEdges& group : per_file) {
     for (size_t k = 0; k < group.edges.size(); ++k) {
       const endpoints::Found& f = found[group.begin + k];
