@@ -114,14 +114,18 @@ struct Placed {
 };
 
 // Adds what one file's calls gave to what the files before it gave: an edge that an earlier file
-// made too only gains the later places. A part that is the scan's own is moved from.
+// made too (two files of one id) only gains the places of the later calls, as when every call is
+// placed in turn; the second place of a gateway edge is the route, cited by its first call alone.
+// A part that is the scan's own is moved from.
 template <class Part>
 void absorb(Placed& into, Part&& part) {
   constexpr bool shared = std::is_const_v<std::remove_reference_t<Part>>;
   for (auto& [id, e] : part.edges) {
     auto [it, made] = into.edges.try_emplace(id);
     if (!made) {
-      it->second.evidence.insert(it->second.evidence.end(), e.evidence.begin(), e.evidence.end());
+      for (size_t k = 0; k < e.evidence.size(); ++k) {
+        if (k != 1 || e.rule != GATEWAY_RULE) it->second.evidence.push_back(e.evidence[k]);
+      }
     } else if constexpr (shared) {
       it->second = e;
     } else {
