@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/hash.hpp"
@@ -75,6 +76,41 @@ class Memo {
   mutable std::mutex mutex_;
   std::string key_;
   std::shared_ptr<const T> value_;
+};
+
+/// The results of the parts a step splits its work into (one per file, say), each under the key
+/// of what it was made from, kept for the parts of the last scan only: a scan finds what it can,
+/// makes the rest, and hands `replace` exactly the entries it used, so that what is kept stays
+/// one scan's worth over a day of edits. Thread-safe. Made once per step as a function-local
+/// static that is never destroyed.
+template <class T>
+class MemoTable {
+ public:
+  using Entries = std::unordered_map<std::string, std::shared_ptr<const T>>;
+
+  MemoTable() { memo_detail::enrol([](void* self) { static_cast<MemoTable*>(self)->forget(); }, this); }
+  MemoTable(const MemoTable&) = delete;
+  MemoTable& operator=(const MemoTable&) = delete;
+
+  /// The result kept under `key`, or null.
+  std::shared_ptr<const T> find(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : it->second;
+  }
+  /// Keeps `next` in place of every entry kept so far.
+  void replace(Entries next) {
+    {
+      std::lock_guard lock(mutex_);
+      std::swap(entries_, next);
+    }
+    // The entries of the scan before are freed here, after the lock.
+  }
+  void forget() { replace({}); }
+
+ private:
+  mutable std::mutex mutex_;
+  Entries entries_;
 };
 
 /// Every step's memo, forgotten (see `forget_rescans`).

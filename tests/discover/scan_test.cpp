@@ -170,6 +170,14 @@ TEST(Scan, EditsInARowGiveTheMapsOfColdScans) {
       {"api/go.mod", "", "// a line more\n"},
       {"mailer/src/extra.js", "", "const nodemailer = require(\"nodemailer\");\nfetch(\"http://api:8080/orders\");\n"},
       {"web/vite.config.ts", "", "// a line more\n"},
+      // A contract's operation renamed: the unchanged client of the old name reaches nothing.
+      {"storefront/Services/ICatalogService.cs", "void UpdatePrice", "void SetPrice"},
+      // The worker's address of the API gone from both deployments: its unchanged calls of the
+      // API are no longer declared.
+      {"deploy/k8s/worker.yaml", "http://api.shop.svc.cluster.local:80", "http://nowhere:80"},
+      {"docker-compose.yml", "API_URL: http://api:8080", "API_URL: http://nowhere:8080"},
+      // An SDK-style project file: the project's services and pages are no longer read.
+      {"storefront/Storefront.csproj", "<Project ToolsVersion", "<Project Sdk=\"Microsoft.NET.Sdk.Web\" ToolsVersion"},
       {"mailer/src/extra.js", "", "", true},
       {"web/src/config.ts", "", "", true},
   };

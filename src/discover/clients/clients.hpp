@@ -44,6 +44,13 @@ std::optional<endpoints::Family> call_family(std::string_view lower_path);
 /// JavaScript inputs made already; an entry that is missing or empty is made here.
 std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoints::ProtoMap& protos,
                           std::span<const std::string> blanked = {});
+/// The same, with the calls through the client proxies of older .NET projects given: `legacy` as
+/// `legacy_calls(inputs)` makes them.
+std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoints::ProtoMap& protos,
+                          std::span<const std::string> blanked, std::vector<Call> legacy);
+/// The SOAP calls of `inputs` through the generated client proxies of older .NET projects
+/// (`legacy::client_calls`), labelled as the services they reach expose their operations.
+std::vector<Call> legacy_calls(std::span<const endpoints::Input> inputs);
 
 /// One HTTP request found in a file.
 struct HttpCall {

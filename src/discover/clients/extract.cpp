@@ -125,9 +125,9 @@ void feign_calls(std::string_view blanked, size_t file, std::vector<Call>& out) 
   }
 }
 
-// SOAP calls through the generated client proxies of older .NET projects, labelled as the
-// services they reach expose their operations.
-std::vector<Call> legacy_client_calls(std::span<const endpoints::Input> inputs) {
+}  // namespace
+
+std::vector<Call> legacy_calls(std::span<const endpoints::Input> inputs) {
   std::vector<Call> out;
   for (legacy::ProxyCall& c : legacy::client_calls(inputs)) {
     out.push_back(Call{std::move(c.label), "soap", c.file, c.offset, std::nullopt});
@@ -135,7 +135,10 @@ std::vector<Call> legacy_client_calls(std::span<const endpoints::Input> inputs) 
   return out;
 }
 
-}  // namespace
+std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoints::ProtoMap& protos,
+                          std::span<const std::string> blanked) {
+  return extract(inputs, protos, blanked, legacy_calls(inputs));
+}
 
 bool is_built_or_vendored(std::string_view path) {
   if (path.ends_with(".min.js")) return true;
@@ -161,7 +164,7 @@ std::optional<Family> call_family(std::string_view lower_path) {
 }
 
 std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoints::ProtoMap& protos,
-                          std::span<const std::string> blanked_given) {
+                          std::span<const std::string> blanked_given, std::vector<Call> legacy) {
   // A given text is never empty: blanking keeps the length of a non-empty text.
   auto given = [&](size_t i) -> const std::string* {
     return i < blanked_given.size() && !blanked_given[i].empty() ? &blanked_given[i] : nullptr;
@@ -232,7 +235,7 @@ std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoi
   });
   std::vector<Call> out;
   for (std::vector<Call>& calls : per_file) std::move(calls.begin(), calls.end(), std::back_inserter(out));
-  for (Call& c : legacy_client_calls(inputs)) out.push_back(std::move(c));
+  std::move(legacy.begin(), legacy.end(), std::back_inserter(out));
 
   std::stable_sort(out.begin(), out.end(), [](const Call& a, const Call& b) {
     if (a.file != b.file) return a.file < b.file;

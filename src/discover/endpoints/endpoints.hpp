@@ -67,6 +67,14 @@ struct MountContext {
 
 /// Every exposed interface of `inputs`, sorted by (file, label, offset), one per (file, label).
 std::vector<Found> extract_with(std::span<const Input> inputs, const MountContext& mounts);
+/// The same, with the interfaces of the older .NET projects given: `legacy` as
+/// `legacy_interfaces(inputs)` makes them.
+std::vector<Found> extract_with(std::span<const Input> inputs, const MountContext& mounts, std::vector<Found> legacy);
+/// The interfaces of the older .NET projects among `inputs` (`legacy::exposed`), sorted and one
+/// per (file, label) as `extract_with` gives them. They depend on the files `legacy::reads` names
+/// alone: made from those files only, they are the same records, each citing the file's place
+/// among them.
+std::vector<Found> legacy_interfaces(std::span<const Input> inputs);
 
 /// `prefix` and `path` joined with one '/', with a leading '/' and no trailing one (but "/").
 std::string join_route(std::string_view prefix, std::string_view path);

@@ -41,6 +41,19 @@ std::optional<Route> route_of(std::string_view lower) {
   return std::nullopt;
 }
 
+// Sorted by (file, label, offset), the first record of each (file, label) standing for every
+// later one.
+void settle(std::vector<Found>& out) {
+  std::stable_sort(out.begin(), out.end(), [](const Found& a, const Found& b) {
+    if (a.file != b.file) return a.file < b.file;
+    if (a.label != b.label) return a.label < b.label;
+    return a.offset < b.offset;
+  });
+  auto last = std::unique(out.begin(), out.end(),
+                          [](const Found& a, const Found& b) { return a.file == b.file && a.label == b.label; });
+  out.erase(last, out.end());
+}
+
 }  // namespace
 
 std::string http_label(std::string_view verb, std::string_view path) {
@@ -52,7 +65,8 @@ std::string http_label(std::string_view verb, std::string_view path) {
   return label;
 }
 
-std::vector<Found> extract_with(std::span<const Input> inputs, const MountContext& mounts) {
+std::vector<Found> extract_with(std::span<const Input> inputs, const MountContext& mounts,
+                                std::vector<Found> legacy) {
   const ProtoMap proto_map = protos(inputs);
   const legacy::Projects projects = legacy::projects(inputs);
   // Each file is read on its own, in parallel; what the files give is then joined in file order,
@@ -104,17 +118,22 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
   }
   routers.finish(inputs, mounts, out);
   django(inputs, out);
-  legacy::exposed(inputs, out);
+  // Settled on their own, the legacy records win or lose against the others as they would
+  // unsettled: of the records of one (file, label), the first of the least offset stays, and the
+  // legacy ones all come after the others.
+  std::move(legacy.begin(), legacy.end(), std::back_inserter(out));
+  settle(out);
+  return out;
+}
 
-  std::stable_sort(out.begin(), out.end(), [](const Found& a, const Found& b) {
-    if (a.file != b.file) return a.file < b.file;
-    if (a.label != b.label) return a.label < b.label;
-    return a.offset < b.offset;
-  });
-  // The first declaration of a label in a file stands for every later one.
-  auto last = std::unique(out.begin(), out.end(),
-                          [](const Found& a, const Found& b) { return a.file == b.file && a.label == b.label; });
-  out.erase(last, out.end());
+std::vector<Found> extract_with(std::span<const Input> inputs, const MountContext& mounts) {
+  return extract_with(inputs, mounts, legacy_interfaces(inputs));
+}
+
+std::vector<Found> legacy_interfaces(std::span<const Input> inputs) {
+  std::vector<Found> out;
+  legacy::exposed(inputs, out);
+  settle(out);
   return out;
 }
 

@@ -82,6 +82,12 @@ std::string_view short_(std::string_view name);
 /// The parameter names of a method's parameter list (the text between its parentheses).
 std::vector<std::string_view> param_names(std::string_view params);
 
+/// Whether `exposed` or `client_calls` reads the file at `path`: a project file, a C# source, a
+/// service, a page or an application configuration. Of every other file they read nothing that
+/// changes what they give: made from the files read alone, they give the same records, each
+/// citing the file's place among them.
+bool reads(std::string_view path);
+
 /// Appends the interfaces of the legacy projects among `inputs` to `out`: controller actions,
 /// WCF operations of ".svc" files and service hosts, ASMX web methods and WebForms pages.
 void exposed(std::span<const endpoints::Input> inputs, std::vector<endpoints::Found>& out);

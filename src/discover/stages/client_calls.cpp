@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
-#include <unordered_map>
+#include <type_traits>
 
 #include "core/i18n.hpp"
 #include "core/ids.hpp"
@@ -17,6 +17,9 @@
 #include "discover/front/calls.hpp"
 #include "discover/clients/by_size.hpp"
 #include "discover/front/front.hpp"
+#include "discover/legacy/legacy.hpp"
+#include "discover/memo.hpp"
+#include "discover/stages/files_read.hpp"
 #include "discover/state.hpp"
 
 namespace tiravelon::discover {
@@ -100,7 +103,41 @@ struct Reach {
   std::set<std::string> declared;
   std::vector<char> own_unit;
   std::vector<char> declared_unit;
+  bool flagged = false;  ///< the flags are set
 };
+
+// What the calls of one file give: their edges by id (a second call making the same edge only
+// adds its place to it) and their unresolved items, in call order.
+struct Placed {
+  std::map<std::string, Edge> edges;
+  std::vector<Unresolved> unresolved;
+};
+
+// Adds what one file's calls gave to what the files before it gave: an edge that an earlier file
+// made too (two files of one id) only gains the places of the later calls, as when every call is
+// placed in turn; the second place of a gateway edge is the route, cited by its first call alone.
+// A part that is the scan's own is moved from.
+template <class Part>
+void absorb(Placed& into, Part&& part) {
+  constexpr bool shared = std::is_const_v<std::remove_reference_t<Part>>;
+  for (auto& [id, e] : part.edges) {
+    auto [it, made] = into.edges.try_emplace(id);
+    if (!made) {
+      for (size_t k = 0; k < e.evidence.size(); ++k) {
+        if (k != 1 || e.rule != GATEWAY_RULE) it->second.evidence.push_back(e.evidence[k]);
+      }
+    } else if constexpr (shared) {
+      it->second = e;
+    } else {
+      it->second = std::move(e);
+    }
+  }
+  if constexpr (shared) {
+    into.unresolved.insert(into.unresolved.end(), part.unresolved.begin(), part.unresolved.end());
+  } else {
+    std::move(part.unresolved.begin(), part.unresolved.end(), std::back_inserter(into.unresolved));
+  }
+}
 
 class Placer {
  public:
@@ -111,11 +148,10 @@ class Placer {
       if (e.type == EdgeType::depends_on && e.target.starts_with("unit:")) dependents_[e.target].insert(e.source);
     }
     for (const auto& [key, unit] : s.units) unit_places_.emplace(s.graph.nodes[unit.node].id, &unit);
-    std::map<std::string_view, size_t> serving;
     for (const ExposedInterface& i : s.exposed) {
       Target t{&i, std::nullopt};
       if (i.protocol == "http") t.route.emplace(i.label);
-      auto [it, fresh] = serving.try_emplace(i.unit, serving_units_.size());
+      auto [it, fresh] = serving_.try_emplace(i.unit, serving_units_.size());
       if (fresh) serving_units_.push_back(&i.unit);
       t.unit = it->second;
       targets_.push_back(std::move(t));
@@ -130,6 +166,74 @@ class Placer {
     }
   }
 
+  /// What the calls of one file give.
+  Placed place_file(std::span<const clients::Call> calls) {
+    Placed placed;
+    out_ = &placed;
+    for (const clients::Call& call : calls) place(call);
+    out_ = nullptr;
+    return placed;
+  }
+
+  /// The digest of what the placing of every file reads beyond the file's own calls and its
+  /// unit's reach: the exposed interfaces in order, the gateway routes and the files that declare
+  /// them, the service names, the units and the language of the messages.
+  std::string context_key() const {
+    KeyBuilder key;
+    key.number(static_cast<uint64_t>(lang()));
+    key.number(s_.exposed.size());
+    for (const ExposedInterface& i : s_.exposed) key.field(i.unit).field(i.label).field(i.protocol).field(i.endpoint);
+    key.number(s_.gateway_routes.size());
+    for (const services::GatewayRoute& r : s_.gateway_routes) {
+      key.field(r.gateway).field(r.target).field(r.id).number(r.strip).number(r.line).number(r.col);
+      key.number(r.paths.size());
+      for (const std::string& p : r.paths) key.field(p);
+      if (r.file < file_of_source_.size()) {
+        file_fields(key, file_of_source_[r.file]);
+      } else {
+        key.field("-");
+      }
+    }
+    key.number(s_.service_names.size());
+    for (const auto& [name, unit] : s_.service_names) key.field(name).field(unit);
+    key.number(s_.units.size());
+    for (const auto& [dir, unit] : s_.units) {
+      key.field(s_.graph.nodes[unit.node].id).field(unit.dir).field(s_.repos[unit.repo].name);
+    }
+    return key.finish();
+  }
+
+  /// The digest of what placing `calls`, the calls of one file, reads: `context` (the
+  /// `context_key`), the file, its unit and what that unit reaches, and the calls.
+  std::string file_key(const std::string& context, std::span<const clients::Call> calls) {
+    const size_t file = calls.front().file;
+    KeyBuilder key;
+    key.field(context);
+    file_fields(key, file);
+    if (const std::string* unit = unit_of(file)) {
+      const Reach& reach = sets_of(*unit);
+      key.field(*unit).number(reach.own.size());
+      for (const std::string& u : reach.own) key.field(u);
+      key.number(reach.declared.size());
+      for (const std::string& u : reach.declared) key.field(u);
+    } else {
+      key.field("-");
+    }
+    key.number(calls.size());
+    for (const clients::Call& c : calls) {
+      key.field(c.label).field(c.protocol).number(c.offset).field(c.service ? "s" + *c.service : "-");
+    }
+    return key.finish();
+  }
+
+ private:
+  // What evidence and ids cite of file `file`: its path, content and repository.
+  void file_fields(KeyBuilder& key, size_t file) const {
+    const FileRecord& f = s_.files[file];
+    const Repo& r = s_.repos[f.repo];
+    key.field(f.path).field(f.hash).field(r.name).field(r.commit ? "c" + *r.commit : "-");
+  }
+
   void place(const clients::Call& call) {
     const std::string* unit = unit_of(call.file);
     if (!unit) return unresolved(call, std::string(OUTSIDE_UNITS));
@@ -140,21 +244,13 @@ class Placer {
     if (service == s_.service_names.end()) return unresolved(call, std::string(NOWHERE));
     auto named = named_reach_.find({*unit, service->second});
     if (named == named_reach_.end()) {
-      Reach r{reach_of(*unit).own, {service->second}, {}, {}};
+      Reach r{sets_of(*unit).own, {service->second}, {}, {}, false};
       set_flags(r);
       named = named_reach_.emplace(std::pair{*unit, service->second}, std::move(r)).first;
     }
     place_within(call, *unit, named->second);
   }
 
-  /// Closes the stage: the edges in id order, then the unresolved items in the order made.
-  void finish() {
-    s_.stats.route_calls = edges_.size();
-    for (auto& [id, e] : edges_) s_.graph.edges.push_back(std::move(e));
-    for (Unresolved& u : unresolved_) s_.graph.unresolved.push_back(std::move(u));
-  }
-
- private:
   // Places a call of `unit` on what `reach` allows.
   void place_within(const clients::Call& call, const std::string& unit, const Reach& reach) {
     const clients::CallLabel label(call.label);
@@ -202,7 +298,16 @@ class Placer {
     return it->second;
   }
 
+  // The reach of `unit`, flags set.
   const Reach& reach_of(const std::string& unit) {
+    Reach& r = sets_of(unit);
+    if (!r.flagged) set_flags(r);
+    return r;
+  }
+
+  // The reach of `unit`, its flags set only once it is asked of `reach_of`: the keys of the
+  // files read the sets alone.
+  Reach& sets_of(const std::string& unit) {
     auto known = reach_.find(unit);
     if (known != reach_.end()) return known->second;
     Reach r;
@@ -217,18 +322,21 @@ class Placer {
     for (const std::string& u : r.own) {
       if (auto d = declared_.find(u); d != declared_.end()) r.declared.insert(d->second.begin(), d->second.end());
     }
-    set_flags(r);
     return reach_.emplace(unit, std::move(r)).first->second;
   }
 
-  // Decides the flags of `r` from its sets, once per reach.
+  // Decides the flags of `r` from its sets, once per reach: the few units of its sets are looked
+  // up among the serving units, rather than every serving unit in its sets.
   void set_flags(Reach& r) const {
-    r.own_unit.resize(serving_units_.size());
-    r.declared_unit.resize(serving_units_.size());
-    for (size_t k = 0; k < serving_units_.size(); ++k) {
-      r.own_unit[k] = r.own.contains(*serving_units_[k]);
-      r.declared_unit[k] = r.declared.contains(*serving_units_[k]);
+    r.own_unit.assign(serving_units_.size(), 0);
+    r.declared_unit.assign(serving_units_.size(), 0);
+    for (const std::string& u : r.own) {
+      if (auto k = serving_.find(u); k != serving_.end()) r.own_unit[k->second] = 1;
     }
+    for (const std::string& u : r.declared) {
+      if (auto k = serving_.find(u); k != serving_.end()) r.declared_unit[k->second] = 1;
+    }
+    r.flagged = true;
   }
 
   // The score of `call` against `t`, or nothing when it does not reach it.
@@ -354,7 +462,7 @@ class Placer {
 
   // A second call making the same edge only adds its place to it.
   void insert(Edge e) {
-    auto [it, made] = edges_.try_emplace(e.id);
+    auto [it, made] = out_->edges.try_emplace(e.id);
     if (made) {
       it->second = std::move(e);
     } else {
@@ -363,7 +471,7 @@ class Placer {
   }
 
   void unresolved(const clients::Call& call, const std::string& message) {
-    unresolved_.push_back(Unresolved{
+    out_->unresolved.push_back(Unresolved{
         .kind = "client-call",
         .detail = std::string(call.protocol) + " " + call.label + " : " + tr_composed(message, MESSAGES),
         .evidence = call_evidence(call)});
@@ -378,12 +486,12 @@ class Placer {
   std::map<std::string, const Unit*> unit_places_;
   std::vector<Target> targets_;
   std::vector<const std::string*> serving_units_;  ///< the units that serve an interface
+  std::map<std::string_view, size_t, std::less<>> serving_;  ///< unit id to its place among them
   std::vector<size_t> file_of_source_;
   std::vector<std::vector<clients::RouteTemplate>> gateway_patterns_;
   std::map<std::string, Reach> reach_;
   std::map<std::pair<std::string, std::string>, Reach> named_reach_;  ///< (calling unit, named unit)
-  std::map<std::string, Edge> edges_;
-  std::vector<Unresolved> unresolved_;
+  Placed* out_ = nullptr;  ///< what the file being placed gives
 };
 
 }  // namespace
@@ -444,16 +552,9 @@ std::vector<clients::Call> front_calls(const ScanState& s, std::span<const endpo
 
 // The front-end facts of the files of the last scan that keeps its map, by path and content: a
 // file's facts (its blanked text among them) depend on its path and text alone, so the rescan
-// after an edit makes those of the changed files only. Holds exactly the entries of the last
-// such scan, so it never grows past one tree's.
-struct FactsCache {
-  std::mutex mutex;
-  std::unordered_map<std::string, std::shared_ptr<const front::FileInfo>> entries;
-};
-
-// Never destroyed, as the parse cache.
-FactsCache& facts_cache() {
-  static FactsCache* const CACHE = new FactsCache;
+// after an edit makes those of the changed files only. Never destroyed, as the parse cache.
+MemoTable<front::FileInfo>& facts_cache() {
+  static MemoTable<front::FileInfo>* const CACHE = new MemoTable<front::FileInfo>;
   return *CACHE;
 }
 
@@ -477,13 +578,8 @@ void front_facts(std::span<const endpoints::Input> inputs, std::span<const FileR
     keys.push_back(facts_key(files[i]));
   }
   std::vector<std::shared_ptr<const front::FileInfo>> found(keys.size());
-  FactsCache& cache = facts_cache();
-  {
-    std::lock_guard lock(cache.mutex);
-    for (size_t k = 0; k < keys.size(); ++k) {
-      if (auto it = cache.entries.find(keys[k]); it != cache.entries.end()) found[k] = it->second;
-    }
-  }
+  MemoTable<front::FileInfo>& cache = facts_cache();
+  for (size_t k = 0; k < keys.size(); ++k) found[k] = cache.find(keys[k]);
   blanked.assign(inputs.size(), std::string());
   facts.assign(inputs.size(), std::nullopt);
   clients::parallel_by_size(inputs, [&](size_t i) {
@@ -497,21 +593,15 @@ void front_facts(std::span<const endpoints::Input> inputs, std::span<const FileR
     }
     facts[i] = *found[k];
   });
-  std::unordered_map<std::string, std::shared_ptr<const front::FileInfo>> next;
+  MemoTable<front::FileInfo>::Entries next;
   next.reserve(keys.size());
   for (size_t k = 0; k < keys.size(); ++k) next.emplace(std::move(keys[k]), std::move(found[k]));
-  std::lock_guard lock(cache.mutex);
-  std::swap(cache.entries, next);
-  // The entries of the scan before are freed as `next` goes, after the lock.
+  cache.replace(std::move(next));
 }
 
 }  // namespace
 
-void forget_front_facts() {
-  std::unordered_map<std::string, std::shared_ptr<const front::FileInfo>> dropped;
-  std::lock_guard lock(facts_cache().mutex);
-  std::swap(facts_cache().entries, dropped);
-}
+void forget_front_facts() { facts_cache().forget(); }
 
 // What the stage reads of the texts, in jobs of their own: the comment-blanked JavaScript and the
 // facts of front-end sources, then at once the calls of server-side code (from the same blanked
@@ -544,8 +634,13 @@ void start_call_texts(ScanState& s) {
     front::Infos facts;
     front_facts(t->inputs, files, keep, t->blanked, facts);
     // Beside the call sites, which wait for the facts only.
-    t->server = std::async(std::launch::async, [t] {
-      return clients::extract(t->inputs, endpoints::protos(t->inputs), t->blanked);
+    t->server = std::async(std::launch::async, [t, files, keep] {
+      // The calls through the client proxies of older .NET projects read a few kinds of files
+      // alone, and on a tree of many projects they are most of this job.
+      static Memo<std::vector<clients::Call>> legacy_memo;
+      std::vector<clients::Call> older = made_of_files_read(files, std::span<const endpoints::Input>(t->inputs), keep,
+                                                            legacy_memo, legacy::reads, clients::legacy_calls);
+      return clients::extract(t->inputs, endpoints::protos(t->inputs), t->blanked, std::move(older));
     });
     return facts;
   });
@@ -568,8 +663,35 @@ Result<void> stage_client_calls(ScanState& s) {
   const std::vector<clients::Call> calls = s.call_texts->calls.get();
 
   Placer placer(s, inputs);
-  for (const clients::Call& call : calls) placer.place(call);
-  placer.finish();
+  // The calls come sorted by file: each file's are placed on their own. A call's edge names its
+  // file, so no two files make one edge, and what the files give is taken in file order, as
+  // placing every call in turn gives it. In a scan that keeps its map, each file's result is kept
+  // under the digest of what its placing read, and an edit places again only the calls whose
+  // file, unit's reach or interfaces changed.
+  const bool keep = s.keep == Keep::for_rescan;
+  static MemoTable<Placed> memo;
+  MemoTable<Placed>::Entries next;
+  const std::string context = keep ? placer.context_key() : std::string();
+  Placed all;
+  for (size_t begin = 0, end = 0; begin < calls.size(); begin = end) {
+    while (end < calls.size() && calls[end].file == calls[begin].file) ++end;
+    const std::span<const clients::Call> group(calls.data() + begin, end - begin);
+    if (!keep) {
+      absorb(all, placer.place_file(group));
+      continue;
+    }
+    std::string key = placer.file_key(context, group);
+    std::shared_ptr<const Placed> placed = memo.find(key);
+    if (!placed) placed = std::make_shared<const Placed>(placer.place_file(group));
+    absorb(all, *placed);
+    next.emplace(std::move(key), std::move(placed));
+  }
+  if (keep) memo.replace(std::move(next));
+
+  // The edges in id order, then the unresolved items in the order made.
+  s.stats.route_calls = all.edges.size();
+  for (auto& [id, e] : all.edges) s.graph.edges.push_back(std::move(e));
+  for (Unresolved& u : all.unresolved) s.graph.unresolved.push_back(std::move(u));
   return s.stage_report("appels clients", 9);
 }
 

@@ -1,14 +1,17 @@
 // The interfaces that the code of the target exposes: one endpoint node per distinct interface
 // of a unit, and one `exposes` edge per declaration, citing it and describing its handler.
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/ids.hpp"
 #include "discover/endpoints/endpoints.hpp"
 #include "discover/front/front.hpp"
 #include "core/text.hpp"
+#include "discover/legacy/legacy.hpp"
+#include "discover/memo.hpp"
+#include "discover/stages/files_read.hpp"
 #include "discover/state.hpp"
 #include "platform/parallel.hpp"
 
@@ -93,13 +96,21 @@ Result<void> stage_interfaces(ScanState& s) {
   // whole text, so they are read only for the few files whose mount calls name an import.
   endpoints::MountContext mounts{nullptr, &s.resolved_imports,
                                  [&](size_t i) { return mounting_bindings(s.files[i]); }};
-  const std::vector<endpoints::Found> found = endpoints::extract_with(inputs, mounts);
+  // The interfaces of the older .NET projects read a few kinds of files alone, and on a tree of
+  // many projects they are most of the stage: every service file reaches the contracts of every
+  // project, tens of thousands of records before they settle.
+  static Memo<std::vector<endpoints::Found>> legacy_memo;
+  std::vector<endpoints::Found> older = made_of_files_read(
+      std::span<const FileRecord>(s.files), inputs, s.keep == Keep::for_rescan, legacy_memo, legacy::reads,
+      endpoints::legacy_interfaces);
+  const std::vector<endpoints::Found> found = endpoints::extract_with(inputs, mounts, std::move(older));
 
   // The records of each file become their edges on their own, in parallel; the nodes, one per
   // distinct interface, are then taken in record order.
   std::vector<FileEdges> per_file = file_groups(found);
   platform::parallel_for(per_file.size(), [&](size_t g) { build_edges(s, found, per_file[g]); });
-  std::set<std::string> seen;
+  std::unordered_set<std::string> seen;  // asked of every record: its order is never read
+  seen.reserve(found.size());
   for (FileEdges& group : per_file) {
     for (size_t k = 0; k < group.edges.size(); ++k) {
       const endpoints::Found& f = found[group.begin + k];

@@ -98,6 +98,34 @@ TEST(LegacyFixture, CarriageReturnsChangeNothing) {
   EXPECT_EQ(crlf.calls, lf.calls);
 }
 
+// A rescan keeps what the legacy readers made of the files `reads` names and gives it back
+// whatever the other files became: made from those files alone, the interfaces and the proxy
+// calls must be those of the whole solution, each citing the file's place among them.
+TEST(LegacyFixture, InterfacesAndCallsDependOnTheFilesReadAlone) {
+  auto all = files(fs::path(TIRAVELON_FIXTURES) / "legacy", false);
+  // Files of other kinds among them, which neither reader needs.
+  all.emplace_back("Shop.Client/notes.md", "OrderService.svc\n");
+  all.emplace_back("Shop.Web/Scripts/site.js", "fetch('/api/Orders');\n");
+  std::sort(all.begin(), all.end());
+  std::vector<endpoints::Input> inputs, read;
+  std::vector<size_t> place;  // index among `inputs` of each of `read`
+  for (const auto& [path, text] : all) {
+    inputs.push_back({path, text});
+    if (!reads(path)) continue;
+    place.push_back(inputs.size() - 1);
+    read.push_back(inputs.back());
+  }
+  ASSERT_EQ(read.size() + 2, inputs.size());
+  std::vector<endpoints::Found> exposed = endpoints::legacy_interfaces(read);
+  std::vector<ProxyCall> calls = client_calls(read);
+  ASSERT_FALSE(exposed.empty());
+  ASSERT_FALSE(calls.empty());
+  for (endpoints::Found& f : exposed) f.file = place[f.file];
+  for (ProxyCall& c : calls) c.file = place[c.file];
+  EXPECT_EQ(exposed, endpoints::legacy_interfaces(inputs));
+  EXPECT_EQ(calls, client_calls(inputs));
+}
+
 // The sample folder's back-office tool calls the storefront's catalog service by the labels under
 // which the storefront exposes it.
 TEST(LegacyFixture, SampleCallsMeetTheExposedOperations) {
