@@ -69,22 +69,15 @@ void dockerfile(Ctx& ctx, Pending& pending, uint64_t i) {
 
   if (auto dll = dll_re().find(t)) {
     std::string_view program = dll->group(1);
-    const UnitInfo* only = nullptr;
-    int count = 0;
-    for (const UnitInfo& u : ctx.units) {
-      if (u.repo != src.repo) continue;
-      if (std::find(u.projects.begin(), u.projects.end(), program) == u.projects.end()) continue;
-      only = &u;
-      ++count;
-    }
-    if (count == 1) {
-      pending.add(node, only->id, "docker.dockerfile@1", Confidence::haute, place_at(i, lines, dll->span(1).first),
+    auto units = ctx.lookups().with_project(src.repo, program);
+    if (units.size() == 1) {
+      pending.add(node, units.front()->id, "docker.dockerfile@1", Confidence::haute, place_at(i, lines, dll->span(1).first),
                   "docker", "build", std::string(program) + ".dll");
       return;
     }
   }
 
-  const UnitInfo* owner = Ctx::owner(ctx.units, src.repo, src.path);
+  const UnitInfo* owner = ctx.owner(src.repo, src.path);
   if (!owner || parent_dir(src.path) != owner->dir) return;
   pending.add(node, owner->id, "docker.dockerfile@1", Confidence::haute, base_at, "docker", "build", base);
 }
@@ -185,7 +178,7 @@ void helm_template(Ctx& ctx, Pending& pending, uint64_t i, const ImageIndex& ind
 
     std::string_view image = trim_char(trim_char(unicode::trim(rendered), '"'), '\'');
     if (image.empty()) continue;
-    services::Runs runs = services::runs_image(ctx.units, index, src.repo, image);
+    services::Runs runs = services::runs_image(ctx.lookups(), index, src.repo, image);
     if (const services::Runs::Unit* u = runs.unit()) {
       pending.add(node, u->id, "helm.image@1", u->confidence, at, "helm", "deploy", raw);
     }
@@ -252,11 +245,7 @@ bool is_ci_file(std::string_view path, std::string_view lower_name) {
 
 void extract(Ctx& ctx, const ImageIndex& index) {
   Pending pending;
-  std::optional<PathIndex> paths;  // built on the first file that needs it
-  auto path_index = [&]() -> const PathIndex& {
-    if (!paths) paths.emplace(ctx);
-    return *paths;
-  };
+  auto path_index = [&]() -> const PathIndex& { return ctx.paths(); };
   ValuesCache values;
 
   for (uint64_t i = 0; i < ctx.sources.size(); ++i) {

@@ -23,7 +23,7 @@ Extracted extract(std::span<const Source> sources, std::span<const UnitInfo> uni
 
   if (!sources.empty()) {
     // Images built from scanned folders must be known before any workload is read.
-    fill_image_index(index, sources, units);
+    fill_image_index(index, sources, ctx.lookups());
 
     // Compose files, in source order. .NET application hosts (".cs" files creating a
     // distributed application) are read in this same pass, between them.

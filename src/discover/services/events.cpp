@@ -96,7 +96,7 @@ void events(Ctx& ctx) {
   for (const CsFile& f : files) {
     const Source& src = ctx.sources[f.source];
     if (is_test_path(src.path)) continue;
-    const UnitInfo* owner = Ctx::owner(ctx.units, src.repo, src.path);
+    const UnitInfo* owner = ctx.owner(src.repo, src.path);
     if (!owner) continue;
     const std::string_view text = f.clean;
     const LineIndex lines(src.text);

@@ -24,7 +24,7 @@ void compose(Ctx& ctx, uint64_t file, const ImageIndex& index);
 
 /// The units, other than the context unit `context_unit`, whose folders hold the program that
 /// a Dockerfile's CMD or ENTRYPOINT lines start; paths are taken relative to `context_dir`.
-std::set<std::string> entrypoint_unit(std::span<const UnitInfo> units, uint64_t repo, std::string_view dockerfile,
+std::set<std::string> entrypoint_unit(const Units& units, uint64_t repo, std::string_view dockerfile,
                                       std::string_view context_dir, const UnitInfo* context_unit);
 
 /// Links containers to the workloads that the Kubernetes Services named in their environment select.

@@ -132,7 +132,7 @@ void wrangler(Ctx& ctx) {
     const Source& s = ctx.sources[i];
     std::string_view name = file_name(s.path);
     if (name != "wrangler.toml" && name != "wrangler.json" && name != "wrangler.jsonc") continue;
-    const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
+    const UnitInfo* owner = ctx.owner(s.repo, s.path);
     if (!owner) continue;
     std::string_view folder = parent_dir(s.path);
     const LineIndex lines(s.text);
@@ -180,7 +180,7 @@ void wrangler(Ctx& ctx) {
 
   for (const Asset& a : assets) {
     const Source& s = ctx.sources[a.file];
-    const UnitInfo* served = Ctx::owner(ctx.units, s.repo, fmt::format("{}/index.html", a.folder));
+    const UnitInfo* served = ctx.owner(s.repo, fmt::format("{}/index.html", a.folder));
     if (!served || served->id == a.unit) continue;
     Attrs attrs;
     attrs["tools"] = nlohmann::json::array({"Cloudflare Workers"});
