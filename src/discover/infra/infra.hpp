@@ -74,6 +74,11 @@ void pipeline(const Ctx& ctx, Pending& pending, uint64_t file);
 /// and a known resource without a plain name becomes a "terraform-name" unresolved item.
 void terraform(Ctx& ctx, Pending& pending, uint64_t file, const ImageIndex& index);
 
+/// Which reader the stage gives a source, from its name, its path and (for YAML) whether it is a
+/// template.
+enum class Reader { none, dockerfile, terraform, pipeline, helm, compose, skaffold };
+Reader reader_of(const services::Source& src);
+
 /// Runs the infrastructure stage over every source of `ctx` and flushes its links and nodes into
 /// it; unresolved Helm images and Terraform names are appended to its unresolved list.
 void extract(Ctx& ctx, const ImageIndex& index);

@@ -146,7 +146,10 @@ void helm_template(Ctx& ctx, Pending& pending, uint64_t i, const ImageIndex& ind
   if (cached == cache.end()) {
     std::vector<Yaml> docs;
     std::string values = root->empty() ? std::string("values.yaml") : *root + "/values.yaml";
-    if (auto v = paths.find(src.repo, values)) docs = yaml::parse(ctx.sources[*v].text);
+    if (auto v = paths.find(src.repo, values)) {
+      ctx.read(*v);
+      docs = yaml::parse(ctx.sources[*v].text);
+    }
     cached = cache.emplace(std::pair{src.repo, *root}, std::move(docs)).first;
   }
   const std::vector<Yaml>& values = cached->second;
@@ -243,30 +246,34 @@ bool is_ci_file(std::string_view path, std::string_view lower_name) {
 
 }  // namespace
 
+Reader reader_of(const Source& src) {
+  std::string lower = ascii_lower(file_name(src.path));
+  if (discover::languages::language_of(src.path) == "dockerfile" || lower.ends_with(".dockerfile")) {
+    return Reader::dockerfile;
+  }
+  if (lower.ends_with(".tf")) return Reader::terraform;
+  if (!lower.ends_with(".yaml") && !lower.ends_with(".yml")) return Reader::none;
+  if (is_ci_file(src.path, lower)) return Reader::pipeline;
+  if (src.path.find("/templates/") != std::string_view::npos || src.path.starts_with("templates/")) return Reader::helm;
+  // Some other template language: not readable as YAML.
+  if (src.text.find("{{") != std::string_view::npos) return Reader::none;
+  if (lower.starts_with("docker-compose") || lower.starts_with("compose.")) return Reader::compose;
+  if (lower == "skaffold.yml" || lower == "skaffold.yaml") return Reader::skaffold;
+  return Reader::none;
+}
+
 void extract(Ctx& ctx, const ImageIndex& index) {
   Pending pending;
-  auto path_index = [&]() -> const PathIndex& { return ctx.paths(); };
   ValuesCache values;
-
   for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
-    const Source& src = ctx.sources[i];
-    std::string lower = ascii_lower(file_name(src.path));
-    if (discover::languages::language_of(src.path) == "dockerfile" || lower.ends_with(".dockerfile")) {
-      dockerfile(ctx, pending, i);
-    } else if (lower.ends_with(".tf")) {
-      terraform(ctx, pending, i, index);
-    } else if (lower.ends_with(".yaml") || lower.ends_with(".yml")) {
-      if (is_ci_file(src.path, lower)) {
-        pipeline(ctx, pending, i, path_index());
-      } else if (src.path.find("/templates/") != std::string_view::npos || src.path.starts_with("templates/")) {
-        helm_template(ctx, pending, i, index, path_index(), values);
-      } else if (src.text.find("{{") != std::string_view::npos) {
-        // Some other template language: not readable as YAML.
-      } else if (lower.starts_with("docker-compose") || lower.starts_with("compose.")) {
-        compose_builds(ctx, pending, i);
-      } else if (lower == "skaffold.yml" || lower == "skaffold.yaml") {
-        skaffold(ctx, pending, i);
-      }
+    switch (reader_of(ctx.sources[i])) {
+      case Reader::none: break;
+      case Reader::dockerfile: dockerfile(ctx, pending, i); break;
+      case Reader::terraform: terraform(ctx, pending, i, index); break;
+      case Reader::pipeline: pipeline(ctx, pending, i, ctx.paths()); break;
+      case Reader::helm: helm_template(ctx, pending, i, index, ctx.paths(), values); break;
+      case Reader::compose: compose_builds(ctx, pending, i); break;
+      case Reader::skaffold: skaffold(ctx, pending, i); break;
     }
   }
   std::move(pending).flush(ctx);

@@ -40,6 +40,7 @@ Runs built(const Ctx& ctx, const Source& file, std::string_view service, std::st
   std::string path = dir.empty() ? dockerfile : dir + "/" + dockerfile;
   const UnitInfo* context_unit = ctx.lookups().at(file.repo, dir);
   if (auto at = ctx.paths().find(file.repo, path)) {
+    ctx.read(*at);
     auto units = entrypoint_unit(ctx.lookups(), file.repo, ctx.sources[*at].text, dir, context_unit);
     if (units.size() == 1) return Runs{Runs::Unit{*units.begin(), Confidence::moyenne}};
     // A build from a wide context (often the repository root) with a Dockerfile that lives in a

@@ -95,6 +95,14 @@ struct Ctx {
   const Units& lookups() const;
   /// The paths of `sources`, indexed on first use (and again should `sources` be another list).
   const PathIndex& paths() const;
+  /// Sources read by path, whose texts a rescan's reuse must check again; null: none kept.
+  std::vector<uint64_t>* reads = nullptr;
+  /// The listening ports of each source (see `devproxy::listeners`), when read already.
+  const std::vector<std::vector<std::pair<uint16_t, size_t>>>* ports = nullptr;
+  /// Notes that a stage read the text of source `source`, found by its path.
+  void read(uint64_t source) const {
+    if (reads) reads->push_back(source);
+  }
   /// `lookups().owner(repo, path)`.
   const UnitInfo* owner(uint64_t repo, std::string_view path) const { return lookups().owner(repo, path); }
   /// The id of the resource node `name` of repository `repo`, created with `kind` when missing.

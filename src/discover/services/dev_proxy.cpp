@@ -46,8 +46,8 @@ void dev_proxy(Ctx& ctx) {
   for (size_t i = 0; i < ctx.sources.size(); ++i) {
     const Source& s = ctx.sources[i];
     for (devproxy::Proxy& p : devproxy::proxies(i, s.path, s.text)) rules.push_back(std::move(p));
-    for (devproxy::Proxy& p : devproxy::factory_proxies(ctx.sources, i)) rules.push_back(std::move(p));
-    auto ports = devproxy::listeners(s.path, s.text);
+    for (devproxy::Proxy& p : devproxy::factory_proxies(ctx.sources, i, ctx.reads)) rules.push_back(std::move(p));
+    auto ports = ctx.ports ? (*ctx.ports)[i] : devproxy::listeners(s.path, s.text);
     if (ports.empty()) continue;
     const UnitInfo* unit = ctx.owner(s.repo, s.path);
     if (!unit) continue;

@@ -225,6 +225,13 @@ struct ConfigReader {
 
 }  // namespace
 
+bool dotnet_config_reads(const Source& src) {
+  std::string lower = ascii_lower(src.path);
+  std::string_view name = file_name(lower);
+  return lower.ends_with(".csproj") || lower.ends_with("launchsettings.json") || name == "web.config" ||
+         name == "app.config";
+}
+
 void dotnet_config(Ctx& ctx) {
   Listening listening;
   listening_addresses(ctx, listening);

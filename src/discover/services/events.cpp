@@ -75,10 +75,12 @@ bool is_event(const std::map<std::string, std::string>& bases, const std::string
 
 }  // namespace
 
+bool events_read(const Source& s) { return s.path.ends_with(".cs"); }
+
 void events(Ctx& ctx) {
   std::vector<CsFile> files;
   for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
-    if (ctx.sources[i].path.ends_with(".cs")) files.push_back(CsFile{i, strip_cs_comments(ctx.sources[i].text)});
+    if (events_read(ctx.sources[i])) files.push_back(CsFile{i, strip_cs_comments(ctx.sources[i].text)});
   }
 
   std::map<std::string, std::string> bases;

@@ -134,16 +134,18 @@ std::map<std::string, std::string> string_map(const yaml::Yaml* node) {
   return out;
 }
 
+bool kubernetes_reads(const Source& f) {
+  std::string name = ascii_lower(file_name(f.path));
+  if (name.empty() || !(name.ends_with(".yaml") || name.ends_with(".yml"))) return false;
+  if (f.text.find("{{") != std::string_view::npos || f.text.find("kind:") == std::string_view::npos) return false;
+  return !name.starts_with("docker-compose") && !name.starts_with("compose.");
+}
+
 void kubernetes(Ctx& ctx, const ImageIndex& index) {
   std::vector<Workload> workloads;
   Selectors services;
   for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
-    const Source& f = ctx.sources[i];
-    std::string name = ascii_lower(file_name(f.path));
-    if (name.empty() || !(name.ends_with(".yaml") || name.ends_with(".yml"))) continue;
-    if (f.text.find("{{") != std::string_view::npos || f.text.find("kind:") == std::string_view::npos) continue;
-    if (name.starts_with("docker-compose") || name.starts_with("compose.")) continue;
-    read_manifest(ctx, i, index, workloads, services);
+    if (kubernetes_reads(ctx.sources[i])) read_manifest(ctx, i, index, workloads, services);
   }
 
   // The workloads bearing each label of each repository, in order: a selector's workloads are

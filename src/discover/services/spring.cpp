@@ -429,6 +429,17 @@ std::optional<std::pair<std::string, std::vector<std::string>>> parts(const yaml
 
 }  // namespace gateway_routes
 
+bool spring_reads(const Source& s) {
+  std::string_view name = file_name(s.path);
+  if (name.starts_with("docker-compose") || name.starts_with("compose.") || starts_config_name(name)) return true;
+  // What else the stage reads gives it something only with a URL, a Feign client or a
+  // configuration server's annotation in it.
+  if (read_for_references(s.path) && s.text.find("://") != std::string_view::npos) return true;
+  return is_java_or_kotlin(s.path) &&
+         (s.text.find("FeignClient") != std::string_view::npos ||
+          s.text.find("EnableConfigServer") != std::string_view::npos);
+}
+
 void spring(Ctx& ctx, const ImageIndex& index) {
   Names names;
   for (const Source& s : ctx.sources) {

@@ -125,13 +125,18 @@ class JsonDepths {
 
 }  // namespace
 
+bool wrangler_reads(const Source& s) {
+  std::string_view name = file_name(s.path);
+  return name == "wrangler.toml" || name == "wrangler.json" || name == "wrangler.jsonc";
+}
+
 void wrangler(Ctx& ctx) {
   std::vector<Asset> assets;
   std::vector<Binding> bindings;
   for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
     const Source& s = ctx.sources[i];
     std::string_view name = file_name(s.path);
-    if (name != "wrangler.toml" && name != "wrangler.json" && name != "wrangler.jsonc") continue;
+    if (!wrangler_reads(s)) continue;
     const UnitInfo* owner = ctx.owner(s.repo, s.path);
     if (!owner) continue;
     std::string_view folder = parent_dir(s.path);
