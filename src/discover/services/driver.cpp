@@ -81,7 +81,9 @@ std::vector<std::shared_ptr<const Facts>> all_facts(std::span<const Source> sour
   std::vector<std::shared_ptr<const Facts>> out;
   out.reserve(sources.size());
   for (const Source& s : sources) {
-    std::string key = std::string(s.path) + '\0' + std::string(s.hash);
+    std::string key;
+    key.reserve(s.path.size() + 1 + s.hash.size());
+    key.append(s.path).append(1, '\0').append(s.hash);
     std::shared_ptr<const Facts> f;
     if (last) {
       if (auto it = last->find(key); it != last->end()) f = it->second;
@@ -185,7 +187,8 @@ std::string nodes_digest(const std::vector<Node>& nodes) {
 class Runner {
  public:
   // `inputs` is null when nothing is kept.
-  Runner(Ctx& ctx, Inputs* inputs) : ctx_(ctx), inputs_(inputs), keep_(inputs != nullptr) {}
+  Runner(Ctx& ctx, Inputs* inputs, const Convert& convert)
+      : ctx_(ctx), inputs_(inputs), keep_(inputs != nullptr), convert_(convert) {}
 
   template <class Body>
   void group(Group g, const std::string& key, bool resources, Body&& body) {
@@ -210,6 +213,10 @@ class Runner {
     share->unresolved = std::exchange(ctx_.unresolved, {});
     share->routes = std::exchange(ctx_.routes, {});
     share->service_names = std::exchange(ctx_.service_names, {});
+    for (const Link& l : share->links) {
+      if (l.to.starts_with("resource:")) share->targets.push_back(l.to);
+    }
+    if (convert_) share->made = convert_(std::exchange(share->links, {}), std::exchange(share->unresolved, {}));
     if (!keep_) {
       parts_.push_back(Part{.key = {}, .share = share, .own = share});
       return;
@@ -235,12 +242,14 @@ class Runner {
   Ctx& ctx_;
   Inputs* inputs_;
   bool keep_;
+  const Convert& convert_;
   std::vector<Part> parts_;
 };
 
 }  // namespace
 
-Parts extract_parts(std::span<const Source> sources, std::span<const UnitInfo> units, bool keep) {
+Parts extract_parts(std::span<const Source> sources, std::span<const UnitInfo> units, bool keep,
+                    std::string_view context, const Convert& convert) {
   Ctx ctx;
   ctx.sources = sources;
   ctx.units = units;
@@ -266,7 +275,7 @@ Parts extract_parts(std::span<const Source> sources, std::span<const UnitInfo> u
   }
   auto key = [&](Group g, std::initializer_list<std::string_view> more) {
     KeyBuilder k;
-    k.number(g).field(inputs->units()).field(inputs->files(picked[g]));
+    k.number(g).field(context).field(inputs->units()).field(inputs->files(picked[g]));
     for (std::string_view m : more) k.field(m);
     return k.finish();
   };
@@ -287,7 +296,7 @@ Parts extract_parts(std::span<const Source> sources, std::span<const UnitInfo> u
   const std::string indexed_images = keep ? index_digest(*index) : std::string();
   auto resources = [&] { return keep ? resources_digest(ctx.resources) : std::string(); };
 
-  Runner run(ctx, inputs ? &*inputs : nullptr);
+  Runner run(ctx, inputs ? &*inputs : nullptr, convert);
   auto keyed = [&](Group g, std::initializer_list<std::string_view> more) { return keep ? key(g, more) : std::string(); };
 
   // Compose files, in source order. .NET application hosts (".cs" files creating a distributed
@@ -319,11 +328,7 @@ Parts extract_parts(std::span<const Source> sources, std::span<const UnitInfo> u
   Parts out{.parts = run.take(), .resources = {}};
   // Finish: a resource node stays only when some link reaches it.
   std::set<std::string_view> targets;
-  for (const Part& p : out.parts) {
-    for (const Link& l : p.share->links) {
-      if (l.to.starts_with("resource:")) targets.insert(l.to);
-    }
-  }
+  for (const Part& p : out.parts) targets.insert(p.share->targets.begin(), p.share->targets.end());
   for (auto& [id, node] : ctx.resources) {
     if (targets.contains(id)) out.resources.push_back(std::move(node));
   }

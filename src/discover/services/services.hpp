@@ -6,6 +6,7 @@
 // returns plain records that the scan turns into graph edges, nodes and unresolved items.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -102,7 +103,15 @@ struct Share {
   std::vector<UnresolvedRecord> unresolved;
   std::vector<GatewayRoute> routes;
   std::map<std::string, std::string> service_names;
+  /// The resource nodes its links reach, in order (the finish keeps those).
+  std::vector<std::string> targets;
+  /// What the caller's conversion made of `links` and `unresolved`, which it left empty; null
+  /// when the caller gave none.
+  std::shared_ptr<void> made;
 };
+
+/// Turns a group's links and unresolved items into what the caller keeps of them.
+using Convert = std::function<std::shared_ptr<void>(std::vector<Link>&&, std::vector<UnresolvedRecord>&&)>;
 
 /// One group's share and the digest of everything it was made from: the same digest, the same
 /// share. When nothing is kept the digest is empty and `own` is the share, the caller's to move
@@ -123,10 +132,12 @@ struct Parts {
 /// The number of groups of stages, and so of parts of every extraction.
 inline constexpr size_t GROUPS = 8;
 
-/// Runs every service stage as `extract` does. With `keep` (every source then has its hash),
-/// each group of stages whose inputs are those of the last extraction that kept its share gives
-/// that share back instead of running again, and keeps what it makes for the next one.
-Parts extract_parts(std::span<const Source> sources, std::span<const UnitInfo> units, bool keep);
+/// Runs every service stage as `extract` does, each share's records given to `convert` when there
+/// is one. With `keep` (every source then has its hash), each group of stages whose inputs, and
+/// `context` (what else the conversion reads), are those of the last extraction that kept its
+/// share gives that share back instead of running again, and keeps what it makes for the next.
+Parts extract_parts(std::span<const Source> sources, std::span<const UnitInfo> units, bool keep,
+                    std::string_view context = {}, const Convert& convert = {});
 
 /// Whether a segment of `path` names a test folder or a test project (ASCII case ignored).
 using code::is_test_path;

@@ -104,41 +104,37 @@ Result<void> stage_runtime_links(ScanState& s) {
   if (auto r = s.stage_report("manifestes", 3); !r) return r;
 
   const bool keep = s.keep == Keep::for_rescan;
-  services::Parts out = services::extract_parts(sources, units, keep);
+  // Each share's records become graph records as the share is made; a kept share keeps those
+  // only, under a digest that covers what the evidence cites of the repositories too.
+  services::Convert records = [&](std::vector<services::Link>&& links,
+                                  std::vector<services::UnresolvedRecord>&& unresolved) -> std::shared_ptr<void> {
+    return std::make_shared<Converted>(convert(s, file_of, std::move(links), std::move(unresolved)));
+  };
+  services::Parts out = services::extract_parts(sources, units, keep, keep ? repos_key(s) : std::string(), records);
 
-  static std::array<Memo<Converted>, services::GROUPS> MEMOS;
-  const std::string repos = keep ? repos_key(s) : std::string();
-  std::vector<std::shared_ptr<const Converted>> made(out.parts.size());
-  for (size_t g = 0; g < out.parts.size(); ++g) {
-    services::Part& part = out.parts[g];
+  // The kept edges are copied into the map on every processor: each holds several strings. The
+  // shares are all this scan's own or all kept; one of its own (nothing is kept) is moved from.
+  std::vector<std::pair<const Converted*, size_t>> lists;  // (records, first index in the map)
+  size_t at = s.graph.edges.size();
+  for (services::Part& part : out.parts) {
     if (part.own) {
-      // A share of this scan's own (nothing is kept): its records are moved into the map.
-      Converted c = convert(s, file_of, std::move(part.own->links), std::move(part.own->unresolved));
+      Converted& c = *std::static_pointer_cast<Converted>(part.own->made);
       s.graph.edges.insert(s.graph.edges.end(), std::make_move_iterator(c.edges.begin()),
                            std::make_move_iterator(c.edges.end()));
       s.graph.unresolved.insert(s.graph.unresolved.end(), std::make_move_iterator(c.unresolved.begin()),
                                 std::make_move_iterator(c.unresolved.end()));
+      at = s.graph.edges.size();
       continue;
     }
-    std::string key = KeyBuilder().field(part.key).field(repos).finish();
-    if (g < MEMOS.size()) made[g] = MEMOS[g].find(key);
-    if (made[g]) continue;
-    made[g] = std::make_shared<const Converted>(convert(s, file_of, part.share->links, part.share->unresolved));
-    if (g < MEMOS.size()) MEMOS[g].keep(key, made[g]);
-  }
-  // The kept edges are copied into the map on every processor: each holds several strings.
-  std::vector<std::pair<const Converted*, size_t>> lists;  // (records, first index in the map)
-  size_t at = s.graph.edges.size();
-  for (const auto& m : made) {
-    if (!m) continue;
-    lists.emplace_back(m.get(), at);
-    at += m->edges.size();
-    s.graph.unresolved.insert(s.graph.unresolved.end(), m->unresolved.begin(), m->unresolved.end());
+    const Converted* c = static_cast<const Converted*>(part.share->made.get());
+    lists.emplace_back(c, at);
+    at += c->edges.size();
+    s.graph.unresolved.insert(s.graph.unresolved.end(), c->unresolved.begin(), c->unresolved.end());
   }
   s.graph.edges.resize(at);
-  for (const auto& [records, first] : lists) {
-    parallel_chunks(records->edges.size(), 1024, [&, records = records, first = first](size_t i) {
-      s.graph.edges[first + i] = records->edges[i];
+  for (const auto& [c, first] : lists) {
+    parallel_chunks(c->edges.size(), 1024, [&, c = c, first = first](size_t i) {
+      s.graph.edges[first + i] = c->edges[i];
     }, platform::default_parallelism());
   }
   for (services::Part& part : out.parts) {
