@@ -212,6 +212,37 @@ TEST(Ctx, OwnerIsTheLongestEnclosingDirectoryOfTheSameRepository) {
   EXPECT_EQ(owner(2, "api/x.cs"), "-");
 }
 
+// The look-ups answer what a search of the list in order does: the first unit of a folder, the
+// later of two enclosing ones of the same folder, each unit once per project.
+TEST(Units, LookUpsGiveTheAnswersOfASearchInOrder) {
+  std::vector<UnitInfo> units = {unit("r", "", 0),         unit("r", "api", 0, true), unit("r", "api", 0, true),
+                                 unit("r", "api/v2", 0),   unit("s", "", 1, true),     unit("r", "web/api", 0)};
+  units[2].id = "unit:r:api#2";
+  units[1].projects = {"Orders", "Orders"};
+  units[3].projects = {"Orders", "Orders.Api"};
+  const Units lookups(units);
+  auto id = [](const UnitInfo* u) { return u ? u->id : std::string("-"); };
+  EXPECT_EQ(id(lookups.at(0, "api")), "unit:r:api");
+  EXPECT_EQ(id(lookups.owner(0, "api/x.go")), "unit:r:api#2");
+  EXPECT_EQ(id(lookups.owner(0, "api/v2/x.go")), "unit:r:api/v2");
+  EXPECT_EQ(id(lookups.owner(0, "api/v2")), "unit:r:api#2");
+  EXPECT_EQ(id(lookups.owner(0, "/api/x.go")), "unit:r:.");
+  EXPECT_EQ(id(lookups.deepest(0, "api/v2")), "unit:r:api/v2");
+  EXPECT_EQ(id(lookups.deepest(0, "api/v3/x")), "unit:r:api#2");
+  EXPECT_EQ(id(lookups.deepest(0, "x/y")), "-");
+  EXPECT_EQ(id(lookups.deepest(1, "")), "-");
+  ASSERT_EQ(lookups.with_project(0, "Orders").size(), 2u);
+  EXPECT_EQ(lookups.with_project(0, "Orders")[0]->id, "unit:r:api");
+  EXPECT_EQ(id(lookups.with_project_type(0, "Orders_Api")), "unit:r:api/v2");
+  EXPECT_TRUE(lookups.with_project(1, "Orders").empty());
+  // Folder "api" holds two Dockerfile units; repository "s" has one only, at its root.
+  EXPECT_EQ(lookups.dockerfile_matches("api").size(), 2u);
+  ASSERT_EQ(lookups.dockerfile_matches("s").size(), 1u);
+  EXPECT_EQ(lookups.dockerfile_matches("s")[0]->id, "unit:s:.");
+  EXPECT_TRUE(lookups.dockerfile_matches("r").empty());
+  EXPECT_EQ(lookups.in_folder_named("api").size(), 3u);
+}
+
 TEST(IsTestPath, SegmentsNamingTestsOrTestProjects) {
   const std::pair<const char*, bool> cases[] = {
       {"src/Orders.UnitTests/A.cs", true}, {"web/__tests__/a.js", true}, {"pkg/store_test/x.go", true},
