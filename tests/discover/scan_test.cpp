@@ -157,6 +157,10 @@ TEST(Scan, EditsInARowGiveTheMapsOfColdScans) {
       {"web/src/api.ts", "", "export const extra = fetch(\"/api/extra\");\n"},
       {"docker-compose.yml", "", "# a comment\n"},
       {"deploy/k8s/api.yaml", "", "# a comment\n"},
+      // Read by path: the Dockerfile a compose build names, and a chart's values.
+      {"notifications/Dockerfile", "ENTRYPOINT [\"dotnet\", \"Notifications.dll\"]", "ENTRYPOINT [\"billing/run.sh\"]"},
+      {"deploy/helm/shop/values.yaml", "", "# a comment\n"},
+      {"apphost/Program.cs", "", "// a line more\n"},
       {"billing/Payments.cs", "", "// a line more\n"},
       {"notifications/OrderPaidHandler.cs", "", "// a line more\n"},
       {"coupons/src/main/java/shop/coupons/LoyaltyClient.java", "", "// a line more\n"},

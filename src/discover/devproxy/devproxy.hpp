@@ -49,8 +49,10 @@ std::optional<std::pair<uint16_t, size_t>> local_port(std::string_view text, std
 std::vector<Proxy> proxies(size_t file, std::string_view path, std::string_view text);
 
 /// The proxy rules of the tables that configuration file `file` of `sources` builds by calling a
-/// function, of its own file or imported from its repository.
-std::vector<Proxy> factory_proxies(std::span<const services::Source> sources, size_t file);
+/// function, of its own file or imported from its repository. The files whose texts were looked
+/// at for a function are added to `read` when given.
+std::vector<Proxy> factory_proxies(std::span<const services::Source> sources, size_t file,
+                                   std::vector<uint64_t>* read = nullptr);
 
 /// The local ports a back-end file (path and text) listens on, each with the offset of its first
 /// digit, in order of appearance without repeats.

@@ -74,9 +74,11 @@ std::optional<size_t> function_file(std::span<const services::Source> sources, s
   return std::nullopt;
 }
 
-std::vector<Proxy> factory_rules(std::span<const services::Source> sources, size_t file, const FactoryCall& call) {
+std::vector<Proxy> factory_rules(std::span<const services::Source> sources, size_t file, const FactoryCall& call,
+                                 std::vector<uint64_t>* read) {
   auto at = function_file(sources, file, call.name);
   if (!at) return {};
+  if (read) read->push_back(*at);
   std::string_view text = sources[*at].text;
   std::string escaped = Regex::escape(call.name);
   auto head = Regex::try_new(R"(\bfunction\s+)" + escaped + R"(\s*\(|\b)" + escaped + R"(\s*=\s*(?:async\s*)?\()");
@@ -131,12 +133,13 @@ std::vector<Proxy> proxies(size_t file, std::string_view path, std::string_view 
   return out;
 }
 
-std::vector<Proxy> factory_proxies(std::span<const services::Source> sources, size_t file) {
+std::vector<Proxy> factory_proxies(std::span<const services::Source> sources, size_t file,
+                                   std::vector<uint64_t>* read) {
   std::vector<Proxy> out;
   const services::Source& config = sources[file];
   if (!is_dev_config(config.path) || config.text.find("proxy") == std::string_view::npos) return out;
   for (const FactoryCall& call : factory_calls(config.text)) {
-    for (Proxy& p : factory_rules(sources, file, call)) out.push_back(std::move(p));
+    for (Proxy& p : factory_rules(sources, file, call, read)) out.push_back(std::move(p));
   }
   return out;
 }

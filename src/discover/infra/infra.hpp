@@ -22,6 +22,7 @@ namespace tiravelon::infra {
 using services::Ctx;
 using services::ImageIndex;
 using services::Link;
+using services::PathIndex;
 using services::Place;
 
 /// The deployment links and nodes found while the stage runs, merged by key until the flush.
@@ -62,20 +63,6 @@ std::string without_comments(std::string_view text);
 /// the folder of source `file`; nothing when it climbs above the root or names no unit folder.
 std::optional<std::string> context_unit(const Ctx& ctx, uint64_t file, std::string_view context);
 
-/// The scanned paths of every repository, for exact and folder-prefix look-ups.
-class PathIndex {
- public:
-  /// Indexes the sources of `ctx` (the first of two equal paths keeps its index).
-  explicit PathIndex(const Ctx& ctx);
-  /// Source index of the file `path` of repository `repo`, or nothing.
-  std::optional<uint64_t> find(uint64_t repo, std::string_view path) const;
-  /// Whether repository `repo` holds a scanned file `path`, or files below the folder `path`.
-  bool covers(uint64_t repo, std::string_view path) const;
-
- private:
-  std::map<std::pair<uint64_t, std::string_view>, uint64_t> paths_;
-};
-
 /// Links a CI pipeline file (source `file`) to the units that its commands and path settings
 /// name, with the tool, the stage and the token of each step.
 void pipeline(const Ctx& ctx, Pending& pending, uint64_t file, const PathIndex& paths);
@@ -86,6 +73,11 @@ void pipeline(const Ctx& ctx, Pending& pending, uint64_t file);
 /// units, known databases, caches, buckets, queues and topics become nodes with provision links,
 /// and a known resource without a plain name becomes a "terraform-name" unresolved item.
 void terraform(Ctx& ctx, Pending& pending, uint64_t file, const ImageIndex& index);
+
+/// Which reader the stage gives a source, from its name, its path and (for YAML) whether it is a
+/// template.
+enum class Reader { none, dockerfile, terraform, pipeline, helm, compose, skaffold };
+Reader reader_of(const services::Source& src);
 
 /// Runs the infrastructure stage over every source of `ctx` and flushes its links and nodes into
 /// it; unresolved Helm images and Terraform names are appended to its unresolved list.

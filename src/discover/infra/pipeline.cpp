@@ -105,13 +105,7 @@ std::string_view tool_of(std::string_view lowered) {
 
 // The unit of repository `repo` whose non-empty directory is the deepest one enclosing `path`.
 const UnitInfo* unit_of_path(const Ctx& ctx, uint64_t repo, std::string_view path) {
-  const UnitInfo* best = nullptr;
-  for (const UnitInfo& u : ctx.units) {
-    if (u.repo != repo || u.dir.empty()) continue;
-    bool encloses = path == u.dir || (path.size() > u.dir.size() && path.starts_with(u.dir) && path[u.dir.size()] == '/');
-    if (encloses && (!best || u.dir.size() >= best->dir.size())) best = &u;
-  }
-  return best;
+  return ctx.lookups().deepest(repo, path);
 }
 
 // The unit that one token designates, by project name or by path; null when none.
@@ -120,15 +114,8 @@ const UnitInfo* token_unit(const Ctx& ctx, const PathIndex& paths, uint64_t repo
   std::string_view last = file_name(token);
   if ((last.ends_with(".csproj") || last.ends_with(".fsproj")) && token.find('*') != std::string_view::npos) {
     std::string_view project = last.substr(0, last.size() - 7);
-    const UnitInfo* only = nullptr;
-    int count = 0;
-    for (const UnitInfo& u : ctx.units) {
-      if (u.repo == repo && std::find(u.projects.begin(), u.projects.end(), project) != u.projects.end()) {
-        only = &u;
-        ++count;
-      }
-    }
-    return count == 1 ? only : nullptr;
+    auto units = ctx.lookups().with_project(repo, project);
+    return units.size() == 1 ? units.front() : nullptr;
   }
 
   for (std::string_view bad : {"${", "$(", "{{", "://"}) {
@@ -168,7 +155,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 }  // namespace
 
-void pipeline(const Ctx& ctx, Pending& pending, uint64_t file) { pipeline(ctx, pending, file, PathIndex(ctx)); }
+void pipeline(const Ctx& ctx, Pending& pending, uint64_t file) { pipeline(ctx, pending, file, ctx.paths()); }
 
 void pipeline(const Ctx& ctx, Pending& pending, uint64_t file, const PathIndex& paths) {
   const Source& src = ctx.sources[file];

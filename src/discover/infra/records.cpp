@@ -114,28 +114,8 @@ std::optional<std::string> context_unit(const Ctx& ctx, uint64_t file, std::stri
   const services::Source& src = ctx.sources[file];
   auto p = services::normalize(parent_dir(src.path), context);
   if (!p) return std::nullopt;
-  for (const services::UnitInfo& u : ctx.units) {
-    if (u.repo == src.repo && u.dir == *p) return u.id;
-  }
+  if (const services::UnitInfo* u = ctx.lookups().at(src.repo, *p)) return u->id;
   return std::nullopt;
-}
-
-PathIndex::PathIndex(const Ctx& ctx) {
-  for (uint64_t i = 0; i < ctx.sources.size(); ++i) paths_.emplace(std::pair{ctx.sources[i].repo, ctx.sources[i].path}, i);
-}
-
-std::optional<uint64_t> PathIndex::find(uint64_t repo, std::string_view path) const {
-  auto it = paths_.find({repo, path});
-  if (it == paths_.end()) return std::nullopt;
-  return it->second;
-}
-
-bool PathIndex::covers(uint64_t repo, std::string_view path) const {
-  if (paths_.contains({repo, path})) return true;
-  // Every path below the folder sorts together, right from the folder's name and a slash.
-  std::string folder = std::string(path) + "/";
-  auto it = paths_.lower_bound({repo, folder});
-  return it != paths_.end() && it->first.first == repo && it->first.second.starts_with(folder);
 }
 
 }  // namespace tiravelon::infra

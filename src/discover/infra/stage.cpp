@@ -69,22 +69,15 @@ void dockerfile(Ctx& ctx, Pending& pending, uint64_t i) {
 
   if (auto dll = dll_re().find(t)) {
     std::string_view program = dll->group(1);
-    const UnitInfo* only = nullptr;
-    int count = 0;
-    for (const UnitInfo& u : ctx.units) {
-      if (u.repo != src.repo) continue;
-      if (std::find(u.projects.begin(), u.projects.end(), program) == u.projects.end()) continue;
-      only = &u;
-      ++count;
-    }
-    if (count == 1) {
-      pending.add(node, only->id, "docker.dockerfile@1", Confidence::haute, place_at(i, lines, dll->span(1).first),
+    auto units = ctx.lookups().with_project(src.repo, program);
+    if (units.size() == 1) {
+      pending.add(node, units.front()->id, "docker.dockerfile@1", Confidence::haute, place_at(i, lines, dll->span(1).first),
                   "docker", "build", std::string(program) + ".dll");
       return;
     }
   }
 
-  const UnitInfo* owner = Ctx::owner(ctx.units, src.repo, src.path);
+  const UnitInfo* owner = ctx.owner(src.repo, src.path);
   if (!owner || parent_dir(src.path) != owner->dir) return;
   pending.add(node, owner->id, "docker.dockerfile@1", Confidence::haute, base_at, "docker", "build", base);
 }
@@ -153,7 +146,10 @@ void helm_template(Ctx& ctx, Pending& pending, uint64_t i, const ImageIndex& ind
   if (cached == cache.end()) {
     std::vector<Yaml> docs;
     std::string values = root->empty() ? std::string("values.yaml") : *root + "/values.yaml";
-    if (auto v = paths.find(src.repo, values)) docs = yaml::parse(ctx.sources[*v].text);
+    if (auto v = paths.find(src.repo, values)) {
+      ctx.read(*v);
+      docs = yaml::parse(ctx.sources[*v].text);
+    }
     cached = cache.emplace(std::pair{src.repo, *root}, std::move(docs)).first;
   }
   const std::vector<Yaml>& values = cached->second;
@@ -185,7 +181,7 @@ void helm_template(Ctx& ctx, Pending& pending, uint64_t i, const ImageIndex& ind
 
     std::string_view image = trim_char(trim_char(unicode::trim(rendered), '"'), '\'');
     if (image.empty()) continue;
-    services::Runs runs = services::runs_image(ctx.units, index, src.repo, image);
+    services::Runs runs = services::runs_image(ctx.lookups(), index, src.repo, image);
     if (const services::Runs::Unit* u = runs.unit()) {
       pending.add(node, u->id, "helm.image@1", u->confidence, at, "helm", "deploy", raw);
     }
@@ -250,34 +246,34 @@ bool is_ci_file(std::string_view path, std::string_view lower_name) {
 
 }  // namespace
 
+Reader reader_of(const Source& src) {
+  std::string lower = ascii_lower(file_name(src.path));
+  if (discover::languages::language_of(src.path) == "dockerfile" || lower.ends_with(".dockerfile")) {
+    return Reader::dockerfile;
+  }
+  if (lower.ends_with(".tf")) return Reader::terraform;
+  if (!lower.ends_with(".yaml") && !lower.ends_with(".yml")) return Reader::none;
+  if (is_ci_file(src.path, lower)) return Reader::pipeline;
+  if (src.path.find("/templates/") != std::string_view::npos || src.path.starts_with("templates/")) return Reader::helm;
+  // Some other template language: not readable as YAML.
+  if (src.text.find("{{") != std::string_view::npos) return Reader::none;
+  if (lower.starts_with("docker-compose") || lower.starts_with("compose.")) return Reader::compose;
+  if (lower == "skaffold.yml" || lower == "skaffold.yaml") return Reader::skaffold;
+  return Reader::none;
+}
+
 void extract(Ctx& ctx, const ImageIndex& index) {
   Pending pending;
-  std::optional<PathIndex> paths;  // built on the first file that needs it
-  auto path_index = [&]() -> const PathIndex& {
-    if (!paths) paths.emplace(ctx);
-    return *paths;
-  };
   ValuesCache values;
-
   for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
-    const Source& src = ctx.sources[i];
-    std::string lower = ascii_lower(file_name(src.path));
-    if (discover::languages::language_of(src.path) == "dockerfile" || lower.ends_with(".dockerfile")) {
-      dockerfile(ctx, pending, i);
-    } else if (lower.ends_with(".tf")) {
-      terraform(ctx, pending, i, index);
-    } else if (lower.ends_with(".yaml") || lower.ends_with(".yml")) {
-      if (is_ci_file(src.path, lower)) {
-        pipeline(ctx, pending, i, path_index());
-      } else if (src.path.find("/templates/") != std::string_view::npos || src.path.starts_with("templates/")) {
-        helm_template(ctx, pending, i, index, path_index(), values);
-      } else if (src.text.find("{{") != std::string_view::npos) {
-        // Some other template language: not readable as YAML.
-      } else if (lower.starts_with("docker-compose") || lower.starts_with("compose.")) {
-        compose_builds(ctx, pending, i);
-      } else if (lower == "skaffold.yml" || lower == "skaffold.yaml") {
-        skaffold(ctx, pending, i);
-      }
+    switch (reader_of(ctx.sources[i])) {
+      case Reader::none: break;
+      case Reader::dockerfile: dockerfile(ctx, pending, i); break;
+      case Reader::terraform: terraform(ctx, pending, i, index); break;
+      case Reader::pipeline: pipeline(ctx, pending, i, ctx.paths()); break;
+      case Reader::helm: helm_template(ctx, pending, i, index, ctx.paths(), values); break;
+      case Reader::compose: compose_builds(ctx, pending, i); break;
+      case Reader::skaffold: skaffold(ctx, pending, i); break;
     }
   }
   std::move(pending).flush(ctx);

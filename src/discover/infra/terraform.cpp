@@ -146,7 +146,7 @@ void terraform(Ctx& ctx, Pending& pending, uint64_t file, const ImageIndex& inde
     for (const Match& img : image_re().find_all(body)) {
       std::string_view ref = img.group(1);
       if (ref.find("${") != std::string_view::npos) continue;
-      services::Runs runs = services::runs_image(ctx.units, index, src.repo, ref);
+      services::Runs runs = services::runs_image(ctx.lookups(), index, src.repo, ref);
       if (const services::Runs::Unit* u = runs.unit()) {
         pending.add(from, u->id, "terraform.image@1", u->confidence, place(body_at + img.span(1).first), "terraform",
                     "deploy", ref);

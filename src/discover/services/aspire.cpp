@@ -39,25 +39,11 @@ struct Host {
   /// The first unit of the file's repository with a project whose name, '.' and '-' read as
   /// '_', is `type`.
   const UnitInfo* unit_of_project_type(std::string_view type) const {
-    for (const UnitInfo& u : ctx.units) {
-      if (u.repo != source.repo) continue;
-      for (const std::string& project : u.projects) {
-        std::string p = project;
-        std::replace(p.begin(), p.end(), '.', '_');
-        std::replace(p.begin(), p.end(), '-', '_');
-        if (p == type) return &u;
-      }
-    }
-    return nullptr;
+    return ctx.lookups().with_project_type(source.repo, type);
   }
 
   /// The first unit of the file's repository whose directory is `dir`.
-  const UnitInfo* unit_in(std::string_view dir) const {
-    for (const UnitInfo& u : ctx.units) {
-      if (u.repo == source.repo && u.dir == dir) return &u;
-    }
-    return nullptr;
-  }
+  const UnitInfo* unit_in(std::string_view dir) const { return ctx.lookups().at(source.repo, dir); }
 
   /// The value a declaration call gives, or nothing when the statement must fall back to its
   /// receiver. `rest2` follows the method name.

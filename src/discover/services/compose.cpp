@@ -23,13 +23,6 @@ struct EnvEntry {
   uint32_t column = 1;
 };
 
-const UnitInfo* unit_at(std::span<const UnitInfo> units, uint64_t repo, std::string_view dir) {
-  for (const UnitInfo& u : units) {
-    if (u.repo == repo && u.dir == dir) return &u;
-  }
-  return nullptr;
-}
-
 // What a service with a build context runs: the unit a Dockerfile's entry line starts when
 // there is exactly one, else the unit whose folder holds the Dockerfile when that is not the
 // context's own unit, else the unit of the context folder, else the service as an image.
@@ -45,19 +38,18 @@ Runs built(const Ctx& ctx, const Source& file, std::string_view service, std::st
     if (const yaml::Yaml::Scalar* d = scalar_of(build->get("dockerfile"))) dockerfile = d->text;
   }
   std::string path = dir.empty() ? dockerfile : dir + "/" + dockerfile;
-  const UnitInfo* context_unit = unit_at(ctx.units, file.repo, dir);
-  for (const Source& s : ctx.sources) {
-    if (s.repo != file.repo || s.path != path) continue;
-    auto units = entrypoint_unit(ctx.units, file.repo, s.text, dir, context_unit);
+  const UnitInfo* context_unit = ctx.lookups().at(file.repo, dir);
+  if (auto at = ctx.paths().find(file.repo, path)) {
+    ctx.read(*at);
+    auto units = entrypoint_unit(ctx.lookups(), file.repo, ctx.sources[*at].text, dir, context_unit);
     if (units.size() == 1) return Runs{Runs::Unit{*units.begin(), Confidence::moyenne}};
     // A build from a wide context (often the repository root) with a Dockerfile that lives in a
     // unit's folder runs that unit: the Dockerfile is written for it, even when its entry line
     // names a program without a path, such as a .NET assembly.
-    const UnitInfo* owner = Ctx::owner(ctx.units, file.repo, path);
+    const UnitInfo* owner = ctx.owner(file.repo, path);
     if (owner && (!context_unit || owner->id != context_unit->id)) {
       return Runs{Runs::Unit{owner->id, Confidence::moyenne}};
     }
-    break;
   }
   if (context_unit) return Runs{Runs::Unit{context_unit->id, Confidence::haute}};
   return outside;
@@ -83,7 +75,7 @@ void read_environment(const yaml::Yaml* env, const std::string& service, std::ve
 
 }  // namespace
 
-std::set<std::string> entrypoint_unit(std::span<const UnitInfo> units, uint64_t repo, std::string_view dockerfile,
+std::set<std::string> entrypoint_unit(const Units& units, uint64_t repo, std::string_view dockerfile,
                                       std::string_view context_dir, const UnitInfo* context_unit) {
   static const Regex CMD(R"((?m)^\s*(?:CMD|ENTRYPOINT)\s+(.+)$)");
   std::set<std::string> out;
@@ -98,7 +90,7 @@ std::set<std::string> entrypoint_unit(std::span<const UnitInfo> units, uint64_t 
       while (t.starts_with("./")) t.remove_prefix(2);
       if (!t.empty() && t.find('/') != std::string_view::npos && t.front() != '/' && t.front() != '-') {
         std::string path = context_dir.empty() ? std::string(t) : std::string(context_dir) + "/" + std::string(t);
-        const UnitInfo* owner = Ctx::owner(units, repo, path);
+        const UnitInfo* owner = units.owner(repo, path);
         if (owner && (!context_unit || owner->id != context_unit->id)) out.insert(owner->id);
       }
       token.clear();
@@ -139,7 +131,7 @@ void compose(Ctx& ctx, uint64_t file, const ImageIndex& index) {
       if (context) {
         runs.insert_or_assign(lowered, built(ctx, f, name, *context, build));
       } else if (image) {
-        runs.insert_or_assign(lowered, runs_image(ctx.units, index, f.repo, image->text));
+        runs.insert_or_assign(lowered, runs_image(ctx.lookups(), index, f.repo, image->text));
       } else {
         continue;
       }

@@ -46,10 +46,10 @@ void dev_proxy(Ctx& ctx) {
   for (size_t i = 0; i < ctx.sources.size(); ++i) {
     const Source& s = ctx.sources[i];
     for (devproxy::Proxy& p : devproxy::proxies(i, s.path, s.text)) rules.push_back(std::move(p));
-    for (devproxy::Proxy& p : devproxy::factory_proxies(ctx.sources, i)) rules.push_back(std::move(p));
-    auto ports = devproxy::listeners(s.path, s.text);
+    for (devproxy::Proxy& p : devproxy::factory_proxies(ctx.sources, i, ctx.reads)) rules.push_back(std::move(p));
+    auto ports = ctx.ports ? (*ctx.ports)[i] : devproxy::listeners(s.path, s.text);
     if (ports.empty()) continue;
-    const UnitInfo* unit = Ctx::owner(ctx.units, s.repo, s.path);
+    const UnitInfo* unit = ctx.owner(s.repo, s.path);
     if (!unit) continue;
     for (auto [port, offset] : ports) listeners.push_back(Listener{s.repo, unit->id, i, port, offset});
   }
@@ -62,7 +62,7 @@ void dev_proxy(Ctx& ctx) {
   std::map<std::pair<std::string, std::string>, ProxyLink> links;
   for (const devproxy::Proxy& rule : rules) {
     const Source& front_file = ctx.sources[rule.via.value_or(rule.file)];
-    const UnitInfo* front = Ctx::owner(ctx.units, front_file.repo, front_file.path);
+    const UnitInfo* front = ctx.owner(front_file.repo, front_file.path);
     if (!front) continue;
     const Source& rule_file = ctx.sources[rule.file];
     auto listening = index.find({rule_file.repo, rule.port});

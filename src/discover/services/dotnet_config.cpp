@@ -125,7 +125,7 @@ void listening_addresses(const Ctx& ctx, Listening& listening) {
       }
     }
     if (addresses.empty()) continue;
-    const UnitInfo* owner = Ctx::owner(ctx.units, src.repo, src.path);
+    const UnitInfo* owner = ctx.owner(src.repo, src.path);
     if (!owner) continue;
     for (std::string_view address : addresses) {
       if (auto hp = host_port(address)) listening[hp->first].insert(owner->id);
@@ -138,7 +138,7 @@ bool service_file_in(const Ctx& ctx, std::string_view segment, const std::string
   std::string suffix = fmt::format("/{}", segment);
   for (const Source& src : ctx.sources) {
     if (!ascii_lower(src.path).ends_with(suffix)) continue;
-    const UnitInfo* owner = Ctx::owner(ctx.units, src.repo, src.path);
+    const UnitInfo* owner = ctx.owner(src.repo, src.path);
     if (owner && owner->id == target) return true;
   }
   return false;
@@ -225,6 +225,13 @@ struct ConfigReader {
 
 }  // namespace
 
+bool dotnet_config_reads(const Source& src) {
+  std::string lower = ascii_lower(src.path);
+  std::string_view name = file_name(lower);
+  return lower.ends_with(".csproj") || lower.ends_with("launchsettings.json") || name == "web.config" ||
+         name == "app.config";
+}
+
 void dotnet_config(Ctx& ctx) {
   Listening listening;
   listening_addresses(ctx, listening);
@@ -237,7 +244,7 @@ void dotnet_config(Ctx& ctx) {
     const Source& src = ctx.sources[i];
     std::string name = ascii_lower(file_name(src.path));
     if (name != "web.config" && name != "app.config") continue;
-    const UnitInfo* owner = Ctx::owner(ctx.units, src.repo, src.path);
+    const UnitInfo* owner = ctx.owner(src.repo, src.path);
     if (!owner) continue;
     reader.read(i, *owner);
   }

@@ -75,10 +75,12 @@ bool is_event(const std::map<std::string, std::string>& bases, const std::string
 
 }  // namespace
 
+bool events_read(const Source& s) { return s.path.ends_with(".cs"); }
+
 void events(Ctx& ctx) {
   std::vector<CsFile> files;
   for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
-    if (ctx.sources[i].path.ends_with(".cs")) files.push_back(CsFile{i, strip_cs_comments(ctx.sources[i].text)});
+    if (events_read(ctx.sources[i])) files.push_back(CsFile{i, strip_cs_comments(ctx.sources[i].text)});
   }
 
   std::map<std::string, std::string> bases;
@@ -96,7 +98,7 @@ void events(Ctx& ctx) {
   for (const CsFile& f : files) {
     const Source& src = ctx.sources[f.source];
     if (is_test_path(src.path)) continue;
-    const UnitInfo* owner = Ctx::owner(ctx.units, src.repo, src.path);
+    const UnitInfo* owner = ctx.owner(src.repo, src.path);
     if (!owner) continue;
     const std::string_view text = f.clean;
     const LineIndex lines(src.text);

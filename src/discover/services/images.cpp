@@ -10,26 +10,6 @@ namespace tiravelon::services {
 
 namespace {
 
-std::string_view last_segment(std::string_view dir) { return file_name(dir); }
-
-// The repository part of a unit id: between its first and second ':'.
-std::string_view id_repo(std::string_view id) {
-  size_t first = id.find(':');
-  if (first == std::string_view::npos) return {};
-  std::string_view rest = id.substr(first + 1);
-  return rest.substr(0, rest.find(':'));
-}
-
-bool matches(const UnitInfo& u, std::string_view base, std::span<const UnitInfo> units) {
-  if (!u.dockerfile) return false;
-  if (last_segment(u.dir) == base) return true;
-  if (ascii_lower(id_repo(u.id)) != base) return false;
-  for (const UnitInfo& other : units) {
-    if (&other != &u && other.repo == u.repo && other.dockerfile) return false;
-  }
-  return true;
-}
-
 Runs image_answer(const std::string& base) { return Runs{Runs::Image{base, base}}; }
 
 }  // namespace
@@ -41,23 +21,17 @@ std::string image_base(std::string_view image) {
   return ascii_lower(s);
 }
 
-void image_index(ImageIndex& index, std::span<const UnitInfo> units, const Source& file,
-                 std::string_view image, std::string_view context) {
+void image_index(ImageIndex& index, const Units& units, const Source& file, std::string_view image,
+                 std::string_view context) {
   auto resolved = normalize(parent_dir(file.path), context);
   if (!resolved) return;
-  const UnitInfo* unit = nullptr;
-  for (const UnitInfo& u : units) {
-    if (u.repo == file.repo && u.dir == *resolved) {
-      unit = &u;
-      break;
-    }
-  }
-  if (!unit) unit = Ctx::owner(units, file.repo, *resolved + "/");
+  const UnitInfo* unit = units.at(file.repo, *resolved);
+  if (!unit) unit = units.owner(file.repo, *resolved + "/");
   if (!unit) return;
   index[{file.repo, image_base(image)}] = unit->id;
 }
 
-void fill_image_index(ImageIndex& index, std::span<const Source> sources, std::span<const UnitInfo> units) {
+void fill_image_index(ImageIndex& index, std::span<const Source> sources, const Units& units) {
   for (const Source& s : sources) {
     std::string_view name = file_name(s.path);
     if (name == "skaffold.yaml" || name == "skaffold.yml") {
@@ -99,31 +73,26 @@ void fill_image_index(ImageIndex& index, std::span<const Source> sources, std::s
   }
 }
 
-Runs runs_image(std::span<const UnitInfo> units, const ImageIndex& index, uint64_t repo, std::string_view image) {
+Runs runs_image(const Units& units, const ImageIndex& index, uint64_t repo, std::string_view image) {
   std::string base = image_base(image);
   if (auto it = index.find({repo, base}); it != index.end()) {
     return Runs{Runs::Unit{it->second, Confidence::haute}};
   }
   // One repository's units, then every repository's: exactly one match settles it, several
   // leave the image as it is.
+  std::span<const UnitInfo* const> matches = units.dockerfile_matches(base);
   for (bool same_repo : {true, false}) {
     const UnitInfo* found = nullptr;
     size_t count = 0;
-    for (const UnitInfo& u : units) {
-      if (same_repo && u.repo != repo) continue;
-      if (!matches(u, base, units)) continue;
-      if (++count == 1) found = &u;
+    for (const UnitInfo* u : matches) {
+      if (same_repo && u->repo != repo) continue;
+      if (++count == 1) found = u;
     }
     if (count == 1) return Runs{Runs::Unit{found->id, Confidence::moyenne}};
     if (count > 1) return image_answer(base);
   }
-  const UnitInfo* found = nullptr;
-  size_t count = 0;
-  for (const UnitInfo& u : units) {
-    if (u.dir.empty() || last_segment(u.dir) != base) continue;
-    if (++count == 1) found = &u;
-  }
-  if (count == 1) return Runs{Runs::Unit{found->id, Confidence::basse}};
+  std::span<const UnitInfo* const> named = units.in_folder_named(base);
+  if (named.size() == 1) return Runs{Runs::Unit{named.front()->id, Confidence::basse}};
   return image_answer(base);
 }
 

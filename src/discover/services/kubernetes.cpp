@@ -2,6 +2,7 @@
 // that Service selects.
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "core/text.hpp"
 #include "discover/services/hosts.hpp"
@@ -51,7 +52,7 @@ std::optional<std::vector<std::string_view>> template_path(std::string_view kind
   return std::nullopt;
 }
 
-void read_template(const yaml::Yaml& t, uint64_t repo, uint64_t file, std::span<const UnitInfo> units,
+void read_template(const yaml::Yaml& t, uint64_t repo, uint64_t file, const Units& units,
                    const ImageIndex& index, std::vector<Workload>& out) {
   std::map<std::string, std::string> labels;
   if (const yaml::Yaml* meta = step(&t, "metadata"); nonempty_map(meta)) {
@@ -110,7 +111,7 @@ void read_manifest(const Ctx& ctx, uint64_t file, const ImageIndex& index, std::
       t = step(t, key);
       if (!t) break;
     }
-    if (t) read_template(*t, f.repo, file, ctx.units, index, workloads);
+    if (t) read_template(*t, f.repo, file, ctx.lookups(), index, workloads);
   }
 }
 
@@ -133,27 +134,44 @@ std::map<std::string, std::string> string_map(const yaml::Yaml* node) {
   return out;
 }
 
+bool kubernetes_reads(const Source& f) {
+  std::string name = ascii_lower(file_name(f.path));
+  if (name.empty() || !(name.ends_with(".yaml") || name.ends_with(".yml"))) return false;
+  if (f.text.find("{{") != std::string_view::npos || f.text.find("kind:") == std::string_view::npos) return false;
+  return !name.starts_with("docker-compose") && !name.starts_with("compose.");
+}
+
 void kubernetes(Ctx& ctx, const ImageIndex& index) {
   std::vector<Workload> workloads;
   Selectors services;
   for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
-    const Source& f = ctx.sources[i];
-    std::string name = ascii_lower(file_name(f.path));
-    if (name.empty() || !(name.ends_with(".yaml") || name.ends_with(".yml"))) continue;
-    if (f.text.find("{{") != std::string_view::npos || f.text.find("kind:") == std::string_view::npos) continue;
-    if (name.starts_with("docker-compose") || name.starts_with("compose.")) continue;
-    read_manifest(ctx, i, index, workloads, services);
+    if (kubernetes_reads(ctx.sources[i])) read_manifest(ctx, i, index, workloads, services);
   }
 
+  // The workloads bearing each label of each repository, in order: a selector's workloads are
+  // among those bearing any one of its labels, so the shortest such list is searched.
+  std::map<std::tuple<uint64_t, std::string_view, std::string_view>, std::vector<const Workload*>> labelled;
+  for (const Workload& w : workloads) {
+    for (const auto& [key, value] : w.labels) labelled[{w.repo, key, value}].push_back(&w);
+  }
+  static const std::vector<const Workload*> NONE;
   std::vector<Pending> pending;
   for (const Workload& w : workloads) {
     for (const EnvEntry& e : w.env) {
       for (const auto& [host, offset] : hosts(e.value)) {
         auto service = services.find({w.repo, host});
         if (service == services.end()) continue;
+        // Never null: a Service is kept only with a selector.
+        const std::vector<const Workload*>* shortest = nullptr;
+        for (const auto& [key, value] : service->second) {
+          auto it = labelled.find({w.repo, key, value});
+          const std::vector<const Workload*>& list = it == labelled.end() ? NONE : it->second;
+          if (!shortest || list.size() < shortest->size()) shortest = &list;
+        }
         std::vector<const Runs*> served;
-        for (const Workload& x : workloads) {
-          if (x.repo != w.repo || x.runs == w.runs) continue;
+        for (const Workload* candidate : *shortest) {
+          const Workload& x = *candidate;
+          if (x.runs == w.runs) continue;
           if (std::any_of(served.begin(), served.end(), [&](const Runs* r) { return *r == x.runs; })) continue;
           if (!selects(service->second, x.labels)) continue;
           served.push_back(&x.runs);

@@ -6,7 +6,9 @@
 // returns plain records that the scan turns into graph edges, nodes and unresolved items.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +25,7 @@ struct Source {
   std::string_view path;       ///< repository-relative, '/'-separated
   std::string_view text;       ///< the whole content
   uint64_t repo = 0;           ///< index of the file's repository in the scan's list
+  std::string_view hash;       ///< the content's digest, for a rescan's reuse; may be empty
 };
 
 /// One unit as the extraction sees it.
@@ -92,6 +95,49 @@ struct Extracted {
 
 /// Runs every service stage, in a fixed order, over the source and unit lists. Never fails.
 Extracted extract(std::span<const Source> sources, std::span<const UnitInfo> units);
+
+/// What one group of stages adds to an extraction, each list in the order the stages made it.
+struct Share {
+  std::vector<Link> links;
+  std::vector<Node> nodes;
+  std::vector<UnresolvedRecord> unresolved;
+  std::vector<GatewayRoute> routes;
+  std::map<std::string, std::string> service_names;
+  /// The resource nodes its links reach, in order (the finish keeps those).
+  std::vector<std::string> targets;
+  /// What the caller's conversion made of `links` and `unresolved`, which it left empty; null
+  /// when the caller gave none.
+  std::shared_ptr<void> made;
+};
+
+/// Turns a group's links and unresolved items into what the caller keeps of them.
+using Convert = std::function<std::shared_ptr<void>(std::vector<Link>&&, std::vector<UnresolvedRecord>&&)>;
+
+/// One group's share and the digest of everything it was made from: the same digest, the same
+/// share. When nothing is kept the digest is empty and `own` is the share, the caller's to move
+/// from; a kept share is never changed.
+struct Part {
+  std::string key;
+  std::shared_ptr<const Share> share;
+  std::shared_ptr<Share> own;
+};
+
+/// An extraction by groups of stages: their shares in order, then the resource nodes some link
+/// reaches. Put end to end, they are what `extract` returns.
+struct Parts {
+  std::vector<Part> parts;
+  std::vector<Node> resources;
+};
+
+/// The number of groups of stages, and so of parts of every extraction.
+inline constexpr size_t GROUPS = 8;
+
+/// Runs every service stage as `extract` does, each share's records given to `convert` when there
+/// is one. With `keep` (every source then has its hash), each group of stages whose inputs, and
+/// `context` (what else the conversion reads), are those of the last extraction that kept its
+/// share gives that share back instead of running again, and keeps what it makes for the next.
+Parts extract_parts(std::span<const Source> sources, std::span<const UnitInfo> units, bool keep,
+                    std::string_view context = {}, const Convert& convert = {});
 
 /// Whether a segment of `path` names a test folder or a test project (ASCII case ignored).
 using code::is_test_path;

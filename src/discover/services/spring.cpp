@@ -70,7 +70,7 @@ void file_compose_names(const Ctx& ctx, const Source& s, const ImageIndex& index
       if (!nonempty_map(&body)) continue;
       const yaml::Yaml::Scalar* image = scalar_of(body.get("image"));
       if (!image) continue;
-      Runs runs = runs_image(ctx.units, index, s.repo, image->text);
+      Runs runs = runs_image(ctx.lookups(), index, s.repo, image->text);
       const Runs::Unit* unit = runs.unit();
       if (!unit) continue;
       auto& list = names[ascii_lower(service)];
@@ -284,7 +284,7 @@ std::map<std::string_view, ConfigServer> config_servers(const Ctx& ctx) {
   }
   for (const Source& s : ctx.sources) {
     if (!is_java_or_kotlin(s.path) || s.text.find("EnableConfigServer") == std::string_view::npos) continue;
-    const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
+    const UnitInfo* owner = ctx.owner(s.repo, s.path);
     if (!owner || servers.contains(owner)) continue;
     if (enable_config_server().is_match(endpoints::blank_comments(s.text, endpoints::Family::java))) {
       servers.insert(owner);
@@ -429,6 +429,17 @@ std::optional<std::pair<std::string, std::vector<std::string>>> parts(const yaml
 
 }  // namespace gateway_routes
 
+bool spring_reads(const Source& s) {
+  std::string_view name = file_name(s.path);
+  if (name.starts_with("docker-compose") || name.starts_with("compose.") || starts_config_name(name)) return true;
+  // What else the stage reads gives it something only with a URL, a Feign client or a
+  // configuration server's annotation in it.
+  if (read_for_references(s.path) && s.text.find("://") != std::string_view::npos) return true;
+  return is_java_or_kotlin(s.path) &&
+         (s.text.find("FeignClient") != std::string_view::npos ||
+          s.text.find("EnableConfigServer") != std::string_view::npos);
+}
+
 void spring(Ctx& ctx, const ImageIndex& index) {
   Names names;
   for (const Source& s : ctx.sources) {
@@ -438,7 +449,7 @@ void spring(Ctx& ctx, const ImageIndex& index) {
   for (const Source& s : ctx.sources) {
     std::string_view name = file_name(s.path);
     if (!starts_config_name(name)) continue;
-    const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
+    const UnitInfo* owner = ctx.owner(s.repo, s.path);
     if (!owner) continue;
     auto app = application_name(s, name);
     if (!app) continue;
@@ -459,7 +470,7 @@ void spring(Ctx& ctx, const ImageIndex& index) {
     // A compose file's environment belongs to its services, never to the unit whose folder
     // happens to enclose the file.
     if (!read_for_references(s.path) || is_compose_file(s)) continue;
-    const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
+    const UnitInfo* owner = ctx.owner(s.repo, s.path);
     if (!owner) continue;
     std::string_view from = owner->id;
     // A configuration server calls nothing of what it keeps for the others: those settings are
@@ -477,7 +488,7 @@ void spring(Ctx& ctx, const ImageIndex& index) {
     std::string_view name = file_name(s.path);
     if (!starts_config_name(name) || !(name.ends_with(".yml") || name.ends_with(".yaml"))) continue;
     if (code::is_test_like(ascii_lower(s.path))) continue;
-    const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
+    const UnitInfo* owner = ctx.owner(s.repo, s.path);
     if (!owner) continue;
     find_routes(s, i, *owner, names, routes);
   }

@@ -24,8 +24,22 @@ void compose(Ctx& ctx, uint64_t file, const ImageIndex& index);
 
 /// The units, other than the context unit `context_unit`, whose folders hold the program that
 /// a Dockerfile's CMD or ENTRYPOINT lines start; paths are taken relative to `context_dir`.
-std::set<std::string> entrypoint_unit(std::span<const UnitInfo> units, uint64_t repo, std::string_view dockerfile,
+std::set<std::string> entrypoint_unit(const Units& units, uint64_t repo, std::string_view dockerfile,
                                       std::string_view context_dir, const UnitInfo* context_unit);
+
+/// Whether the Kubernetes stage reads `f`: a YAML file with "kind:" in it that is neither a
+/// template nor a compose file.
+bool kubernetes_reads(const Source& f);
+/// Every source whose text or presence may change what the Spring stage finds: compose files,
+/// configuration files, and the files it searches for references that hold any.
+bool spring_reads(const Source& s);
+/// Whether the Cloudflare stage reads `s`.
+bool wrangler_reads(const Source& s);
+/// Whether the integration-event stage reads `s`.
+bool events_read(const Source& s);
+/// Whether the .NET configuration stage reads the text of `src` (it also looks for service
+/// files by path among every source).
+bool dotnet_config_reads(const Source& src);
 
 /// Links containers to the workloads that the Kubernetes Services named in their environment select.
 void kubernetes(Ctx& ctx, const ImageIndex& index);

@@ -125,14 +125,19 @@ class JsonDepths {
 
 }  // namespace
 
+bool wrangler_reads(const Source& s) {
+  std::string_view name = file_name(s.path);
+  return name == "wrangler.toml" || name == "wrangler.json" || name == "wrangler.jsonc";
+}
+
 void wrangler(Ctx& ctx) {
   std::vector<Asset> assets;
   std::vector<Binding> bindings;
   for (uint64_t i = 0; i < ctx.sources.size(); ++i) {
     const Source& s = ctx.sources[i];
     std::string_view name = file_name(s.path);
-    if (name != "wrangler.toml" && name != "wrangler.json" && name != "wrangler.jsonc") continue;
-    const UnitInfo* owner = Ctx::owner(ctx.units, s.repo, s.path);
+    if (!wrangler_reads(s)) continue;
+    const UnitInfo* owner = ctx.owner(s.repo, s.path);
     if (!owner) continue;
     std::string_view folder = parent_dir(s.path);
     const LineIndex lines(s.text);
@@ -180,7 +185,7 @@ void wrangler(Ctx& ctx) {
 
   for (const Asset& a : assets) {
     const Source& s = ctx.sources[a.file];
-    const UnitInfo* served = Ctx::owner(ctx.units, s.repo, fmt::format("{}/index.html", a.folder));
+    const UnitInfo* served = ctx.owner(s.repo, fmt::format("{}/index.html", a.folder));
     if (!served || served->id == a.unit) continue;
     Attrs attrs;
     attrs["tools"] = nlohmann::json::array({"Cloudflare Workers"});

@@ -23,7 +23,7 @@ inline Ctx run(const std::vector<services::Source>& sources, const std::vector<s
   ctx.sources = sources;
   ctx.units = units;
   services::ImageIndex index;
-  services::fill_image_index(index, sources, units);
+  services::fill_image_index(index, sources, services::Units(units));
   extract(ctx, index);
   return ctx;
 }

@@ -112,38 +112,38 @@ TEST(RunsImage, IndexThenDockerfileUnitsThenFolderName) {
   };
   ImageIndex index{{{0, "built"}, "unit:shop:a/api"}, {{0, "orders"}, "unit:shop:b/api"}};
   // Indexed images are sure, even when other units would match too.
-  EXPECT_EQ(runs_image(units, index, 0, "registry/built:1"), on("unit:shop:a/api", Confidence::haute));
-  EXPECT_EQ(runs_image(units, index, 0, "orders"), on("unit:shop:b/api", Confidence::haute));
+  EXPECT_EQ(runs_image(Units(units), index, 0, "registry/built:1"), on("unit:shop:a/api", Confidence::haute));
+  EXPECT_EQ(runs_image(Units(units), index, 0, "orders"), on("unit:shop:b/api", Confidence::haute));
   // Two Dockerfile folders named api: the image stays an image, other repositories unsearched.
-  EXPECT_EQ(runs_image(units, index, 0, "api"), img("api"));
+  EXPECT_EQ(runs_image(Units(units), index, 0, "api"), img("api"));
   // Found in another repository's Dockerfile units.
-  EXPECT_EQ(runs_image(units, index, 0, "payments"), on("unit:other:payments", Confidence::moyenne));
+  EXPECT_EQ(runs_image(Units(units), index, 0, "payments"), on("unit:other:payments", Confidence::moyenne));
   // The only Dockerfile unit of a repository named like the image runs it, whatever its folder.
-  EXPECT_EQ(runs_image(units, index, 1, "Other"), on("unit:other:payments", Confidence::moyenne));
+  EXPECT_EQ(runs_image(Units(units), index, 1, "Other"), on("unit:other:payments", Confidence::moyenne));
   // A unit without a Dockerfile is found by its folder name only, and weakly.
-  EXPECT_EQ(runs_image(units, index, 1, "report"), on("unit:other:tools/report", Confidence::basse));
-  EXPECT_EQ(runs_image(units, index, 0, "postgres:16"), img("postgres"));
+  EXPECT_EQ(runs_image(Units(units), index, 1, "report"), on("unit:other:tools/report", Confidence::basse));
+  EXPECT_EQ(runs_image(Units(units), index, 0, "postgres:16"), img("postgres"));
   // The repository root is never found by its (empty) folder name.
-  EXPECT_EQ(runs_image(units, index, 0, ""), img(""));
+  EXPECT_EQ(runs_image(Units(units), index, 0, ""), img(""));
   // Two Dockerfile units in one repository: matching by repository name fails for both.
-  EXPECT_EQ(runs_image(units, index, 0, "shop"), img("shop"));
+  EXPECT_EQ(runs_image(Units(units), index, 0, "shop"), img("shop"));
 }
 
 TEST(ImageIndex, RegistersBuildContextsUnderTheirUnit) {
   std::vector<UnitInfo> units = {unit("r", "", 0), unit("r", "deploy/orders", 0), unit("r", "web", 0)};
   ImageIndex index;
   Source compose{"r", "deploy/docker-compose.yml", "", 0};
-  image_index(index, units, compose, "Orders:1", "./orders");
+  image_index(index, Units(units), compose, "Orders:1", "./orders");
   EXPECT_EQ(index.at({0, "orders"}), "unit:r:deploy/orders");
   // A later build under the same name wins.
-  image_index(index, units, Source{"r", "docker-compose.yml", "", 0}, "orders", "web");
+  image_index(index, Units(units), Source{"r", "docker-compose.yml", "", 0}, "orders", "web");
   EXPECT_EQ(index.at({0, "orders"}), "unit:r:web");
   // Climbing above the root registers nothing; a folder inside a unit registers that unit.
-  image_index(index, units, Source{"r", "a/b/compose.yml", "", 0}, "x", "../../..");
+  image_index(index, Units(units), Source{"r", "a/b/compose.yml", "", 0}, "x", "../../..");
   EXPECT_FALSE(index.contains({0, "x"}));
-  image_index(index, units, Source{"r", "compose.yml", "", 0}, "y", "web/src");
+  image_index(index, Units(units), Source{"r", "compose.yml", "", 0}, "y", "web/src");
   EXPECT_EQ(index.at({0, "y"}), "unit:r:web");
-  image_index(index, units, Source{"r", "deploy/compose.yml", "", 0}, "root", "..");
+  image_index(index, Units(units), Source{"r", "deploy/compose.yml", "", 0}, "root", "..");
   EXPECT_EQ(index.at({0, "root"}), "unit:r:.");
 }
 
@@ -155,7 +155,7 @@ TEST(ImageIndex, FilledFromSkaffoldArtifactsAndComposeBuilds) {
       {"r", "docker-compose.yml", "services:\n  front:\n    build:\n      context: web\n  bad:\n    build: {}\n", 0},
   };
   ImageIndex index;
-  fill_image_index(index, sources, units);
+  fill_image_index(index, sources, Units(units));
   EXPECT_EQ(index, (ImageIndex{{{0, "orders"}, "unit:r:orders"}, {{0, "front"}, "unit:r:web"}}));
 }
 
@@ -201,7 +201,7 @@ TEST(Ctx, OwnerIsTheLongestEnclosingDirectoryOfTheSameRepository) {
   std::vector<UnitInfo> units = {unit("r", "", 0), unit("r", "api", 0), unit("s", "api", 1), unit("s", "api", 1)};
   units[3].id = "unit:s:api#2";
   auto owner = [&](uint64_t repo, std::string_view path) -> std::string {
-    const UnitInfo* u = Ctx::owner(units, repo, path);
+    const UnitInfo* u = Units(units).owner(repo, path);
     return u ? u->id : "-";
   };
   EXPECT_EQ(owner(0, "api/x.cs"), "unit:r:api");
@@ -210,6 +210,37 @@ TEST(Ctx, OwnerIsTheLongestEnclosingDirectoryOfTheSameRepository) {
   EXPECT_EQ(owner(1, "api/x.cs"), "unit:s:api#2");
   EXPECT_EQ(owner(1, "web/x.cs"), "-");
   EXPECT_EQ(owner(2, "api/x.cs"), "-");
+}
+
+// The look-ups answer what a search of the list in order does: the first unit of a folder, the
+// later of two enclosing ones of the same folder, each unit once per project.
+TEST(Units, LookUpsGiveTheAnswersOfASearchInOrder) {
+  std::vector<UnitInfo> units = {unit("r", "", 0),         unit("r", "api", 0, true), unit("r", "api", 0, true),
+                                 unit("r", "api/v2", 0),   unit("s", "", 1, true),     unit("r", "web/api", 0)};
+  units[2].id = "unit:r:api#2";
+  units[1].projects = {"Orders", "Orders"};
+  units[3].projects = {"Orders", "Orders.Api"};
+  const Units lookups(units);
+  auto id = [](const UnitInfo* u) { return u ? u->id : std::string("-"); };
+  EXPECT_EQ(id(lookups.at(0, "api")), "unit:r:api");
+  EXPECT_EQ(id(lookups.owner(0, "api/x.go")), "unit:r:api#2");
+  EXPECT_EQ(id(lookups.owner(0, "api/v2/x.go")), "unit:r:api/v2");
+  EXPECT_EQ(id(lookups.owner(0, "api/v2")), "unit:r:api#2");
+  EXPECT_EQ(id(lookups.owner(0, "/api/x.go")), "unit:r:.");
+  EXPECT_EQ(id(lookups.deepest(0, "api/v2")), "unit:r:api/v2");
+  EXPECT_EQ(id(lookups.deepest(0, "api/v3/x")), "unit:r:api#2");
+  EXPECT_EQ(id(lookups.deepest(0, "x/y")), "-");
+  EXPECT_EQ(id(lookups.deepest(1, "")), "-");
+  ASSERT_EQ(lookups.with_project(0, "Orders").size(), 2u);
+  EXPECT_EQ(lookups.with_project(0, "Orders")[0]->id, "unit:r:api");
+  EXPECT_EQ(id(lookups.with_project_type(0, "Orders_Api")), "unit:r:api/v2");
+  EXPECT_TRUE(lookups.with_project(1, "Orders").empty());
+  // Folder "api" holds two Dockerfile units; repository "s" has one only, at its root.
+  EXPECT_EQ(lookups.dockerfile_matches("api").size(), 2u);
+  ASSERT_EQ(lookups.dockerfile_matches("s").size(), 1u);
+  EXPECT_EQ(lookups.dockerfile_matches("s")[0]->id, "unit:s:.");
+  EXPECT_TRUE(lookups.dockerfile_matches("r").empty());
+  EXPECT_EQ(lookups.in_folder_named("api").size(), 3u);
 }
 
 TEST(IsTestPath, SegmentsNamingTestsOrTestProjects) {
@@ -250,7 +281,7 @@ TEST(GatewayParts, ShortcutAndFullForms) {
 TEST(EntrypointUnit, FollowsProgramPathsOfEntryLines) {
   std::vector<UnitInfo> units = {unit("r", "", 0), unit("r", "services/orders", 0), unit("r", "services/pay", 0)};
   auto run = [&](std::string_view dockerfile, const UnitInfo* context) {
-    return entrypoint_unit(units, 0, dockerfile, "", context);
+    return entrypoint_unit(Units(units), 0, dockerfile, "", context);
   };
   EXPECT_EQ(run("FROM node\nCMD [\"node\", \"services/orders/dist/main.js\"]\n", &units[0]),
             std::set<std::string>{"unit:r:services/orders"});
@@ -260,7 +291,7 @@ TEST(EntrypointUnit, FollowsProgramPathsOfEntryLines) {
   EXPECT_EQ(run("CMD services/orders/a.js\nENTRYPOINT 'services/pay/b.js'\n", &units[0]).size(), 2u);
   // Lower-case instructions are no entry lines; a path inside the context unit is no other unit.
   EXPECT_TRUE(run("cmd services/orders/a.js\nCMD src/app.py\n", &units[0]).empty());
-  EXPECT_EQ(entrypoint_unit(units, 0, "CMD ./dist/main.js", "services/orders", nullptr),
+  EXPECT_EQ(entrypoint_unit(Units(units), 0, "CMD ./dist/main.js", "services/orders", nullptr),
             std::set<std::string>{"unit:r:services/orders"});
 }
 
