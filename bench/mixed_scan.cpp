@@ -243,7 +243,11 @@ int edit_mode(const fs::path& root, const fs::path& file, int count) {
     auto guard = state->lock();
     serve::install_map(*guard, root, std::move(scanned->loaded), 1, nullptr);
   });
-  std::printf("first map %.0f ms (cpu %.0f), resident %.0f MiB\n", first.wall, first.cpu, resident_mib());
+  Timing first_guide = timed([&] {
+    if (auto analysis = state->lock()->analysis) static_cast<void>(analysis->get());
+  });
+  std::printf("first map %.0f ms (cpu %.0f), guide ready %.0f ms later, resident %.0f MiB\n", first.wall, first.cpu,
+              first_guide.wall, resident_mib());
   std::fflush(stdout);
 
   const std::string comment = file.extension() == ".py" ? "# " : "// ";
@@ -270,9 +274,15 @@ int edit_mode(const fs::path& root, const fs::path& file, int count) {
     if (state->lock()->graph_version != before) ++changed;
     t.wall = std::min(t.wall, served);
     walls.push_back(t.wall);
+    // The reading guide of the new map is made after it is served, on a thread of its own: it is
+    // let finish, as between a person's edits, so that it does not share the next edit's time.
+    Timing guide = timed([&] {
+      if (auto analysis = state->lock()->analysis) static_cast<void>(analysis->get());
+    });
     residents.push_back(resident_mib());
     if (i <= 5 || i % 10 == 0) {
-      std::printf("edit %d: %.0f ms (cpu %.0f), resident %.0f MiB\n", i, t.wall, t.cpu, residents.back());
+      std::printf("edit %d: %.0f ms (cpu %.0f), guide ready %.0f ms later, resident %.0f MiB\n", i, t.wall, t.cpu,
+                  guide.wall, residents.back());
       std::fflush(stdout);
     }
   }

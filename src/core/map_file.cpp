@@ -680,24 +680,26 @@ bool written_alike(const nlohmann::json& a, const nlohmann::json& b) {
 }
 
 // For each element of `now`, the index of the element of the same id in `last`, when both are
-// written alike; -1 otherwise. Both lists are in the canonical order, by id: one walk pairs them (lists
-// in any other order only pair fewer, since each pair is compared whole).
+// written alike; -1 otherwise. Both lists are in the canonical order, by id: walks side by side
+// pair them (lists in any other order only pair fewer, since each pair is compared whole).
 template <class T>
 std::vector<int64_t> unchanged_in(const std::vector<T>& now, const std::vector<T>* last) {
   std::vector<int64_t> at(now.size(), -1);
   if (!last || last->empty()) return at;
-  std::vector<size_t> paired(now.size(), SIZE_MAX);
-  size_t j = 0;
-  for (size_t i = 0; i < now.size(); ++i) {
-    while (j < last->size() && (*last)[j].id < now[i].id) ++j;
-    if (j == last->size()) break;
-    if ((*last)[j].id == now[i].id) paired[i] = j;
-  }
-  parallel_chunks(now.size(), 1024, [&](size_t i) {
-    if (paired[i] == SIZE_MAX) return;
-    const T& was = (*last)[paired[i]];
-    if (was == now[i] && written_alike(was.attrs, now[i].attrs)) at[i] = static_cast<int64_t>(paired[i]);
-  }, graph_threads());
+  // Each run of elements walks on its own from where its first id falls in `last`.
+  constexpr size_t RUN = 4096;
+  parallel_for((now.size() + RUN - 1) / RUN, [&](size_t r) {
+    const size_t first = r * RUN, end = std::min(now.size(), first + RUN);
+    size_t j = static_cast<size_t>(
+        std::lower_bound(last->begin(), last->end(), now[first].id, [](const T& e, const std::string& id) { return e.id < id; }) -
+        last->begin());
+    for (size_t i = first; i < end; ++i) {
+      while (j < last->size() && (*last)[j].id < now[i].id) ++j;
+      if (j == last->size()) break;
+      const T& was = (*last)[j];
+      if (was.id == now[i].id && was == now[i] && written_alike(was.attrs, now[i].attrs)) at[i] = static_cast<int64_t>(j);
+    }
+  }, now.size() < 2 * RUN ? 1 : graph_threads());
   return at;
 }
 
