@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "surface/app/data.hpp"
+#include "surface/app/folders.hpp"
 #include "input.hpp"
 
 int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
@@ -22,7 +23,9 @@ int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
     std::filesystem::create_directories(dir);
     return dir;
   }();
-  // A folder that no store names: forgetting it or clearing its scope changes no entry.
+  // A folder that the stores seldom name: forgetting it or clearing its scope changes no other
+  // entry. The fuzzer can learn its name from the comparisons and write it into a store, and
+  // then its own entry goes, as it should.
   static const std::filesystem::path GONE = fuzz::scratch_dir() / "gone";
   const bool scopes = (data[0] & 1) != 0;
   {
@@ -34,7 +37,9 @@ int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
     const auto before = app::scopes();
     for (const auto& [key, entries] : before) (void)app::scope(std::filesystem::path(key));
     app::set_scope(GONE, {});
-    fuzz::check(app::scopes() == before, "the scopes changed when another folder's was cleared");
+    auto kept = before;
+    kept.erase(app::scope_key(GONE));
+    fuzz::check(app::scopes() == kept, "the scopes changed when another folder's was cleared");
     return 0;
   }
   const auto before = app::recents();
@@ -42,6 +47,8 @@ int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
     fuzz::check(before[i - 1].at >= before[i].at, "the recent folders are not newest first");
   }
   app::forget(GONE);
-  fuzz::check(app::recents() == before, "the recent folders changed when another one was forgotten");
+  auto kept = before;
+  std::erase_if(kept, [](const app::Recent& r) { return app::same_path(app::plain(r.path), app::plain(GONE)); });
+  fuzz::check(app::recents() == kept, "the recent folders changed when another one was forgotten");
   return 0;
 }

@@ -2,9 +2,10 @@
 // own parameters, so the URL is only known where it is called. A parameter that holds a record
 // identifier (id, userId, slug) does not count: such a function's own request already has a
 // meaningful URL.
+#include <algorithm>
+
 #include "core/text.hpp"
 #include "core/unicode.hpp"
-#include "discover/clients/strings.hpp"
 #include "discover/front/calls.hpp"
 #include "discover/front/patterns.hpp"
 
@@ -44,20 +45,24 @@ std::string fixed_part(std::string_view e) {
 }
 
 // Whether a URL built only by calling `e` passes a plain, non-identifier parameter of `fn` to it.
+// Every opening bracket's list is read, and lists nest or, left unclosed, run to the end: the ends
+// of lists and arguments come from one memo of `e`, so that each is not measured again from its
+// start for every list around it.
 bool passes_parameter(std::string_view e, const FnDef& fn) {
+  TextMemo memo(e);
   for (size_t i = 0; i < e.size(); ++i) {
     if (e[i] != '(') continue;
-    std::string_view list = e.substr(i + 1, clients::call_len(e.substr(i + 1)));
-    while (true) {
-      size_t end = clients::top_level_end(list);
-      std::string_view piece = unicode::trim(list.substr(0, end));
+    const size_t close = call_end(e, i + 1);
+    for (size_t from = i + 1;;) {
+      const size_t end = std::min(expression_end(e, from), close);
+      std::string_view piece = unicode::trim(e.substr(from, end - from));
       for (const auto& group : fn.params) {
         for (const std::string& name : group) {
           if (!name.starts_with('{') && piece == name && !id_like(name)) return true;
         }
       }
-      if (end >= list.size()) break;
-      list = list.substr(end + 1);
+      if (end >= close) break;
+      from = end + 1;
     }
   }
   return false;

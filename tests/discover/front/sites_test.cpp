@@ -152,6 +152,25 @@ TEST(Sites, Cases) {
   for (const Case& c : cases) EXPECT_EQ(scan(Files{c.files}), c.want) << c.name;
 }
 
+// A URL built by calling a function stays a wrapper's only when one of the lists it writes, at
+// any depth, passes the parameter whole; lists nest thousands deep and may be left unclosed.
+TEST(Sites, UrlBuildersPassTheParameterAtAnyDepth) {
+  auto site_of = [](const std::string& url) {
+    return scan(Files{{{"src/get.ts", "export function get(path) { return fetch(" + url + "); }\nget('/users');\n"}}});
+  };
+  const std::string deep(3000, '(');
+  const std::string closed(3000, ')');
+  const Lines wrapper = site_of("join(base(), path)");
+  EXPECT_EQ(wrapper.size(), 1u);
+  EXPECT_NE(wrapper.front().find(" wrapper "), std::string::npos) << wrapper.front();
+  EXPECT_EQ(site_of("join(base(), " + deep + "path" + closed + ")"), wrapper);
+  // The parameter as part of a longer argument is not passed: the request itself is the site.
+  const Lines own = site_of("join(base(), path.trim())");
+  EXPECT_EQ(own.size(), 1u);
+  EXPECT_NE(own.front().find(" call "), std::string::npos) << own.front();
+  EXPECT_EQ(site_of("join(base(), " + deep + "path.trim(), x"), own);
+}
+
 TEST(Sites, PagesLongUrlExpressionsAreNoUrls) {
   std::string longer = "const u = '/" + std::string(3000, 'a') + "';\nfetch(u);\nfetch('/" + std::string(3000, 'b') + "');\n";
   EXPECT_EQ(scan(Files{{{"src/a.ts", longer}}}), (Lines{"src/a.ts:2 GET - fetch call u", "src/a.ts:3 GET - fetch call u"}));
