@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -249,6 +250,73 @@ TEST(Scan, EditsInARowGiveTheMapsOfColdScans) {
     last = warm;
   }
   forget_rescans();
+}
+
+// Every fixture tree of the whole-scan tests, edited a few files at a time (a line added at the
+// top, one at the end, a file copied under a new name, a file removed), rescanned over what the
+// last rescan kept: each map is that of a cold scan, byte for byte. The file kinds of every
+// rule family reach the steps' kept results this way, not only those of the sample.
+TEST(Scan, EditsOfEveryFixtureTreeGiveTheMapsOfColdScans) {
+  const fs::path fixtures = fs::path(TIRAVELON_SOURCE_DIR) / "tests" / "fixtures";
+  std::vector<fs::path> trees;
+  for (const auto& entry : fs::recursive_directory_iterator(fixtures)) {
+    const std::string name = entry.path().filename().string();
+    const std::string suffix = ".expected.json";
+    if (!entry.is_regular_file() || !name.ends_with(suffix)) continue;
+    fs::path tree = entry.path().parent_path() / name.substr(0, name.size() - suffix.size());
+    if (fs::is_directory(tree)) trees.push_back(tree);
+  }
+  std::sort(trees.begin(), trees.end());
+  ASSERT_GE(trees.size(), 10u);
+  for (const fs::path& tree : trees) {
+    TempDir dir("fixture-edits");
+    const fs::path root = dir.path / tree.filename();
+    fs::copy(tree, root, fs::copy_options::recursive);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    // Six edits spread over the files, one kind after another.
+    auto edit = [&](const fs::path& at, size_t k) {
+      const std::string& file = files[(k * 7919) % files.size()];
+      const fs::path path = at / file;
+      if (!fs::exists(path)) return;
+      std::ifstream in(path, std::ios::binary);
+      std::string text(std::istreambuf_iterator<char>(in), {});
+      in.close();
+      switch (k % 4) {
+        case 0: std::ofstream(path, std::ios::binary | std::ios::trunc) << "\n" + text; break;
+        case 1: std::ofstream(path, std::ios::binary | std::ios::trunc) << text + "\n"; break;
+        case 2: fs::copy_file(path, path.parent_path() / ("copy-" + path.filename().string()), fs::copy_options::overwrite_existing); break;
+        default: fs::remove(path); break;
+      }
+    };
+    constexpr size_t EDITS = 6;
+    std::vector<std::string> cold;
+    {
+      TempDir other("fixture-edits-cold");
+      const fs::path cold_root = other.path / tree.filename();
+      fs::copy(root, cold_root, fs::copy_options::recursive);
+      for (size_t k = 0; k < EDITS; ++k) {
+        edit(cold_root, k);
+        forget_rescans();
+        auto scan = discover(cold_root, Keep::nothing);
+        ASSERT_TRUE(scan) << scan.error().display();
+        cold.push_back(scan->graph.to_json());
+      }
+    }
+    forget_rescans();
+    ASSERT_TRUE(discover_shared(root, Observer::silent()));
+    for (size_t k = 0; k < EDITS; ++k) {
+      edit(root, k);
+      auto rescanned = discover_shared(root, Observer::silent());
+      ASSERT_TRUE(rescanned) << rescanned.error().display();
+      EXPECT_EQ(rescanned->graph->to_json(), cold[k]) << tree.filename() << ", edit " << k << " of "
+                                                       << files[(k * 7919) % files.size()];
+    }
+    forget_rescans();
+  }
 }
 
 // A server that compares a past revision with its map scans that revision apart: what it keeps
