@@ -300,9 +300,10 @@ class TextMemo {
   /// order, all answers together cost at most four passes over the text.
   std::optional<size_t> closing(size_t after);
   /// Offset in the memo's text where the expression that starts at `from` ends, by the rule of
-  /// `clients::top_level_end`. Asked in increasing order, all answers together cost a few passes
-  /// over the text.
-  size_t expression_end(size_t from);
+  /// `clients::top_level_end`, read over `limit` bytes at most: `from + limit` when it ends
+  /// beyond them. Asked in increasing order, all answers together cost a few passes over the
+  /// text; an answer the passes do not hold reads the `limit` bytes.
+  size_t expression_end(size_t from, size_t limit = SIZE_MAX);
   /// The memo's text.
   std::string_view text() const { return text_; }
 
@@ -339,8 +340,9 @@ std::optional<Match> last_match_before(const std::string& pattern, std::string_v
 std::optional<Match> first_match(const std::string& pattern, std::string_view text);
 /// `open` + `clients::call_len(text from open)`, through a live memo holding `text`.
 size_t call_end(std::string_view text, size_t open);
-/// `from` + `clients::top_level_end(text from from)`, through a live memo holding `text`.
-size_t expression_end(std::string_view text, size_t from);
+/// `from` + `clients::top_level_end` of the `limit` bytes of `text` from `from` (all of the rest
+/// by default), through a live memo holding `text`.
+size_t expression_end(std::string_view text, size_t from, size_t limit = SIZE_MAX);
 /// Offsets in `text` of the occurrences of `word` that lie wholly inside it.
 std::vector<size_t> occurrences_in(std::string_view text, std::string_view word);
 /// Whether `word` (not empty) occurs in `text`: through the places a live memo already knows,

@@ -6,7 +6,6 @@
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
-#include "discover/clients/strings.hpp"
 #include "discover/endpoints/endpoints.hpp"
 #include "discover/front/calls.hpp"
 #include "discover/front/patterns.hpp"
@@ -237,9 +236,11 @@ std::optional<Piece> arg_at(std::string_view text, size_t open, size_t index) {
   size_t end = argument_list_end(text, open);
   size_t a = open;
   for (size_t k = 0; a < end; ++k) {
-    // An argument that does not end within the window is not read.
+    // An argument that does not end within the window is not read. Its end comes from the memo
+    // holding the text when there is one: a file of thousands of calls never closed would
+    // otherwise read the window again for each.
     size_t window = std::min(end - a, ARGUMENT_WINDOW + 1);
-    size_t length = clients::top_level_end(text.substr(a, window));
+    size_t length = expression_end(text, a, window) - a;
     if (length > ARGUMENT_WINDOW) return std::nullopt;
     size_t piece_end = a + length;
     if (k == index) {

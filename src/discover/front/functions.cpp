@@ -147,7 +147,10 @@ std::vector<FnDef> functions(std::string_view text, const std::vector<Decl>& dec
     return memo_end(text, p);
   };
   auto list_end = [&](size_t p) { return read(p, lists_through_memo, clients::call_len, call_end); };
-  auto body_end = [&](size_t q) { return read(q, bodies_through_memo, clients::top_level_end, expression_end); };
+  auto body_end = [&](size_t q) {
+    return read(q, bodies_through_memo, clients::top_level_end,
+                [](std::string_view t, size_t p) { return expression_end(t, p); });
+  };
   for (const auto& [form, m] : definitions(text)) {
     FnDef fn;
     std::optional<std::string_view> single;  // a lone parameter written without parentheses

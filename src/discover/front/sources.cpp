@@ -217,8 +217,11 @@ std::optional<size_t> TextMemo::closing(size_t after) {
   return pass.lists.front().second;
 }
 
-size_t TextMemo::expression_end(size_t from) {
+size_t TextMemo::expression_end(size_t from, size_t limit) {
   if (from >= text_.size()) return text_.size();
+  // A scan of the first `limit` bytes ends where the scan of the whole rest does, or at their
+  // end when that lies beyond them.
+  limit = std::min(limit, text_.size() - from);
   // A scan from a byte outside a literal at depth d of a pass that started earlier ends at the
   // pass's first separator or closing bracket at depth d from there on: until then the two see
   // the same quotes, and their depths differ by d.
@@ -232,12 +235,13 @@ size_t TextMemo::expression_end(size_t from) {
     return end == it->second.end() ? text_.size() : *end;
   };
   for (const EndPass& pass : end_passes_) {
-    if (auto end = answer(pass)) return *end;
+    if (auto end = answer(pass)) return std::min(*end, from + limit);
   }
   // An escape can bring two passes into one quote, so passes are not bounded by the quotes as
-  // those of `closing` are; past a few, the expression is read from its start.
+  // those of `closing` are; past a few, the expression is read from its start, within the limit
+  // so that a caller with a window does not pay for the rest of the text.
   constexpr size_t MAX_END_PASSES = 4;
-  if (end_passes_.size() >= MAX_END_PASSES) return from + clients::top_level_end(text_.substr(from));
+  if (end_passes_.size() >= MAX_END_PASSES) return from + clients::top_level_end(text_.substr(from, limit));
   EndPass& pass = end_passes_.emplace_back(EndPass{from, {}, {}});
   pass.depth.assign(text_.size() - from, EndPass::IN_LITERAL);
   int32_t depth = 0;
@@ -264,7 +268,7 @@ size_t TextMemo::expression_end(size_t from) {
       pass.ends[depth].push_back(i);
     }
   }
-  return *answer(pass);
+  return std::min(*answer(pass), from + limit);
 }
 
 std::optional<Match> last_match_before(const std::string& pattern, std::string_view text, size_t pos) {
@@ -294,13 +298,15 @@ size_t call_end(std::string_view text, size_t open) {
   return open + clients::call_len(text.substr(open));
 }
 
-size_t expression_end(std::string_view text, size_t from) {
+size_t expression_end(std::string_view text, size_t from, size_t limit) {
   from = std::min(from, text.size());
+  // The end of a slice (or of a window) cuts a scan short exactly as a limit does.
+  limit = std::min(limit, text.size() - from);
   if (TextMemo* memo = TextMemo::holding(text)) {
     size_t base = static_cast<size_t>(text.data() - memo->text().data());
-    return std::min(memo->expression_end(base + from) - base, text.size());
+    return memo->expression_end(base + from, limit) - base;
   }
-  return from + clients::top_level_end(text.substr(from));
+  return from + clients::top_level_end(text.substr(from, limit));
 }
 
 bool occurs_in(std::string_view text, std::string_view word) {

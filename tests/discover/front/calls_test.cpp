@@ -80,6 +80,35 @@ TEST(Arguments, ByPositionKeyAndUrl) {
   EXPECT_EQ(url("load(a, '/w')", {{"load", wrapper(1)}}), (Piece{"'/w'", 7}));
 }
 
+TEST(Arguments, ThroughAMemoAsReadAlone) {
+  // Thousands of calls never closed, brackets inside literals of every kind and after escapes,
+  // lists that run on past the window and arguments longer than it: every argument read through
+  // a memo of the text is the one read without it.
+  const std::string_view pieces[] = {"f(a, 'x(y', b", "g(\"z(\\\"w\", (c", "h(`t(${u}(`, d;", "k({e: 1}, 'q\\'(' ",
+                                     "m([n, o]) p(", "r(s), t(v, w)"};
+  std::string text;
+  while (text.size() < 2 * ARGUMENT_WINDOW + 100) {
+    for (std::string_view p : pieces) (text += p) += '\n';
+  }
+  std::vector<std::optional<Piece>> alone;
+  size_t read = 0, unread = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '(') continue;
+    for (size_t index = 0; index < 3; ++index) {
+      alone.push_back(arg_at(text, i + 1, index));
+      (alone.back() ? read : unread) += 1;
+    }
+  }
+  EXPECT_GT(read, 0u);
+  EXPECT_GT(unread, 0u);
+  TextMemo memo(text);
+  size_t k = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '(') continue;
+    for (size_t index = 0; index < 3; ++index, ++k) EXPECT_EQ(arg_at(text, i + 1, index), alone[k]) << i << " " << index;
+  }
+}
+
 TEST(FrontMentions, WholeIdentifiersNotMembers) {
   const std::tuple<const char*, const char*, bool> cases[] = {
       {"/users/${id}", "id", true}, {"id.toString()", "id", true}, {"user.id", "id", false},
