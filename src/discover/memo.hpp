@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/hash.hpp"
 
@@ -112,6 +113,16 @@ class MemoTable {
   mutable std::mutex mutex_;
   Entries entries_;
 };
+
+/// The entries that keep `values[k]` under `keys[k]`, for `MemoTable::replace`; of two equal keys
+/// the later wins.
+template <class T>
+typename MemoTable<T>::Entries entries_of(std::vector<std::string> keys, const std::vector<std::shared_ptr<const T>>& values) {
+  typename MemoTable<T>::Entries out;
+  out.reserve(keys.size());
+  for (size_t k = 0; k < keys.size() && k < values.size(); ++k) out.insert_or_assign(std::move(keys[k]), values[k]);
+  return out;
+}
 
 /// Every step's memo, forgotten (see `forget_rescans`).
 void forget_memos();

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <set>
-#include <unordered_map>
 
 #include "core/text.hpp"
 #include "discover/devproxy/devproxy.hpp"
@@ -26,6 +25,8 @@ namespace {
 
 using discover::KeyBuilder;
 using discover::Memo;
+using discover::MemoTable;
+using discover::entries_of;
 
 // The groups, in the order they run. Each reads the sources its filter picks; a group that
 // changes the resource nodes reads them too, as the groups before it left them.
@@ -69,30 +70,24 @@ Facts facts_of(const Source& s) {
   return f;
 }
 
-// The facts of every file of the last extraction that kept its shares, by path and hash.
-using FactsByFile = std::unordered_map<std::string, std::shared_ptr<const Facts>>;
-
-// The facts of every source, those of a file unchanged since the last extraction reused.
+// The facts of every source, those of a file unchanged since the last extraction that kept its
+// shares (by path and hash) reused; only this extraction's files are kept.
 std::vector<std::shared_ptr<const Facts>> all_facts(std::span<const Source> sources) {
-  static Memo<FactsByFile> LAST;
-  const std::shared_ptr<const FactsByFile> last = LAST.find("facts");
-  auto now = std::make_shared<FactsByFile>();
-  now->reserve(sources.size());
+  static MemoTable<Facts> LAST;
+  std::vector<std::string> keys;
+  keys.reserve(sources.size());
   std::vector<std::shared_ptr<const Facts>> out;
   out.reserve(sources.size());
   for (const Source& s : sources) {
     std::string key;
     key.reserve(s.path.size() + 1 + s.hash.size());
     key.append(s.path).append(1, '\0').append(s.hash);
-    std::shared_ptr<const Facts> f;
-    if (last) {
-      if (auto it = last->find(key); it != last->end()) f = it->second;
-    }
+    std::shared_ptr<const Facts> f = LAST.find(key);
     if (!f) f = std::make_shared<const Facts>(facts_of(s));
-    now->emplace(std::move(key), f);
+    keys.push_back(std::move(key));
     out.push_back(std::move(f));
   }
-  LAST.keep("facts", std::move(now));
+  LAST.replace(entries_of(std::move(keys), out));
   return out;
 }
 

@@ -1,6 +1,5 @@
 // Repository nodes, then the manifests that bring units into being.
 #include <algorithm>
-#include <unordered_map>
 
 #include "core/ids.hpp"
 #include "discover/languages.hpp"
@@ -53,11 +52,8 @@ bool is_generated_requirements(const ScanState& s, const FileRecord& f) {
   return head.find("pip-compile") != std::string::npos || head.find("uv pip compile") != std::string::npos;
 }
 
-// What the manifest readers made of each (file name, content) of the last scan that keeps its
-// map: a reader's result depends on nothing else, and a rescan after an edit finds nearly every
-// manifest unchanged.
-using ReadManifests = std::unordered_map<std::string, std::optional<manifests::Manifest>>;
-
+// The key of what a manifest reader made of a file: a reader's result depends on the file's name
+// and content alone, and a rescan after an edit finds nearly every manifest unchanged.
 std::string read_key(std::string_view name, std::string_view hash) {
   std::string key(hash);
   key += '/';
@@ -87,10 +83,10 @@ void stage_manifests(ScanState& s) {
   // The readers lean on libraries that recurse as deep as a text nests (the TOML reader's
   // levels are bounded before it runs, yet still cost stack): they run on a thread whose stack
   // has room for any text the walk loads.
-  static Memo<ReadManifests> memo;
+  // What the readers made of the files of the last scan that keeps its map, those only.
+  static MemoTable<std::optional<manifests::Manifest>> memo;
   const bool keeps = s.keep == Keep::for_rescan;
-  const std::shared_ptr<const ReadManifests> last = keeps ? memo.find("read") : nullptr;
-  auto read = std::make_shared<ReadManifests>();
+  MemoTable<std::optional<manifests::Manifest>>::Entries read;
   platform::run_on_large_stack([&] {
     for (size_t i = 0; i < s.files.size(); ++i) {
       const FileRecord& f = s.files[i];
@@ -101,9 +97,10 @@ void stage_manifests(ScanState& s) {
         manifest = manifests::parse(file_name(f.path), *f.text);
       } else {
         std::string key = read_key(file_name(f.path), f.hash);
-        auto kept = last ? last->find(key) : ReadManifests::const_iterator();
-        manifest = last && kept != last->end() ? kept->second : manifests::parse(file_name(f.path), *f.text);
-        read->emplace(std::move(key), manifest);
+        auto kept = memo.find(key);
+        if (!kept) kept = std::make_shared<const std::optional<manifests::Manifest>>(manifests::parse(file_name(f.path), *f.text));
+        manifest = *kept;
+        read.insert_or_assign(std::move(key), std::move(kept));
       }
       if (!manifest) continue;
       if (manifest->is_project) {
@@ -125,7 +122,7 @@ void stage_manifests(ScanState& s) {
     }
   });
   // Only what this scan read is kept, so that the table follows the folder through a day of edits.
-  if (keeps) memo.keep("read", std::move(read));
+  if (keeps) memo.replace(std::move(read));
 
   for (const FileRecord& f : s.files) {
     if (languages::language_of(f.path) == "dockerfile") {

@@ -99,25 +99,6 @@ const UnitTexts& unit_texts(ScanState& s, const std::vector<const std::string*>&
   return *s.unit_texts;
 }
 
-// What a search over each unit's texts found the last time, by the digest of what it read: the
-// units of the last scan only, so that a day of edits keeps no more than one scan's worth.
-template <class T>
-class ByUnit {
- public:
-  static ByUnit of(std::vector<std::string> keys, const std::vector<std::shared_ptr<const T>>& found) {
-    ByUnit out;
-    for (size_t k = 0; k < keys.size(); ++k) out.found_.insert_or_assign(std::move(keys[k]), found[k]);
-    return out;
-  }
-  std::shared_ptr<const T> find(const std::string& key) const {
-    auto it = found_.find(key);
-    return it == found_.end() ? nullptr : it->second;
-  }
-
- private:
-  std::unordered_map<std::string, std::shared_ptr<const T>> found_;
-};
-
 // The files of `texts` as a search reads them: where each is in the scan, its path (whether it is
 // configuration) and its content.
 void digest_texts(KeyBuilder& key, const ScanState& s, const Texts& texts) {
@@ -219,7 +200,8 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
   // A unit's orphans are made of its candidates and its texts alone: a scan that keeps its map
   // takes back those of the units whose candidates and texts are the ones the last scan read.
   using Found = std::vector<std::string>;
-  static Memo<ByUnit<Found>> memo;
+  // The units of the last scan only, so that a day of edits keeps no more than one scan's worth.
+  static MemoTable<Found> memo;
   const bool reuse = s.keep == Keep::for_rescan;
   std::vector<std::pair<std::string_view, const std::vector<size_t>*>> list;
   for (const auto& [unit, files] : candidates) list.emplace_back(unit, &files);
@@ -233,9 +215,7 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
       digest_texts(key, s, texts_of(texts.all, list[k].first));
       keys[k] = key.finish();
     }, platform::default_parallelism());
-    if (std::shared_ptr<const ByUnit<Found>> last = memo.find("units")) {
-      for (size_t k = 0; k < list.size(); ++k) found[k] = last->find(keys[k]);
-    }
+    for (size_t k = 0; k < list.size(); ++k) found[k] = memo.find(keys[k]);
   }
 
   // The searches, two per unit, run on every processor (building a search over many names costs
@@ -259,7 +239,7 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
     }
   }, threads);
   for (size_t j = 0; j < judged.size(); ++j) found[judged_at[j]] = std::make_shared<const Found>(unit_orphans(s, judged[j]));
-  if (reuse) memo.keep("units", std::make_shared<const ByUnit<Found>>(ByUnit<Found>::of(std::move(keys), found)));
+  if (reuse) memo.replace(entries_of(std::move(keys), found));
 
   std::set<std::string> orphans;
   for (const std::shared_ptr<const Found>& ids : found) orphans.insert(ids->begin(), ids->end());
@@ -483,9 +463,8 @@ uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
   // its own processor: building a search costs as much as running it.
   const UnitTexts& texts = unit_texts(s, units);
   using Found = std::vector<Mark>;
-  static Memo<ByUnit<Found>> memo;
+  static MemoTable<Found> memo;
   const bool reuse = s.keep == Keep::for_rescan;
-  std::shared_ptr<const ByUnit<Found>> last = reuse ? memo.find("units") : nullptr;
   std::vector<std::string> keys(reuse ? list.size() : 0);
   std::vector<std::shared_ptr<const Found>> found(list.size());
   parallel_for(list.size(), [&](size_t k) {
@@ -493,11 +472,11 @@ uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
     const Texts& all = texts_of(texts.all, unit);
     if (reuse) {
       keys[k] = unit_packages_key(s, out, unit, *u, all);
-      if (last) found[k] = last->find(keys[k]);
+      found[k] = memo.find(keys[k]);
     }
     if (!found[k]) found[k] = std::make_shared<const Found>(judge_unit(s, out, *u, all));
   }, platform::default_parallelism());
-  if (reuse) memo.keep("units", std::make_shared<const ByUnit<Found>>(ByUnit<Found>::of(std::move(keys), found)));
+  if (reuse) memo.replace(entries_of(std::move(keys), found));
 
   uint64_t unused = 0;
   for (size_t k = 0; k < list.size(); ++k) {
