@@ -77,6 +77,25 @@ LastScan& last_scan() {
   return *LAST;
 }
 
+// Room for as many nodes and edges as the kept map has, and some more, present on every processor
+// at once: a rescan after an edit makes nearly the same map, and a list grown stage by stage moves
+// every element made so far into fresh memory faulted in a page at a time, several times over.
+void make_room_as_last(Graph& graph) {
+  size_t nodes = 0;
+  size_t edges = 0;
+  {
+    LastScan& last = last_scan();
+    std::lock_guard lock(last.mutex);
+    if (!last.graph) return;
+    nodes = last.graph->nodes.size();
+    edges = last.graph->edges.size();
+  }
+  graph.nodes.reserve(nodes + nodes / 8);
+  graph.edges.reserve(edges + edges / 8);
+  platform::prefault(graph.nodes.data(), graph.nodes.capacity() * sizeof(Node));
+  platform::prefault(graph.edges.data(), graph.edges.capacity() * sizeof(Edge));
+}
+
 // Whether a map is kept for a rescan.
 bool has_kept_scan() {
   LastScan& last = last_scan();
@@ -389,6 +408,7 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
     }
   }
 
+  if (keep == Keep::for_rescan) make_room_as_last(s.graph);
   start_parse(s);
   stage_manifests(s);
   stage_units(s);
