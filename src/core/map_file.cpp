@@ -679,6 +679,32 @@ bool written_alike(const nlohmann::json& a, const nlohmann::json& b) {
   }
 }
 
+// Whether two elements of one id are written alike: every other field equal, the attributes of
+// the same types all through. Each field is compared once (a member added to `Node` or `Edge`
+// must be compared here too); those most likely to differ first.
+bool alike(const Node& a, const Node& b) {
+  return a.type == b.type && a.name == b.name && a.parent == b.parent && written_alike(a.attrs, b.attrs);
+}
+
+bool same_evidence(const std::vector<Evidence>& a, const std::vector<Evidence>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Evidence& x = a[i];
+    const Evidence& y = b[i];
+    if (x.line != y.line || x.column != y.column || x.hash != y.hash || x.path != y.path || x.repo != y.repo ||
+        x.commit != y.commit) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool alike(const Edge& a, const Edge& b) {
+  return a.type == b.type && a.provenance == b.provenance && a.confidence == b.confidence && a.rule == b.rule &&
+         a.source == b.source && a.target == b.target && same_evidence(a.evidence, b.evidence) &&
+         written_alike(a.attrs, b.attrs);
+}
+
 // For each element of `now`, the index of the element of the same id in `last`, when both are
 // written alike; -1 otherwise. Both lists are in the canonical order, by id: walks side by side
 // pair them (lists in any other order only pair fewer, since each pair is compared whole).
@@ -687,7 +713,7 @@ std::vector<int64_t> unchanged_in(const std::vector<T>& now, const std::vector<T
   std::vector<int64_t> at(now.size(), -1);
   if (!last || last->empty()) return at;
   // Each run of elements walks on its own from where its first id falls in `last`.
-  constexpr size_t RUN = 4096;
+  constexpr size_t RUN = 1024;
   parallel_for((now.size() + RUN - 1) / RUN, [&](size_t r) {
     const size_t first = r * RUN, end = std::min(now.size(), first + RUN);
     size_t j = static_cast<size_t>(
@@ -697,7 +723,7 @@ std::vector<int64_t> unchanged_in(const std::vector<T>& now, const std::vector<T
       while (j < last->size() && (*last)[j].id < now[i].id) ++j;
       if (j == last->size()) break;
       const T& was = (*last)[j];
-      if (was.id == now[i].id && was == now[i] && written_alike(was.attrs, now[i].attrs)) at[i] = static_cast<int64_t>(j);
+      if (was.id == now[i].id && alike(was, now[i])) at[i] = static_cast<int64_t>(j);
     }
   }, now.size() < 2 * RUN ? 1 : graph_threads());
   return at;

@@ -397,6 +397,22 @@ TEST(MapFileWrite, CompactTextReusingTheLastMapsIsTheSame) {
   now.edges[30].attrs["n"] = 1u;                      // the same text for any integer type
   now.edges[40].attrs["n"] = -0.0;
   now.edges[50].evidence[0].line = 99;                // the evidence moved
+  // Every other field of a node or an edge, each changed on an element of its own.
+  now.nodes[60].type = NodeType::unit;
+  now.nodes[61].name = "renamed.ts";
+  now.nodes[62].parent = std::nullopt;
+  now.edges[70].type = EdgeType::uses;
+  now.edges[71].source = "file:shop:f000001.ts";
+  now.edges[72].target = "file:shop:f000002.ts";
+  now.edges[73].provenance = Provenance::resolu;
+  now.edges[74].rule = "some.rule@1";
+  now.edges[75].confidence = Confidence::basse;
+  now.edges[76].evidence[0].column = 7;
+  now.edges[77].evidence[0].hash = "def";
+  now.edges[78].evidence[0].path = "other.ts";
+  now.edges[79].evidence[0].repo = "repo:other";
+  now.edges[80].evidence[0].commit = "0123abc";
+  now.edges[81].evidence.push_back(now.edges[81].evidence[0]);
   now.nodes.erase(now.nodes.begin() + 3000);          // removed
   now.edges.erase(now.edges.begin() + 3000);
   now.nodes.insert(now.nodes.begin() + 3999, Node{"file:shop:f003999a.ts", NodeType::file, "x", std::nullopt, {}});
