@@ -3,8 +3,10 @@
 // items and neighbouring equal findings removed. The same code scanned twice gives the same bytes.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -265,7 +267,57 @@ void keep_first(std::vector<T>& items, const Runs& runs, unsigned threads) {
 
 }  // namespace
 
-void Graph::canonicalize(unsigned threads) {
+
+// The ids of the nodes and of the edges as the last sort given this order met them, and how it
+// ordered them.
+struct CanonicalOrder::Learnt {
+  std::vector<std::string> node_ids;
+  std::optional<Runs> nodes;  ///< none until a sort learnt it
+  std::vector<std::string> edge_ids;
+  std::optional<Runs> edges;
+};
+
+CanonicalOrder::CanonicalOrder() = default;
+CanonicalOrder::~CanonicalOrder() = default;
+void CanonicalOrder::clear() { learnt_.reset(); }
+
+namespace {
+
+// Whether `ids` are the ids of `items`, in order.
+template <class T>
+bool same_ids(const std::vector<std::string>& ids, const std::vector<T>& items, unsigned threads) {
+  if (ids.size() != items.size()) return false;
+  std::atomic<bool> same{true};
+  parallel_chunks(items.size(), CHUNK, [&](size_t i) {
+    if (same.load(std::memory_order_relaxed) && ids[i] != items[i].id) same.store(false, std::memory_order_relaxed);
+  }, threads);
+  return same.load();
+}
+
+// The runs of `items` by id: those learnt when the ids are the ones met last, else made and
+// learnt with the ids.
+template <class T>
+const Runs& id_runs(const std::vector<T>& items, std::vector<std::string>* ids, std::optional<Runs>* runs, Runs& made,
+                    unsigned threads) {
+  if (ids && *runs && same_ids(*ids, items, threads)) return **runs;
+  made = text_runs(items.size(), [&](size_t i) -> std::string_view { return items[i].id; }, threads);
+  if (!ids) return made;
+  ids->resize(items.size());
+  parallel_chunks(items.size(), CHUNK, [&](size_t i) { (*ids)[i] = items[i].id; }, threads);
+  *runs = made;
+  return made;
+}
+
+}  // namespace
+
+void Graph::canonicalize(unsigned threads) { canonicalize_with(nullptr, threads); }
+
+void Graph::canonicalize(CanonicalOrder& order, unsigned threads) {
+  if (!order.learnt_) order.learnt_ = std::make_unique<CanonicalOrder::Learnt>();
+  canonicalize_with(order.learnt_.get(), threads);
+}
+
+void Graph::canonicalize_with(CanonicalOrder::Learnt* learnt, unsigned threads) {
   if (threads == 0) {
     // Below some tens of thousands of records, starting and joining threads costs more than
     // they bring; above, the moves of the records into place, spread over the threads, win.
@@ -274,14 +326,20 @@ void Graph::canonicalize(unsigned threads) {
   }
 
   // Nodes: the first node of each id survives whole; the others are dropped, nothing merged.
-  keep_first(nodes, text_runs(nodes.size(), [&](size_t i) -> std::string_view { return nodes[i].id; }, threads),
-             threads);
+  {
+    Runs made;
+    keep_first(nodes, id_runs(nodes, learnt ? &learnt->node_ids : nullptr, learnt ? &learnt->nodes : nullptr, made,
+                              threads),
+               threads);
+  }
 
   // Edges: those of one id fold into the first, which keeps its own fields and gains the others'
   // evidence.
   {
     parallel_chunks(edges.size(), CHUNK, [&](size_t i) { sort_evidence(edges[i].evidence); }, threads);
-    const Runs runs = text_runs(edges.size(), [&](size_t i) -> std::string_view { return edges[i].id; }, threads);
+    Runs made;
+    const Runs& runs =
+        id_runs(edges, learnt ? &learnt->edge_ids : nullptr, learnt ? &learnt->edges : nullptr, made, threads);
     collapse(edges, runs, [&](Edge& first, std::span<const size_t> rest) {
       for (size_t k : rest) {
         auto& more = edges[k].evidence;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,6 +119,24 @@ inline constexpr size_t PARALLEL_RECORDS_MIN = size_t{1} << 15;
 /// The threads that work on a large map: one per processor, at most 16.
 unsigned graph_threads();
 
+/// What one canonical sort learnt of the order of a map's ids, for the next sort that is given it:
+/// a map made again after a small edit mostly lists the same ids in the same order, and those
+/// sort the same way. Holds a copy of the ids as they came.
+class CanonicalOrder {
+ public:
+  CanonicalOrder();
+  ~CanonicalOrder();
+  CanonicalOrder(const CanonicalOrder&) = delete;
+  CanonicalOrder& operator=(const CanonicalOrder&) = delete;
+  /// Forgets what was learnt.
+  void clear();
+
+ private:
+  friend struct Graph;
+  struct Learnt;
+  std::unique_ptr<Learnt> learnt_;
+};
+
 /// The map of one scan.
 struct Graph {
   Graph() = default;
@@ -144,6 +163,9 @@ struct Graph {
   /// lists are sorted on up to `threads` threads (0: as many as the map's size is worth, at most
   /// one per processor and 16); the result is the same for any number.
   void canonicalize(unsigned threads = 0);
+  /// The same sort, whose order of the nodes and of the edges is taken from `order` when their
+  /// ids came in the order it learnt last, and learnt otherwise.
+  void canonicalize(CanonicalOrder& order, unsigned threads = 0);
 
   /// The pretty JSON form, followed by one line feed.
   std::string to_json() const;
@@ -158,6 +180,9 @@ struct Graph {
   static Result<Graph> from_json(std::string_view text);
 
   friend bool operator==(const Graph&, const Graph&) = default;
+
+ private:
+  void canonicalize_with(CanonicalOrder::Learnt* learnt, unsigned threads);
 };
 
 inline constexpr std::string_view GRAPH_SCHEMA = "tiravelon/graph@1";

@@ -77,6 +77,31 @@ LastScan& last_scan() {
   return *LAST;
 }
 
+// How the last scan that kept its map sorted it, taken by one scan at a time (another scan meanwhile
+// sorts without it).
+struct KeptOrder {
+  std::mutex mutex;
+  std::unique_ptr<CanonicalOrder> order;
+};
+
+KeptOrder& kept_order() {
+  static KeptOrder* const KEPT = new KeptOrder;
+  return *KEPT;
+}
+
+void canonicalize_as_last(Graph& graph) {
+  KeptOrder& kept = kept_order();
+  std::unique_ptr<CanonicalOrder> order;
+  {
+    std::lock_guard lock(kept.mutex);
+    order = std::move(kept.order);
+  }
+  if (!order) order = std::make_unique<CanonicalOrder>();
+  graph.canonicalize(*order);
+  std::lock_guard lock(kept.mutex);
+  kept.order = std::move(order);
+}
+
 // Room for as many nodes and edges as the kept map has, and some more, present on every processor
 // at once: a rescan after an edit makes nearly the same map, and a list grown stage by stage moves
 // every element made so far into fresh memory faulted in a page at a time, several times over.
@@ -418,7 +443,11 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
     if (auto r = stage(s); !r) return std::unexpected(r.error());
   }
 
-  s.graph.canonicalize();
+  if (keep == Keep::for_rescan) {
+    canonicalize_as_last(s.graph);
+  } else {
+    s.graph.canonicalize();
+  }
   if (s.timing) print_line(fmt::format("  tri: {} ms\n", s.elapsed_ms()));
 
   s.stats.files = s.files.size();
@@ -477,6 +506,11 @@ void forget_rescans() {
     dropped = std::move(last.graph);
     last.key.clear();
     last.notes.clear();
+  }
+  {
+    KeptOrder& kept = kept_order();
+    std::lock_guard lock(kept.mutex);
+    kept.order.reset();
   }
   code::process_cache().clear();
   forget_front_facts();

@@ -229,6 +229,38 @@ TEST(Canonical, LongListsSortAsOneStableSortOnAnyThreadCount) {
   }
 }
 
+// A sort given what an earlier sort learnt gives what a sort alone gives: over the same ids in the
+// same order (other fields changed), ids in another order, other ids, fewer, and none.
+TEST(Canonical, AnOrderLearntBeforeSortsAsASortAlone) {
+  const auto map_of = [](const std::vector<std::string>& ids, uint32_t line) {
+    Graph g = Graph::make("t");
+    for (size_t i = 0; i < ids.size(); ++i) {
+      g.nodes.push_back(node(ids[i], std::to_string(i + line)));
+      g.edges.push_back(edge(ids[i], {ev("a.ts", line + static_cast<uint32_t>(i % 3))}));
+    }
+    return g;
+  };
+  std::vector<std::string> ids;
+  for (int i = 0; i < 40'000; ++i) ids.push_back("id:" + std::to_string((i * 7919) % 30'011));
+  std::vector<std::string> reversed(ids.rbegin(), ids.rend());
+  std::vector<std::string> other = ids;
+  other[123] = "id:new";
+  std::vector<std::string> fewer(ids.begin(), ids.end() - 1);
+  const std::vector<std::string> none;
+
+  CanonicalOrder order;
+  const std::pair<const std::vector<std::string>*, uint32_t> runs[] = {
+      {&none, 1}, {&ids, 1}, {&ids, 5}, {&reversed, 1}, {&reversed, 2}, {&other, 1},
+      {&ids, 9},  {&fewer, 1}, {&fewer, 3}, {&none, 1}, {&none, 2}};
+  for (const auto& [list, line] : runs) {
+    Graph alone = map_of(*list, line);
+    alone.canonicalize();
+    Graph learnt = map_of(*list, line);
+    learnt.canonicalize(order);
+    EXPECT_EQ(learnt, alone) << list->size() << " ids, line " << line;
+  }
+}
+
 TEST(Canonical, IsIdempotent) {
   Graph g = Graph::make("t");
   g.nodes = {node("b"), node("a"), node("b", "again")};
