@@ -102,9 +102,10 @@ void canonicalize_as_last(Graph& graph) {
   kept.order = std::move(order);
 }
 
-// Room for as many nodes and edges as the kept map has, and some more, present on every processor
-// at once: a rescan after an edit makes nearly the same map, and a list grown stage by stage moves
-// every element made so far into fresh memory faulted in a page at a time, several times over.
+// Room for as many nodes and edges as the kept map has, and some more: a rescan after an edit makes
+// nearly the same map, and a list grown stage by stage moved every element made so far into fresh
+// memory, faulted in a page at a time, several times over. The pages come as the stages fill
+// them, most on several threads (making them present beforehand took longer).
 void make_room_as_last(Graph& graph) {
   size_t nodes = 0;
   size_t edges = 0;
@@ -117,8 +118,6 @@ void make_room_as_last(Graph& graph) {
   }
   graph.nodes.reserve(nodes + nodes / 8);
   graph.edges.reserve(edges + edges / 8);
-  platform::prefault(graph.nodes.data(), graph.nodes.capacity() * sizeof(Node));
-  platform::prefault(graph.edges.data(), graph.edges.capacity() * sizeof(Edge));
 }
 
 // Whether a map is kept for a rescan.
