@@ -185,6 +185,31 @@ bool mentions(std::string_view text, std::string_view name);
 /// `text` of the same length with the contents of its string literals and the literal parts of
 /// its template literals blanked: what is left is code, at its own offsets.
 std::string code_only(std::string_view text);
+/// The reading behind `code_only`, one byte at a time, so that a memo can read a whole text once
+/// and know where it stands outside every literal.
+class LiteralReader {
+ public:
+  /// Reads byte `i` of `text`, and the byte after it when that one is escaped, blanking in `out`
+  /// (the same bytes at the same offsets) what lies inside a literal; the offset of the next byte
+  /// to read. Set, `opens_placeholder` tells whether byte `i` is the '$' of a template's "${".
+  size_t read(std::string_view text, size_t i, char* out, bool* opens_placeholder = nullptr);
+  /// Whether the reading stands outside every literal and placeholder: where a reading that
+  /// starts afresh stands.
+  bool outside() const { return quote_ == 0 && open_.empty(); }
+
+ private:
+  // Each entry: a template literal ('`') or a placeholder inside one (with its brace depth).
+  struct Open {
+    bool placeholder;
+    size_t depth;
+  };
+  std::vector<Open> open_;
+  char quote_ = 0;  // the quote of a ' or " literal being read
+};
+/// Where the text of `piece`, an argument read from `text`, is written there: the same bytes
+/// from its offset on, once white space is passed; else the piece's own text (a value taken
+/// from elsewhere). A slice of `text` is read through the memo holding it.
+std::string_view written(std::string_view text, const Piece& piece);
 /// The object literal that `argument` names in `text` (a constant, or the result of a local
 /// factory function), or nothing.
 std::optional<std::string> object_value(std::string_view text, std::string_view argument);
@@ -304,6 +329,17 @@ class TextMemo {
   /// beyond them. Asked in increasing order, all answers together cost a few passes over the
   /// text; an answer the passes do not hold reads the `limit` bytes.
   size_t expression_end(size_t from, size_t limit = SIZE_MAX);
+  /// `code_only` of a slice, as the memo keeps it: `bytes`, and one more byte, a blank, when
+  /// `blank_after` (a slice that ends on the '$' of a "${", which the whole text keeps).
+  struct Code {
+    std::string_view bytes;
+    bool blank_after = false;
+  };
+  /// `code_only` of the `size` bytes of the memo's text from `from`; nothing when the slice lies
+  /// beyond the text. A few passes over the text answer for every slice that starts where one of
+  /// them stands outside every literal; past them, the last slice read alone is kept, for the
+  /// next question on it.
+  std::optional<Code> code(size_t from, size_t size);
   /// The memo's text.
   std::string_view text() const { return text_; }
 
@@ -331,6 +367,19 @@ class TextMemo {
     std::unordered_map<int32_t, std::vector<size_t>> ends;
   };
   std::vector<EndPass> end_passes_;
+  /// One reading of `code_only` from `start` to the end of the text: what it makes of those
+  /// bytes, whether it stands outside every literal before each, and the '$' of the template
+  /// placeholders it opens (a slice that ends on one blanks it, having no '{' after it).
+  struct CodePass {
+    size_t start;
+    std::string code;
+    std::vector<bool> outside;
+    std::vector<size_t> placeholders;
+  };
+  std::vector<CodePass> code_passes_;
+  /// The last slice read alone: (start, size) and its `code_only`.
+  std::pair<size_t, size_t> alone_at_{SIZE_MAX, 0};
+  std::string alone_;
 };
 
 /// The last match of `pattern` (a run-time pattern text) in `text` before `pos`, through the

@@ -275,61 +275,105 @@ std::optional<Piece> call_url(std::string_view text, const Call& call) {
   return Piece{std::move(*url), arg->second};
 }
 
-std::string code_only(std::string_view text) {
-  std::string out(text);
-  // Each entry: a template literal ('`') or a placeholder inside one (with its brace depth).
-  struct Open {
-    bool placeholder;
-    size_t depth;
+size_t LiteralReader::read(std::string_view text, size_t i, char* out, bool* opens_placeholder) {
+  if (opens_placeholder) *opens_placeholder = false;
+  const char c = text[i];
+  // The byte after an escape stays inside the literal, unless it ends the line.
+  auto escape = [&] {
+    out[i] = ' ';
+    if (i + 1 < text.size() && text[i + 1] != '\n') out[++i] = ' ';
   };
-  std::vector<Open> open;
-  char quote = 0;  // the quote of a ' or " literal being read
-  for (size_t i = 0; i < out.size(); ++i) {
-    char c = out[i];
-    if (quote) {
-      if (c == '\\') {
-        out[i] = ' ';
-        if (i + 1 < out.size() && out[i + 1] != '\n') out[++i] = ' ';
-      } else if (c == quote || c == '\n') {
-        quote = 0;
-      } else {
-        out[i] = ' ';
-      }
-    } else if (!open.empty() && !open.back().placeholder) {  // the literal text of a template
-      if (c == '\\') {
-        out[i] = ' ';
-        if (i + 1 < out.size() && out[i + 1] != '\n') out[++i] = ' ';
-      } else if (c == '`') {
-        open.pop_back();
-      } else if (c == '$' && i + 1 < out.size() && out[i + 1] == '{') {
-        open.push_back({true, 0});
-        ++i;
-      } else if (c != '\n') {
-        out[i] = ' ';
-      }
-    } else if (c == '\'' || c == '"') {
-      quote = c;
+  if (quote_) {
+    if (c == '\\') {
+      escape();
+    } else if (c == quote_ || c == '\n') {
+      quote_ = 0;
+    } else {
+      out[i] = ' ';
+    }
+  } else if (!open_.empty() && !open_.back().placeholder) {  // the literal text of a template
+    if (c == '\\') {
+      escape();
     } else if (c == '`') {
-      open.push_back({false, 0});
-    } else if (!open.empty() && c == '{') {
-      ++open.back().depth;
-    } else if (!open.empty() && c == '}') {
-      if (open.back().depth == 0) {
-        open.pop_back();
-      } else {
-        --open.back().depth;
-      }
+      open_.pop_back();
+    } else if (c == '$' && i + 1 < text.size() && text[i + 1] == '{') {
+      open_.push_back({true, 0});
+      if (opens_placeholder) *opens_placeholder = true;
+      ++i;
+    } else if (c != '\n') {
+      out[i] = ' ';
+    }
+  } else if (c == '\'' || c == '"') {
+    quote_ = c;
+  } else if (c == '`') {
+    open_.push_back({false, 0});
+  } else if (!open_.empty() && c == '{') {
+    ++open_.back().depth;
+  } else if (!open_.empty() && c == '}') {
+    if (open_.back().depth == 0) {
+      open_.pop_back();
+    } else {
+      --open_.back().depth;
     }
   }
+  return i + 1;
+}
+
+std::string code_only(std::string_view text) {
+  std::string out(text);
+  LiteralReader reader;
+  for (size_t i = 0; i < text.size();) i = reader.read(text, i, out.data());
   return out;
+}
+
+std::string_view written(std::string_view text, const Piece& piece) {
+  if (piece.second > text.size()) return piece.first;
+  std::string_view from = unicode::trim_start(text.substr(piece.second));
+  return from.starts_with(piece.first) ? from.substr(0, piece.first.size()) : std::string_view(piece.first);
 }
 
 bool mentions(std::string_view text, std::string_view name) {
   // An empty name (from a stray comma in a parameter list) is no identifier and names nothing.
-  if (name.empty() || text.find(name) == std::string_view::npos) return false;
-  auto re = cached_regex(std::string(BEFORE_NAME) + Regex::escape(name) + R"((?:[^\w$]|$))");
+  if (name.empty()) return false;
+  auto use = [&] { return cached_regex(std::string(BEFORE_NAME) + Regex::escape(name) + R"((?:[^\w$]|$))"); };
   // The name written inside a string ('/api/cart' for a parameter cart) is text, not a use.
-  return re && re->is_match(code_only(text));
+  TextMemo* memo = TextMemo::holding(text);
+  if (!memo) {
+    if (text.find(name) == std::string_view::npos) return false;
+    auto re = use();
+    return re && re->is_match(code_only(text));
+  }
+  // Through the memo, a slice that thousands of calls read is not blanked again for each name,
+  // and the name's places are found once for the whole text.
+  Places places(text, name);
+  const std::optional<size_t> first = places.next();
+  if (!first) return false;
+  auto re = use();
+  if (!re) return false;
+  auto kept = memo->code(static_cast<size_t>(text.data() - memo->text().data()), text.size());
+  // A blank that ends the code matches as its end does, unless the name itself ends with one.
+  if (!kept || (kept->blank_after && name.back() == ' ')) return re->is_match(code_only(text));
+  // Each place of the name in the code is tried, the pattern starting at most one character
+  // (four bytes) before it.
+  const std::string_view code = kept->bytes;
+  auto matches_at = [&](size_t p) {
+    if (code.substr(p, name.size()) != name) return false;
+    for (size_t s = p < 4 ? 0 : p - 4; s <= p; ++s) {
+      if (re->match_at(code, s)) return true;
+    }
+    return false;
+  };
+  if (name.find(' ') == std::string_view::npos) {
+    // Blanking only writes spaces: the name in the code stands where it stands in the text.
+    for (std::optional<size_t> p = first; p; p = places.next()) {
+      if (matches_at(*p)) return true;
+    }
+    return false;
+  }
+  for (size_t p = code.find(name); p != std::string_view::npos; p = code.find(name, p + 1)) {
+    if (matches_at(p)) return true;
+  }
+  return false;
 }
 
 std::optional<std::string> object_value(std::string_view text, std::string_view argument) {

@@ -327,8 +327,10 @@ struct Scan {
   bool own_request(std::string_view text, const Call& call, const FnDef& fn) const {
     auto url = call_url(text, call);
     if (!url) return false;
-    std::string_view u = strip_prefixes(unicode::trim(url->first), "...");
-    std::string value = local_value(u, text, url->second);
+    // Read where they are written, through the memo of the file, when they are.
+    std::string_view u = strip_prefixes(unicode::trim(written(text, *url)), "...");
+    const std::string own_value = local_value(u, text, url->second);
+    const std::string_view value = own_value == u ? u : std::string_view(own_value);
     for (const auto& group : fn.params) {
       for (const std::string& name : group) {
         if (mentions(u, without_braces(name)) || mentions(value, without_braces(name))) return true;

@@ -271,6 +271,48 @@ size_t TextMemo::expression_end(size_t from, size_t limit) {
   return std::min(*answer(pass), from + limit);
 }
 
+std::optional<TextMemo::Code> TextMemo::code(size_t from, size_t size) {
+  if (from > text_.size() || size > text_.size() - from) return std::nullopt;
+  if (size == 0) return Code{};
+  const size_t last = from + size - 1;
+  // A reading that stands outside every literal at `from` reads on from there as a reading
+  // started afresh at `from` does, so it blanks the slice alike, but for a last byte that is the
+  // '$' of a "${": the slice alone, with no '{' after it, blanks that one.
+  auto answer = [&](const CodePass& pass) -> std::optional<Code> {
+    if (pass.start > from || !pass.outside[from - pass.start]) return std::nullopt;
+    std::string_view code = std::string_view(pass.code).substr(from - pass.start, size);
+    if (std::binary_search(pass.placeholders.begin(), pass.placeholders.end(), last)) {
+      return Code{code.substr(0, size - 1), true};
+    }
+    return Code{code, false};
+  };
+  for (const CodePass& pass : code_passes_) {
+    if (auto code = answer(pass)) return code;
+  }
+  // A reading stays inside a template never closed to the end of the text; slices after it
+  // start readings of their own, a few of them, and past those each slice is read alone.
+  constexpr size_t MAX_CODE_PASSES = 4;
+  if (code_passes_.size() >= MAX_CODE_PASSES) {
+    if (alone_at_ != std::pair(from, size)) {
+      alone_at_ = {from, size};
+      alone_ = code_only(text_.substr(from, size));
+    }
+    return Code{alone_, false};
+  }
+  CodePass& pass = code_passes_.emplace_back(CodePass{from, std::string(text_.substr(from)), {}, {}});
+  std::string_view rest = text_.substr(from);
+  pass.outside.assign(rest.size(), false);
+  LiteralReader reader;
+  for (size_t i = 0; i < rest.size();) {
+    pass.outside[i] = reader.outside();
+    bool opens = false;
+    size_t next = reader.read(rest, i, pass.code.data(), &opens);
+    if (opens) pass.placeholders.push_back(from + i);
+    i = next;
+  }
+  return answer(pass);
+}
+
 std::optional<Match> last_match_before(const std::string& pattern, std::string_view text, size_t pos) {
   if (TextMemo* memo = TextMemo::of(text)) return memo->last_before(pattern, pos);
   auto re = cached_regex(pattern);

@@ -97,13 +97,17 @@ std::optional<Wrapper> judge(size_t file, const FileInfo& info, const FnDef& fn,
       url->first = std::move(*member);
     }
     if (!url) continue;
-    std::string_view u = strip_prefixes(unicode::trim(url->first), "...");
+    // Read where it is written, so that the memo of the file answers for it: the same argument
+    // is read again by every function around it and for each of their parameters.
+    std::string_view u = strip_prefixes(unicode::trim(written(body, *url)), "...");
 
     bool direct = false;
     for (const auto& group : fn.params) {
       for (const std::string& name : group) direct = direct || mentions(u, without_braces(name));
     }
-    const std::string e = direct ? std::string(u) : local_value(u, body, url->second);
+    std::string value;
+    if (!direct) value = local_value(u, body, url->second);
+    const std::string_view e = direct || value == u ? u : std::string_view(value);
 
     std::string fixed = fixed_part(e);
     bool built_at_run_time = fixed.find_first_not_of('/') == std::string::npos;
@@ -137,7 +141,7 @@ std::optional<Wrapper> judge(size_t file, const FileInfo& info, const FnDef& fn,
     } else {
       std::shared_ptr<const UrlTemplate> next;
       if (inner && inner->template_) next = std::make_shared<const UrlTemplate>(*inner->template_);
-      w.template_ = UrlTemplate{e, file, fn.body_start + url->second, parameter, std::move(next)};
+      w.template_ = UrlTemplate{std::string(e), file, fn.body_start + url->second, parameter, std::move(next)};
     }
     w.verb = wrapper_verb(fn, body, c);
     return w;

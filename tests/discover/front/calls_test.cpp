@@ -121,6 +121,44 @@ TEST(FrontMentions, WholeIdentifiersNotMembers) {
   for (auto [text, name, want] : cases) EXPECT_EQ(mentions(text, name), want) << text << " " << name;
 }
 
+TEST(FrontMentions, ThroughAMemoAsReadAlone) {
+  // Literals of every kind, escapes, placeholders in templates nested in placeholders, a "${"
+  // cut by the end of a slice, characters of several bytes and a template never closed: every slice of the text read through
+  // a memo is blanked, and mentions each name, as the slice read alone.
+  const std::string_view pieces[] = {"f(cart, 'cart\\'s', \"x\\\"cart\")", "`/a/${cart}/${ `b${id}` }`\\",
+                                     "id + `$`+ cart, '\\", "`a${ {b: 1}.b }cart`; x.cart", "$cart, cart$ `${",
+                                     "id}` '", "\u00a0cart \u00e9cart", "`never ${id} closed"};
+  std::string text;
+  for (std::string_view p : pieces) (text += p) += '\n';
+  const std::string_view names[] = {"cart", "id", "b", "$cart", "+ cart", "cart "};
+  std::vector<bool> alone;
+  for (size_t from = 0; from <= text.size(); ++from) {
+    for (size_t to = from; to <= text.size(); ++to) {
+      for (std::string_view name : names) alone.push_back(mentions(std::string_view(text).substr(from, to - from), name));
+    }
+  }
+  TextMemo memo(text);
+  size_t k = 0, wrong_code = 0, wrong_mentions = 0, cut_placeholders = 0;
+  for (size_t from = 0; from <= text.size(); ++from) {
+    for (size_t to = from; to <= text.size(); ++to) {
+      std::string_view slice = std::string_view(text).substr(from, to - from);
+      auto kept = memo.code(from, to - from);
+      ASSERT_TRUE(kept);
+      cut_placeholders += kept->blank_after;
+      std::string code = std::string(kept->bytes) + (kept->blank_after ? " " : "");
+      if (code != code_only(slice) && wrong_code++ == 0) ADD_FAILURE() << "code of [" << slice << "]: [" << code << "]";
+      for (std::string_view name : names) {
+        if (mentions(slice, name) != alone[k++] && wrong_mentions++ == 0) {
+          ADD_FAILURE() << "[" << slice << "] mentions " << name;
+        }
+      }
+    }
+  }
+  EXPECT_GT(cut_placeholders, 0u);
+  EXPECT_EQ(wrong_code, 0u);
+  EXPECT_EQ(wrong_mentions, 0u);
+}
+
 // The names of a callee list, in order.
 std::vector<std::string> names(const CalleeList& list) {
   std::vector<std::string> out;
