@@ -63,6 +63,16 @@ void parallel_chunks(size_t count, size_t chunk, Body&& body, unsigned threads) 
   }, chunks < 4 ? 1 : threads);
 }
 
+/// Appends a copy of every element of `from` to `to`, the copies made on several threads into
+/// places made first: copying a map's record is a score of allocations, and a rescan copies tens
+/// of thousands of kept records.
+template <class T>
+void append_copies(std::vector<T>& to, const std::vector<T>& from, unsigned threads) {
+  const size_t first = to.size();
+  to.resize(first + from.size());
+  parallel_chunks(from.size(), 1024, [&](size_t i) { to[first + i] = from[i]; }, threads);
+}
+
 /// Calls `body(list, i)` once for every index `i` below `sizes[list]` of every list, handing
 /// slices of `slice` consecutive indices of any of the lists to one `parallel_for`: the lists are
 /// worked on together, with one start of the threads.

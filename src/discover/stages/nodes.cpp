@@ -138,8 +138,8 @@ void stage_nodes(ScanState& s) {
   const bool keeps = s.keep == Keep::for_rescan;
   const std::string key = keeps ? dependencies_key(s) : std::string();
   if (const std::shared_ptr<const Dependencies> kept = keeps ? memo.find(key) : nullptr) {
-    s.graph.nodes.insert(s.graph.nodes.end(), kept->nodes.begin(), kept->nodes.end());
-    s.graph.edges.insert(s.graph.edges.end(), kept->edges.begin(), kept->edges.end());
+    append_copies(s.graph.nodes, kept->nodes, platform::default_parallelism());
+    append_copies(s.graph.edges, kept->edges, platform::default_parallelism());
     s.graph.unresolved.insert(s.graph.unresolved.end(), kept->unresolved.begin(), kept->unresolved.end());
     s.created_packages = kept->packages;
     s.stats.packages = s.created_packages.size();

@@ -114,8 +114,6 @@ Result<void> stage_runtime_links(ScanState& s) {
 
   // The kept edges are copied into the map on every processor: each holds several strings. The
   // shares are all this scan's own or all kept; one of its own (nothing is kept) is moved from.
-  std::vector<std::pair<const Converted*, size_t>> lists;  // (records, first index in the map)
-  size_t at = s.graph.edges.size();
   for (services::Part& part : out.parts) {
     if (part.own) {
       Converted& c = *std::static_pointer_cast<Converted>(part.own->made);
@@ -123,19 +121,11 @@ Result<void> stage_runtime_links(ScanState& s) {
                            std::make_move_iterator(c.edges.end()));
       s.graph.unresolved.insert(s.graph.unresolved.end(), std::make_move_iterator(c.unresolved.begin()),
                                 std::make_move_iterator(c.unresolved.end()));
-      at = s.graph.edges.size();
       continue;
     }
     const Converted* c = static_cast<const Converted*>(part.share->made.get());
-    lists.emplace_back(c, at);
-    at += c->edges.size();
+    append_copies(s.graph.edges, c->edges, platform::default_parallelism());
     s.graph.unresolved.insert(s.graph.unresolved.end(), c->unresolved.begin(), c->unresolved.end());
-  }
-  s.graph.edges.resize(at);
-  for (const auto& [c, first] : lists) {
-    parallel_chunks(c->edges.size(), 1024, [&, c = c, first = first](size_t i) {
-      s.graph.edges[first + i] = c->edges[i];
-    }, platform::default_parallelism());
   }
   for (services::Part& part : out.parts) {
     const services::Share& share = *part.share;
