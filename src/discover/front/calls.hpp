@@ -248,6 +248,32 @@ std::optional<Wrapper> judge(size_t file, const FileInfo& info, const FnDef& fn,
 /// values found in that file or the files it imports.
 std::string inline_constants(size_t file, std::string_view expression, const Infos& infos, const Resolve& resolve,
                              uint8_t depth);
+/// While it lives, what `inline_constants` works out on this thread for the names it looks up
+/// in the files of `infos` (their imports followed with `resolve`) is kept: where each name is
+/// defined, its parameters and body, and what that body evaluates to at each depth. The calls of
+/// one file, which name the same constants and helpers over and over, then look each name up
+/// once rather than once per call. Every answer is the one a lookup of its own gives, so long as
+/// `infos` and `resolve` stay unchanged while it lives. Memos nest; one serves only the `infos`
+/// and `resolve` it was made with (the same objects).
+class InlineMemo {
+ public:
+  InlineMemo(const Infos& infos, const Resolve& resolve);
+  ~InlineMemo();
+  InlineMemo(const InlineMemo&) = delete;
+  InlineMemo& operator=(const InlineMemo&) = delete;
+
+  /// The innermost live memo of this thread made with exactly `infos` and `resolve`.
+  static InlineMemo* of(const Infos& infos, const Resolve& resolve);
+
+  struct Definitions;
+
+ private:
+  const Infos* infos_;
+  const Resolve* resolve_;
+  InlineMemo* outer_;
+  std::unique_ptr<Definitions> definitions_;
+  friend std::string inline_constants(size_t, std::string_view, const Infos&, const Resolve&, uint8_t);
+};
 /// The parameter names and expression body of the arrow function or value that starts at byte
 /// `start` of `text`; nothing for block bodies and object literals.
 std::optional<std::pair<std::vector<std::string>, std::string>> const_definition(std::string_view text,

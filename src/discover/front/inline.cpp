@@ -1,6 +1,7 @@
 // Constant inlining: a URL expression such as this.baseUrl + '/users', API.users, `${BASE}/items`
 // or userUrl(id) is rewritten with the values its names have in the same file or in the files it
 // imports, so that the evaluation of the expression sees literals instead of names.
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -110,27 +111,63 @@ void replace_uses(std::string& out, std::string_view used, std::string_view v, b
   out = std::move(next);
 }
 
-// What a name declared in a file inlines to at one depth: the same wherever the expression and
-// the bodies inlined into it use that name, so it is worked out once per expression. Without this,
-// every use of a helper (uses are tried one by one, repeats included) inlined its body again, and
-// the helpers that body calls again at each level below: a file of a few KB calling its own
-// helpers took minutes.
-struct Definition {
-  bool found = false;  ///< a constant definition whose value `const_definition` reads
-  std::vector<std::string> params;
-  std::string body;  ///< with the parameters' placeholders made unknown
-  size_t value_start = 0;
-  std::optional<std::optional<std::string>> value;  ///< the evaluated body, once asked for
-};
-/// By (file, declared name, depth).
-using Definitions = std::map<std::tuple<size_t, std::string, uint8_t>, Definition>;
-
 std::string inline_with(size_t file, std::string_view expression, const Infos& infos, const Resolve& resolve,
-                        uint8_t depth, Definitions& known);
+                        uint8_t depth, InlineMemo::Definitions& known);
 
-Definition& definition_of(Definitions& known, size_t file, const std::string& declared, std::string_view source,
-                          uint8_t depth) {
-  auto [it, fresh] = known.try_emplace({file, declared, depth});
+}  // namespace
+
+// What a name declared in a file inlines to: found once, and its value once per depth, wherever
+// the expressions and the bodies inlined into them use that name. Without this, every use of a
+// helper (uses are tried one by one, repeats included) inlined its body again, and the helpers
+// that body calls again at each level below: a file of a few KB calling its own helpers took
+// minutes. Kept for a whole file's calls, the lookup of each name, which may read the file to its
+// end, is made once rather than once per call.
+struct InlineMemo::Definitions {
+  struct Definition {
+    bool found = false;  ///< a constant definition whose value `const_definition` reads
+    std::vector<std::string> params;
+    size_t body_start = 0, body_end = 0;  ///< the body, trimmed, in the defining file's text
+    size_t value_start = 0;
+    /// By depth, once asked for: the evaluated body when it can be inlined (no quote or '$'
+    /// left in it), else nothing.
+    std::array<std::optional<std::optional<std::string>>, MAX_DEPTH + 1> values;
+  };
+  /// By (file, declared name).
+  std::map<std::pair<size_t, std::string>, Definition, std::less<>> by_name;
+};
+
+namespace {
+
+using Definition = InlineMemo::Definitions::Definition;
+
+// The parameter names of the arrow function or value that starts at byte `start` of `text`, and
+// where its expression body lies there, trimmed; nothing for block bodies and object literals.
+std::optional<std::tuple<std::vector<std::string>, size_t, size_t>> const_span(std::string_view text,
+                                                                                size_t start) {
+  if (start > text.size()) return std::nullopt;
+  std::vector<std::string> params;
+  size_t body_start = start;
+  if (auto m = pattern(Pattern::arrow).find(text.substr(start))) {  // anchored by its '^'
+    std::string_view list = m->has(1) ? m->group(1) : m->group(2);
+    for (std::string_view piece : split(list, ',')) {
+      piece = unicode::trim(piece.substr(0, piece.find_first_of("=:")));
+      if (!piece.empty()) params.emplace_back(piece);
+    }
+    body_start = start + m->end();
+  }
+  std::string_view rest = text.substr(body_start);
+  if (rest.starts_with('{')) return std::nullopt;
+  // Through the memo of the file when one holds it: a body that runs to the end of a broken file
+  // is then read once for all the names defined in it.
+  std::string_view body = rest.substr(0, expression_end(text, body_start) - body_start);
+  std::string_view trimmed = unicode::trim(body);
+  size_t from = body_start + static_cast<size_t>(trimmed.data() - body.data());
+  return std::tuple(std::move(params), from, from + trimmed.size());
+}
+
+Definition& definition_of(InlineMemo::Definitions& known, size_t file, const std::string& declared,
+                          std::string_view source) {
+  auto [it, fresh] = known.by_name.try_emplace({file, declared});
   Definition& d = it->second;
   if (!fresh) return d;
   auto m = first_match(R"((?m)(?:^|[^\w$.])(?:export\s+)?(?:const|let|var)\s+)" + Regex::escape(declared) +
@@ -138,22 +175,27 @@ Definition& definition_of(Definitions& known, size_t file, const std::string& de
                        source);
   if (!m) return d;
   d.value_start = m->end();
-  auto found = const_definition(source, d.value_start);
+  auto found = const_span(source, d.value_start);
   if (!found) return d;
   d.found = true;
-  d.params = std::move(found->first);
-  d.body = std::move(found->second);
+  std::tie(d.params, d.body_start, d.body_end) = std::move(*found);
+  return d;
+}
+
+// The body of `d`, written in `source`, with the parameters' placeholders made unknown.
+std::string body_of(const Definition& d, std::string_view source) {
+  std::string body(source.substr(d.body_start, d.body_end - d.body_start));
   for (const std::string& p : d.params) {
     if (auto placeholder = cached_regex(R"(\$\{\s*)" + Regex::escape(p) + R"(\s*\})")) {
-      d.body = replace_matches(*placeholder, d.body, [](const Match&) { return std::string(clients::PLACEHOLDER); });
+      body = replace_matches(*placeholder, body, [](const Match&) { return std::string(clients::PLACEHOLDER); });
     }
   }
-  return d;
+  return body;
 }
 
 // Phase 3: constants of imported files and helper functions of this file and imported ones.
 void inline_definitions(std::string& out, size_t file, const FileInfo& info, const Infos& infos,
-                        const Resolve& resolve, uint8_t depth, Definitions& known) {
+                        const Resolve& resolve, uint8_t depth, InlineMemo::Definitions& known) {
   struct Scope {
     std::string local, imported;
     size_t file;
@@ -178,24 +220,26 @@ void inline_definitions(std::string& out, size_t file, const FileInfo& info, con
     }
     for (const auto& [used, declared] : names) {
       if (out.find(used) == std::string::npos) continue;
-      Definition& d = definition_of(known, scope.file, declared, source, depth);
+      Definition& d = definition_of(known, scope.file, declared, source);
       if (!d.found) continue;
       // Plain constants of the expression's own file are left to the evaluation, which looks
       // names up in the file itself.
       if (scope.file == file && d.params.empty()) continue;
-      if (!d.value) {
-        std::string inlined = inline_with(scope.file, d.body, infos, resolve, depth + 1, known);
-        d.value = clients::evaluate(inlined, source, d.value_start, endpoints::Family::javascript, 0);
+      auto& value = d.values[depth];
+      if (!value) {
+        std::string inlined = inline_with(scope.file, body_of(d, source), infos, resolve, depth + 1, known);
+        auto v = clients::evaluate(inlined, source, d.value_start, endpoints::Family::javascript, 0);
+        if (v && v->find_first_of("$'`") != std::string::npos) v.reset();
+        value = std::move(v);
       }
-      const std::optional<std::string>& v = *d.value;
-      if (!v || v->find_first_of("$'`") != std::string::npos) continue;
-      replace_uses(out, used, *v, !d.params.empty());
+      if (!*value) continue;
+      replace_uses(out, used, **value, !d.params.empty());
     }
   }
 }
 
 std::string inline_with(size_t file, std::string_view expression, const Infos& infos, const Resolve& resolve,
-                        uint8_t depth, Definitions& known) {
+                        uint8_t depth, InlineMemo::Definitions& known) {
   const FileInfo* info = info_at(infos, file);
   if (!info || depth > MAX_DEPTH) return std::string(expression);
   std::string out(expression);
@@ -209,26 +253,39 @@ std::string inline_with(size_t file, std::string_view expression, const Infos& i
 
 std::string inline_constants(size_t file, std::string_view expression, const Infos& infos, const Resolve& resolve,
                              uint8_t depth) {
-  Definitions known;
+  if (InlineMemo* memo = InlineMemo::of(infos, resolve)) {
+    return inline_with(file, expression, infos, resolve, depth, *memo->definitions_);
+  }
+  InlineMemo::Definitions known;
   return inline_with(file, expression, infos, resolve, depth, known);
 }
 
 std::optional<std::pair<std::vector<std::string>, std::string>> const_definition(std::string_view text,
                                                                                  size_t start) {
-  if (start > text.size()) return std::nullopt;
-  std::vector<std::string> params;
-  size_t body_start = start;
-  if (auto m = pattern(Pattern::arrow).find(text.substr(start))) {  // anchored by its '^'
-    std::string_view list = m->has(1) ? m->group(1) : m->group(2);
-    for (std::string_view piece : split(list, ',')) {
-      piece = unicode::trim(piece.substr(0, piece.find_first_of("=:")));
-      if (!piece.empty()) params.emplace_back(piece);
-    }
-    body_start = start + m->end();
+  auto found = const_span(text, start);
+  if (!found) return std::nullopt;
+  auto& [params, from, to] = *found;
+  return std::pair(std::move(params), std::string(text.substr(from, to - from)));
+}
+
+namespace {
+
+thread_local InlineMemo* innermost_inline_memo = nullptr;
+
+}  // namespace
+
+InlineMemo::InlineMemo(const Infos& infos, const Resolve& resolve)
+    : infos_(&infos), resolve_(&resolve), outer_(innermost_inline_memo), definitions_(std::make_unique<Definitions>()) {
+  innermost_inline_memo = this;
+}
+
+InlineMemo::~InlineMemo() { innermost_inline_memo = outer_; }
+
+InlineMemo* InlineMemo::of(const Infos& infos, const Resolve& resolve) {
+  for (InlineMemo* m = innermost_inline_memo; m; m = m->outer_) {
+    if (m->infos_ == &infos && m->resolve_ == &resolve) return m;
   }
-  std::string_view rest = text.substr(body_start);
-  if (rest.starts_with('{')) return std::nullopt;
-  return std::pair(std::move(params), std::string(unicode::trim(rest.substr(0, clients::top_level_end(rest)))));
+  return nullptr;
 }
 
 }  // namespace tiravelon::front

@@ -343,6 +343,10 @@ struct Scan {
     const FileInfo& info = *infos[i];
     std::string_view text = info.text;
     TextMemo memo(text);
+    // The constants, helpers and assigned names the calls' URLs name are looked up once for
+    // all of them.
+    InlineMemo definitions(infos, resolve);
+    clients::AssignmentScope assignments(text);
     std::vector<std::pair<size_t, size_t>> decl_spans, body_spans;
     for (const Decl& d : info.decls) decl_spans.emplace_back(d.start, d.end);
     for (const FnDef& f : info.fns) body_spans.emplace_back(f.body_start, f.body_end);

@@ -102,6 +102,60 @@ TEST(InlineConstants, HelpersUsedOverAndOverAreWorkedOutOnce) {
   EXPECT_EQ(inlined(here, "", "u(1) + h0(2) + u(3)"), "'/u/{}' + h0(2) + '/u/{}'");
 }
 
+TEST(InlineConstants, DefinitionsKeptForManyExpressionsGiveTheSameAnswers) {
+  // A file of helpers and constants calling each other, some of them imported, one whose body
+  // runs into a template never closed; expressions of both files at every depth, asked in an
+  // order that comes back to each name at another depth and from the other file.
+  std::string here = "import { BASE, remote, shared } from './config';\n";
+  std::string there = "export const BASE = '/api';\nexport const shared = (id) => `/s/${id}`;\n";
+  for (int i = 0; i < 8; ++i) {
+    const std::string n = std::to_string(i), next = std::to_string(i + 1);
+    here += "const h" + n + " = (x) => h" + next + "(x) + '/" + n + "';\n";
+    here += "const c" + n + " = `${BASE}/c" + n + "`;\n";
+    there += "export const remote" + n + " = (id) => `${BASE}/r" + n + "/${id}`;\n";
+    there += "const shared" + n + " = () => shared(" + n + ") + '/t';\n";
+    there += "const h" + n + " = (x) => `/there/" + n + "/${x}`;\n";  // the same names as here
+  }
+  here += "const h8 = (x) => `/end/${x}`;\nexport const remote = (id) => h3(id) + c2;\n";
+  there += "export const open = (x) => `/open/${x} + '";  // never closed
+  std::vector<std::pair<size_t, std::string>> expressions;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 8; ++i) {
+      const std::string n = std::to_string((i * 3 + round) % 8);
+      expressions.emplace_back(0, "h" + n + "(1) + c" + n + " + remote(2) + shared(" + n + ")");
+      expressions.emplace_back(1, "remote" + n + "(3) + shared" + n + "() + open(4) + BASE + h" + n + "(6)");
+      expressions.emplace_back(0, "`${BASE}/x/${h" + n + "(5)}`");
+    }
+  }
+  const Infos infos = two_files(here, there);
+  std::vector<std::string> alone;
+  for (uint8_t depth = 0; depth <= 4; ++depth) {
+    for (const auto& [file, expression] : expressions) {
+      alone.push_back(inline_constants(file, expression, infos, TO_FILE_1, depth));
+    }
+  }
+  // Where every call once came back as written, there would be nothing to compare.
+  ASSERT_NE(alone.front(), expressions.front().second);
+
+  // Other facts with the same names: a memo made for `infos` does not answer for them.
+  const Infos others = two_files(here, "export const BASE = '/other';\n");
+  const std::string other_alone = inline_constants(0, "c1 + BASE", others, TO_FILE_1, 0);
+  ASSERT_NE(other_alone, inline_constants(0, "c1 + BASE", infos, TO_FILE_1, 0));
+
+  // As the call sites of a file read them: with the memos of the texts too.
+  TextMemo here_memo(infos[0]->text), there_memo(infos[1]->text);
+  InlineMemo memo(infos, TO_FILE_1);
+  for (uint8_t depth = 4;; --depth) {  // the deepest first, so that shallower ones find them kept
+    for (size_t e = 0; e < expressions.size(); ++e) {
+      const auto& [file, expression] = expressions[e];
+      EXPECT_EQ(inline_constants(file, expression, infos, TO_FILE_1, depth), alone[depth * expressions.size() + e])
+          << "file " << file << ", depth " << int(depth) << ": " << expression;
+    }
+    if (depth == 0) break;
+  }
+  EXPECT_EQ(inline_constants(0, "c1 + BASE", others, TO_FILE_1, 0), other_alone);
+}
+
 TEST(ConstDefinition, ArrowsAndValues) {
   auto def = [](std::string_view text) { return const_definition(text, 0); };
   using Def = std::optional<std::pair<std::vector<std::string>, std::string>>;
