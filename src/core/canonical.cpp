@@ -267,7 +267,6 @@ void keep_first(std::vector<T>& items, const Runs& runs, unsigned threads) {
 
 }  // namespace
 
-
 // The ids of the nodes and of the edges as the last sort given this order met them, and how it
 // ordered them.
 struct CanonicalOrder::Learnt {
@@ -279,7 +278,6 @@ struct CanonicalOrder::Learnt {
 
 CanonicalOrder::CanonicalOrder() = default;
 CanonicalOrder::~CanonicalOrder() = default;
-void CanonicalOrder::clear() { learnt_.reset(); }
 
 namespace {
 

@@ -128,8 +128,6 @@ class CanonicalOrder {
   ~CanonicalOrder();
   CanonicalOrder(const CanonicalOrder&) = delete;
   CanonicalOrder& operator=(const CanonicalOrder&) = delete;
-  /// Forgets what was learnt.
-  void clear();
 
  private:
   friend struct Graph;
