@@ -69,6 +69,9 @@ struct LastScan {
   std::shared_ptr<const Graph> graph;  ///< read-only: shared with the callers that share maps
   ScanStats stats;
   std::vector<std::string> notes;  ///< the lines the stages printed on standard error
+  /// How the last scan that kept its map sorted it; taken by one scan at a time while it sorts
+  /// (another scan meanwhile sorts without it).
+  std::unique_ptr<CanonicalOrder> order;
 };
 
 // Never destroyed: a process that ends right after its scan does not free the map it keeps.
@@ -77,29 +80,18 @@ LastScan& last_scan() {
   return *LAST;
 }
 
-// How the last scan that kept its map sorted it, taken by one scan at a time (another scan meanwhile
-// sorts without it).
-struct KeptOrder {
-  std::mutex mutex;
-  std::unique_ptr<CanonicalOrder> order;
-};
-
-KeptOrder& kept_order() {
-  static KeptOrder* const KEPT = new KeptOrder;
-  return *KEPT;
-}
-
+// The canonical sort of a map kept for a rescan, with the order the last such sort learnt.
 void canonicalize_as_last(Graph& graph) {
-  KeptOrder& kept = kept_order();
+  LastScan& last = last_scan();
   std::unique_ptr<CanonicalOrder> order;
   {
-    std::lock_guard lock(kept.mutex);
-    order = std::move(kept.order);
+    std::lock_guard lock(last.mutex);
+    order = std::move(last.order);
   }
   if (!order) order = std::make_unique<CanonicalOrder>();
   graph.canonicalize(*order);
-  std::lock_guard lock(kept.mutex);
-  kept.order = std::move(order);
+  std::lock_guard lock(last.mutex);
+  last.order = std::move(order);
 }
 
 // Room for as many nodes and edges as the kept map has, and some more: a rescan after an edit makes
@@ -505,11 +497,7 @@ void forget_rescans() {
     dropped = std::move(last.graph);
     last.key.clear();
     last.notes.clear();
-  }
-  {
-    KeptOrder& kept = kept_order();
-    std::lock_guard lock(kept.mutex);
-    kept.order.reset();
+    last.order.reset();
   }
   code::process_cache().clear();
   forget_front_facts();
