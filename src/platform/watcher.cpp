@@ -45,7 +45,10 @@ class InotifyWatcher final : public Watcher {
 
   /// Adds watches on `top` and every folder below it; the first failure to add one on the
   /// watch limit stops and is returned. Folders that vanish or cannot be read are passed by.
-  Result<void> add_tree(const std::filesystem::path& top, bool top_required) {
+  /// With `report_contents` (a folder that appeared while watching), what each folder already
+  /// holds once its watch is in place is delivered as created: a file made between the folder's
+  /// creation and its watch has no event of its own, and would otherwise never be seen.
+  Result<void> add_tree(const std::filesystem::path& top, bool top_required, bool report_contents) {
     std::vector<std::filesystem::path> pending{top};
     while (!pending.empty()) {
       std::filesystem::path dir = std::move(pending.back());
@@ -62,10 +65,11 @@ class InotifyWatcher final : public Watcher {
       std::filesystem::directory_iterator it(dir, std::filesystem::directory_options::skip_permission_denied, ec);
       for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::error_code kind_ec;
-        if (!it->is_directory(kind_ec) || it->is_symlink(kind_ec)) continue;
         const std::filesystem::path& child = it->path();
-        if (skip_ && skip_(child)) continue;
-        pending.push_back(child);
+        const bool folder = it->is_directory(kind_ec) && !it->is_symlink(kind_ec);
+        if (folder && skip_ && skip_(child)) continue;
+        if (report_contents) sink_(Change{ChangeKind::create, child});
+        if (folder) pending.push_back(child);
       }
     }
     return {};
@@ -113,7 +117,7 @@ class InotifyWatcher final : public Watcher {
     const bool is_dir = (e.mask & IN_ISDIR) != 0;
     if (is_dir && (e.mask & (IN_CREATE | IN_MOVED_TO)) != 0 && !(skip_ && skip_(path))) {
       // A folder that appeared may already hold files and folders made before its watch.
-      if (auto added = add_tree(path, false); !added) sink_(std::unexpected(added.error()));
+      if (auto added = add_tree(path, false, true); !added) sink_(std::unexpected(added.error()));
     }
     ChangeKind kind;
     if ((e.mask & IN_CREATE) != 0) {
@@ -154,7 +158,7 @@ Result<std::unique_ptr<Watcher>> watch_tree(const std::filesystem::path& root, S
     return std::unexpected(system_error(err).context("surveillance des fichiers indisponible"));
   }
   auto watcher = std::make_unique<InotifyWatcher>(fd, stop[0], stop[1], root, std::move(skip), std::move(sink));
-  if (auto added = watcher->add_tree(root, true); !added) return std::unexpected(added.error());
+  if (auto added = watcher->add_tree(root, true, false); !added) return std::unexpected(added.error());
   try {
     watcher->start();
   } catch (const std::system_error& e) {

@@ -1,8 +1,9 @@
 #pragma once
 // A recursive file-system watcher on inotify. It watches a folder and every folder below it,
-// adds the folders that appear later as they are created or moved in, and never watches a
-// folder its caller leaves out (dependency and build folders, excluded folders), so that large
-// trees stay within the system's limit on watches. Changes are delivered on the watcher's own
+// adds the folders that appear later as they are created or moved in (reporting what they
+// already hold once watched, as created), and never watches a folder its caller leaves out
+// (dependency and build folders, excluded folders), so that large trees stay within the
+// system's limit on watches. Changes are delivered on the watcher's own
 // thread, which ends when the watcher is dropped.
 
 #include <cstdint>

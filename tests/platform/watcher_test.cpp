@@ -62,6 +62,8 @@ TEST(Watcher, SeesNewFoldersAndNeverWatchesLeftOutOnes) {
   tree.file("new/deep/c.txt", "c");
   // Its folders are watched before its own change is delivered.
   ASSERT_TRUE(seen.wait_for(tree.path("new")));
+  // Made before its folder's watch could be in place: reported from the folder's contents.
+  EXPECT_TRUE(seen.wait_for(tree.path("new/deep/c.txt")));
   tree.file("new/deep/d.txt", "d");
   EXPECT_TRUE(seen.wait_for(tree.path("new/deep/d.txt")));
   std::filesystem::rename(tree.path("keep/a.txt"), tree.path("keep/b.txt"));
