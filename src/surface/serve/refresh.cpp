@@ -34,9 +34,12 @@ void refresh(const Handle& state, const std::filesystem::path& folder, const std
     }
     std::string line = loaded.summary;
     // The map it replaces goes once the new one is served: freeing a large map takes long
-    // enough to be felt, and nobody waits for it.
+    // enough to be felt, and nobody waits for it. So do its guide and cached answers, whose
+    // freeing under the lock took a large tree's edit several milliseconds.
     const std::shared_ptr<const Graph> replaced = std::move(guard->map);
     const Text replaced_json = std::move(guard->graph_json);
+    const std::shared_ptr<Analysis> replaced_analysis = std::move(guard->analysis);
+    const auto replaced_answers = std::move(guard->answers);
     // The target, readiness, generation and any running scan stay as they are.
     install(*guard, std::move(loaded));
     ++guard->graph_version;
