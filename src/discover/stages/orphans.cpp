@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/ids.hpp"
@@ -26,11 +27,11 @@ std::string_view stem_of(std::string_view path) {
   return name.substr(0, name.find('.'));
 }
 
-/// Whether `path` is a configuration, markup, script or build file whose text may name a source
-/// file by its stem.
-bool is_config(std::string_view path) {
+/// Whether `path`, of language `lang`, is a configuration, markup, script or build file whose
+/// text may name a source file by its stem.
+bool is_config(std::string_view path, std::optional<std::string_view> lang) {
   static constexpr std::string_view LANGUAGES[] = {"xml", "json", "yaml", "toml", "html", "shell", "dockerfile"};
-  if (auto lang = languages::language_of(path)) {
+  if (lang) {
     for (std::string_view l : LANGUAGES) {
       if (*lang == l) return true;
     }
@@ -41,6 +42,8 @@ bool is_config(std::string_view path) {
   return name.size() >= 5 && (name.ends_with(".ini") || name.ends_with(".cfg") || name.ends_with(".conf") ||
                               name.ends_with(".env"));
 }
+
+bool is_config(std::string_view path) { return is_config(path, languages::language_of(path)); }
 
 namespace {
 
@@ -71,7 +74,7 @@ UnitTexts make_unit_texts(const ScanState& s, const std::vector<const std::strin
   std::vector<uint8_t> kind(s.files.size(), SKIPPED);
   parallel_chunks(s.files.size(), CHUNK, [&](size_t i) {
     const FileRecord& f = s.files[i];
-    if (units[i] && f.text && !code::is_lockfile(f.path)) kind[i] = is_config(f.path) ? CONFIG : TEXT;
+    if (units[i] && f.text && !code::is_lockfile(f.path)) kind[i] = is_config(f.path, s.languages[i]) ? CONFIG : TEXT;
   }, platform::default_parallelism());
   UnitTexts out;
   // Files of one unit mostly come one after another: the lists of the last unit seen are kept
@@ -182,19 +185,37 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
   }
   const UnitTexts& texts = unit_texts(s, units);
 
-  std::map<std::string_view, std::vector<size_t>> candidates;
-  for (const auto& [file, lang] : out.langs) {
-    if (file >= s.files.size() || !units[file]) continue;
+  // Whether each parsed file is a candidate, judged on every processor (the tests cost a few
+  // allocations each); the candidates are then listed per unit in file order.
+  std::vector<std::pair<size_t, code::Lang>> parsed(out.langs.begin(), out.langs.end());
+  std::vector<uint8_t> candidate(parsed.size(), 0);
+  parallel_chunks(parsed.size(), CHUNK, [&](size_t k) {
+    const auto [file, lang] = parsed[k];
+    if (file >= s.files.size() || !units[file]) return;
     if (lang != code::Lang::typescript && lang != code::Lang::tsx && lang != code::Lang::javascript &&
         lang != code::Lang::python) {
-      continue;
+      return;
     }
-    if (imported[file]) continue;
+    if (imported[file]) return;
     const FileRecord& f = s.files[file];
-    if (out.imported_names.contains({f.repo, std::string(stem_of(f.path))})) continue;
-    if (code::is_entrypoint_name(f.path, f.text ? std::string_view(*f.text) : std::string_view())) continue;
-    if (code::is_served_or_generated(ascii_lower(f.path))) continue;
-    candidates[*units[file]].push_back(file);
+    if (out.imported_names.contains({f.repo, std::string(stem_of(f.path))})) return;
+    if (code::is_entrypoint_name(f.path, f.text ? std::string_view(*f.text) : std::string_view())) return;
+    if (code::is_served_or_generated(ascii_lower(f.path))) return;
+    candidate[k] = 1;
+  }, platform::default_parallelism());
+  std::map<std::string_view, std::vector<size_t>> candidates;
+  // Files of one unit mostly come one after another: the list of the last unit seen is kept at
+  // hand instead of being looked up for every file.
+  const std::string* last = nullptr;
+  std::vector<size_t>* last_list = nullptr;
+  for (size_t k = 0; k < parsed.size(); ++k) {
+    if (!candidate[k]) continue;
+    const size_t file = parsed[k].first;
+    if (units[file] != last) {
+      last = units[file];
+      last_list = &candidates[*last];
+    }
+    last_list->push_back(file);
   }
 
   // A unit's orphans are made of its candidates and its texts alone: a scan that keeps its map
@@ -241,11 +262,13 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
   for (size_t j = 0; j < judged.size(); ++j) found[judged_at[j]] = std::make_shared<const Found>(unit_orphans(s, judged[j]));
   if (reuse) memo.replace(entries_of(std::move(keys), found));
 
-  std::set<std::string> orphans;
+  // Only file nodes are ever marked: the others are not even looked up.
+  std::unordered_set<std::string_view> orphans;
   for (const std::shared_ptr<const Found>& ids : found) orphans.insert(ids->begin(), ids->end());
-
-  for (Node& n : s.graph.nodes) {
-    if (orphans.contains(n.id)) n.attrs["orphan"] = marker("basse", "code.unreferenced@1");
+  if (!orphans.empty()) {
+    for (Node& n : s.graph.nodes) {
+      if (n.type == NodeType::file && orphans.contains(n.id)) n.attrs["orphan"] = marker("basse", "code.unreferenced@1");
+    }
   }
   return orphans.size();
 }
@@ -429,13 +452,21 @@ uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
   std::vector<const std::string*> units = s.unit_of_files();
 
   std::map<std::string_view, UnitPackages> judged;
+  // As for the orphans: the unit of the last file seen is kept at hand.
+  const std::string* last = nullptr;
+  UnitPackages* last_unit = nullptr;
   for (const auto& [file, lang] : out.langs) {
     if (file >= s.files.size() || !units[file]) continue;
     std::string_view eco = ecosystem_of(lang);
-    if (!eco.empty()) judged[*units[file]].sources.emplace_back(file, eco);
+    if (eco.empty()) continue;
+    if (units[file] != last) {
+      last = units[file];
+      last_unit = &judged[*last];
+    }
+    last_unit->sources.emplace_back(file, eco);
   }
 
-  std::map<std::string_view, Target> targets;
+  std::unordered_map<std::string_view, Target> targets;
   for (const Node& n : s.graph.nodes) {
     if (n.type == NodeType::unit) {
       targets.insert_or_assign(n.id, Target{{}, n.name});
@@ -446,12 +477,15 @@ uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
       }
     }
   }
+  std::unordered_map<std::string_view, UnitPackages*> by_id;
+  by_id.reserve(judged.size());
+  for (auto& [unit, u] : judged) by_id.emplace(unit, &u);
   for (size_t i = 0; i < s.graph.edges.size(); ++i) {
     const Edge& e = s.graph.edges[i];
     if (e.type != EdgeType::depends_on) continue;
     auto t = targets.find(e.target);
     if (t == targets.end()) continue;
-    if (auto u = judged.find(e.source); u != judged.end()) u->second.edges.emplace_back(i, t->second);
+    if (auto u = by_id.find(e.source); u != by_id.end()) u->second->edges.emplace_back(i, t->second);
   }
   std::vector<std::pair<std::string_view, const UnitPackages*>> list;
   for (const auto& [unit, u] : judged) {
