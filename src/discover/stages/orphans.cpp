@@ -49,8 +49,6 @@ namespace {
 
 using Texts = std::vector<std::pair<uint64_t, std::string_view>>;
 
-// Files handed to one task at a time when each file's test is cheap.
-constexpr size_t CHUNK = 512;
 // Texts searched on the calling thread alone when they are shorter than this in all.
 constexpr size_t SMALL_TEXTS = size_t{1} << 20;
 
@@ -69,13 +67,6 @@ struct UnitTexts {
 namespace {
 
 UnitTexts make_unit_texts(const ScanState& s, const std::vector<const std::string*>& units) {
-  // What each file is, decided on every processor; the lists are then made in file order.
-  enum : uint8_t { SKIPPED, TEXT, CONFIG };
-  std::vector<uint8_t> kind(s.files.size(), SKIPPED);
-  parallel_chunks(s.files.size(), CHUNK, [&](size_t i) {
-    const FileRecord& f = s.files[i];
-    if (units[i] && f.text && !code::is_lockfile(f.path)) kind[i] = is_config(f.path, s.languages[i]) ? CONFIG : TEXT;
-  }, platform::default_parallelism());
   UnitTexts out;
   // Files of one unit mostly come one after another: the lists of the last unit seen are kept
   // at hand instead of being looked up for every file.
@@ -83,15 +74,16 @@ UnitTexts make_unit_texts(const ScanState& s, const std::vector<const std::strin
   Texts* all = nullptr;
   Texts* config = nullptr;
   for (size_t i = 0; i < s.files.size(); ++i) {
-    if (kind[i] == SKIPPED) continue;
+    const FileRecord& f = s.files[i];
+    if (!units[i] || !f.text || code::is_lockfile(f.path)) continue;
     if (units[i] != last) {
       last = units[i];
       all = &out.all[*last];
       config = &out.config[*last];
     }
-    const std::string_view text = *s.files[i].text;
+    const std::string_view text = *f.text;
     all->emplace_back(i, text);
-    if (kind[i] == CONFIG) config->emplace_back(i, text);
+    if (is_config(f.path, s.languages[i])) config->emplace_back(i, text);
   }
   return out;
 }
@@ -185,32 +177,22 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
   }
   const UnitTexts& texts = unit_texts(s, units);
 
-  // Whether each parsed file is a candidate, judged on every processor (the tests cost a few
-  // allocations each); the candidates are then listed per unit in file order.
-  std::vector<std::pair<size_t, code::Lang>> parsed(out.langs.begin(), out.langs.end());
-  std::vector<uint8_t> candidate(parsed.size(), 0);
-  parallel_chunks(parsed.size(), CHUNK, [&](size_t k) {
-    const auto [file, lang] = parsed[k];
-    if (file >= s.files.size() || !units[file]) return;
-    if (lang != code::Lang::typescript && lang != code::Lang::tsx && lang != code::Lang::javascript &&
-        lang != code::Lang::python) {
-      return;
-    }
-    if (imported[file]) return;
-    const FileRecord& f = s.files[file];
-    if (out.imported_names.contains({f.repo, std::string(stem_of(f.path))})) return;
-    if (code::is_entrypoint_name(f.path, f.text ? std::string_view(*f.text) : std::string_view())) return;
-    if (code::is_served_or_generated(ascii_lower(f.path))) return;
-    candidate[k] = 1;
-  }, platform::default_parallelism());
   std::map<std::string_view, std::vector<size_t>> candidates;
   // Files of one unit mostly come one after another: the list of the last unit seen is kept at
   // hand instead of being looked up for every file.
   const std::string* last = nullptr;
   std::vector<size_t>* last_list = nullptr;
-  for (size_t k = 0; k < parsed.size(); ++k) {
-    if (!candidate[k]) continue;
-    const size_t file = parsed[k].first;
+  for (const auto& [file, lang] : out.langs) {
+    if (file >= s.files.size() || !units[file]) continue;
+    if (lang != code::Lang::typescript && lang != code::Lang::tsx && lang != code::Lang::javascript &&
+        lang != code::Lang::python) {
+      continue;
+    }
+    if (imported[file]) continue;
+    const FileRecord& f = s.files[file];
+    if (out.imported_names.contains({f.repo, std::string(stem_of(f.path))})) continue;
+    if (code::is_entrypoint_name(f.path, f.text ? std::string_view(*f.text) : std::string_view())) continue;
+    if (code::is_served_or_generated(ascii_lower(f.path))) continue;
     if (units[file] != last) {
       last = units[file];
       last_list = &candidates[*last];
@@ -501,14 +483,21 @@ uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
   const bool reuse = s.keep == Keep::for_rescan;
   std::vector<std::string> keys(reuse ? list.size() : 0);
   std::vector<std::shared_ptr<const Found>> found(list.size());
-  parallel_for(list.size(), [&](size_t k) {
-    const auto& [unit, u] = list[k];
-    const Texts& all = texts_of(texts.all, unit);
-    if (reuse) {
-      keys[k] = unit_packages_key(s, out, unit, *u, all);
-      found[k] = memo.find(keys[k]);
-    }
-    if (!found[k]) found[k] = std::make_shared<const Found>(judge_unit(s, out, *u, all));
+  // The keys are made on every processor and looked up on this thread: the table's lock, taken
+  // by every thread at once, would cost more than the lookups.
+  if (reuse) {
+    parallel_for(list.size(), [&](size_t k) {
+      keys[k] = unit_packages_key(s, out, list[k].first, *list[k].second, texts_of(texts.all, list[k].first));
+    }, platform::default_parallelism());
+    for (size_t k = 0; k < list.size(); ++k) found[k] = memo.find(keys[k]);
+  }
+  std::vector<size_t> missing;
+  for (size_t k = 0; k < list.size(); ++k) {
+    if (!found[k]) missing.push_back(k);
+  }
+  parallel_for(missing.size(), [&](size_t m) {
+    const auto& [unit, u] = list[missing[m]];
+    found[missing[m]] = std::make_shared<const Found>(judge_unit(s, out, *u, texts_of(texts.all, unit)));
   }, platform::default_parallelism());
   if (reuse) memo.replace(entries_of(std::move(keys), found));
 
