@@ -20,12 +20,18 @@
 namespace tiravelon::discover {
 
 /// The digest of a list of fields: each goes in with its length before it, so that no two lists
-/// of fields give one key.
+/// of fields give one key. Short fields are gathered before they are hashed: a key of a few
+/// thousand fields costs one pass of the hash instead of a call for each.
 class KeyBuilder {
  public:
   KeyBuilder& field(std::string_view text) {
     number_raw(text.size());
-    h_.update(text);
+    if (text.size() >= DIRECT) {
+      flush();
+      h_.update(text);
+    } else {
+      put(text);
+    }
     return *this;
   }
   KeyBuilder& number(uint64_t n) {
@@ -33,11 +39,26 @@ class KeyBuilder {
     number_raw(n);
     return *this;
   }
-  std::string finish() const { return h_.hex(); }
+  std::string finish() const {
+    Blake3 h = h_;
+    h.update(pending_);
+    return h.hex();
+  }
 
  private:
-  void number_raw(uint64_t n) { h_.update(std::string_view(reinterpret_cast<const char*>(&n), sizeof n)); }
+  static constexpr size_t DIRECT = 4096;
+  static constexpr size_t PENDING = 64 * 1024;
+  void put(std::string_view bytes) {
+    if (pending_.size() + bytes.size() > PENDING) flush();
+    pending_.append(bytes);
+  }
+  void flush() {
+    h_.update(pending_);
+    pending_.clear();
+  }
+  void number_raw(uint64_t n) { put(std::string_view(reinterpret_cast<const char*>(&n), sizeof n)); }
   Blake3 h_;
+  std::string pending_;
 };
 
 namespace memo_detail {

@@ -103,6 +103,8 @@ struct ScanState {
   /// The unit owning each file record (see `owning_unit_dir`), or null: made with the unit map,
   /// which no later stage changes, because most stages ask it of every file.
   std::vector<const Unit*> file_units;
+  /// The language of each file record (`languages::language_of`), made with the unit map.
+  std::vector<std::optional<std::string_view>> languages;
   std::set<DirKey> dockerfile_dirs;
   std::vector<ManifestRecord> manifests;
   std::map<DirKey, std::set<std::string>> ecosystems_by_dir;

@@ -1,5 +1,7 @@
 // Repository nodes, then the manifests that bring units into being.
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include "core/ids.hpp"
 #include "discover/languages.hpp"
@@ -61,6 +63,36 @@ std::string read_key(std::string_view name, std::string_view hash) {
   return key;
 }
 
+// What the stage made of the file list of the last scan that keeps its map, by place: a rescan
+// after an edit finds the same paths in the same places, whose languages and manifest names are
+// the same, and reads again only the manifests whose content changed.
+struct Layout {
+  static constexpr uint32_t NO_UNIT = UINT32_MAX;
+  /// A manifest-named file and what its reader made of it: null when it has no text or is a
+  /// compiled requirements list.
+  struct Read {
+    size_t file = 0;
+    std::string hash;
+    bool text = false;
+    std::shared_ptr<const std::optional<manifests::Manifest>> manifest;
+  };
+  std::vector<std::pair<uint64_t, std::string>> paths;  ///< (repository, path) of every file record
+  std::vector<std::optional<std::string_view>> languages;
+  std::vector<Read> reads;  ///< in file order
+  std::vector<uint32_t> file_units;  ///< the place of each file's unit in unit order, or NO_UNIT
+};
+
+// The one key the last layout is kept under: whether it still fits is told by `same_files`.
+const std::string LAYOUT = "layout";
+
+bool same_files(const Layout& l, const std::vector<FileRecord>& files) {
+  if (l.paths.size() != files.size()) return false;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (l.paths[i].first != files[i].repo || l.paths[i].second != files[i].path) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void stage_manifests(ScanState& s) {
@@ -79,65 +111,136 @@ void stage_manifests(ScanState& s) {
   }
   if (s.files.empty()) return;
 
+  const bool keeps = s.keep == Keep::for_rescan;
+  // What the readers made of the files of the last scan that keeps its map, those only.
+  static MemoTable<std::optional<manifests::Manifest>> memo;
+  // The last such scan's file list and what this stage made of it, by place.
+  static Memo<Layout> layouts;
+  const std::shared_ptr<const Layout> last = keeps ? layouts.find(LAYOUT) : nullptr;
+  const bool same_paths = last && same_files(*last, s.files);
 
+  // The language of each file depends on its path alone.
+  if (same_paths) {
+    s.languages = last->languages;
+  } else {
+    s.languages.resize(s.files.size());
+    for (size_t i = 0; i < s.files.size(); ++i) s.languages[i] = languages::language_of(s.files[i].path);
+  }
+
+  // The manifest-named files, each with its reading: in a scan that keeps its map, that of the
+  // same file of the last scan when its content is unchanged, else that of any file of the last
+  // scan with its name and content. A null reading: a requirements list compiled from a sibling.
+  std::vector<Layout::Read> reads;
+  if (same_paths) {
+    reads = last->reads;
+  } else {
+    for (size_t i = 0; i < s.files.size(); ++i) {
+      if (manifests::is_manifest_name(file_name(s.files[i].path))) reads.push_back(Layout::Read{.file = i});
+    }
+  }
+  // A rescan reads again the manifests whose content changed, those only; most edits change none.
+  std::vector<size_t> changed;
+  for (size_t k = 0; k < reads.size(); ++k) {
+    const FileRecord& f = s.files[reads[k].file];
+    if (!same_paths || reads[k].hash != f.hash || reads[k].text != f.text.has_value()) changed.push_back(k);
+  }
+  const bool all_kept = same_paths && changed.empty();
+  std::vector<std::optional<manifests::Manifest>> parsed(keeps ? 0 : reads.size());
   // The readers lean on libraries that recurse as deep as a text nests (the TOML reader's
   // levels are bounded before it runs, yet still cost stack): they run on a thread whose stack
   // has room for any text the walk loads.
-  // What the readers made of the files of the last scan that keeps its map, those only.
-  static MemoTable<std::optional<manifests::Manifest>> memo;
-  const bool keeps = s.keep == Keep::for_rescan;
-  MemoTable<std::optional<manifests::Manifest>>::Entries read;
-  platform::run_on_large_stack([&] {
-    for (size_t i = 0; i < s.files.size(); ++i) {
-      const FileRecord& f = s.files[i];
-      if (!f.text) continue;
-      if (is_generated_requirements(s, f)) continue;
-      std::optional<manifests::Manifest> manifest;
-      if (!keeps || !manifests::is_manifest_name(file_name(f.path))) {
-        manifest = manifests::parse(file_name(f.path), *f.text);
-      } else {
-        std::string key = read_key(file_name(f.path), f.hash);
-        auto kept = memo.find(key);
-        if (!kept) kept = std::make_shared<const std::optional<manifests::Manifest>>(manifests::parse(file_name(f.path), *f.text));
-        manifest = *kept;
-        read.insert_or_assign(std::move(key), std::move(kept));
+  if (!changed.empty()) platform::run_on_large_stack([&] {
+    for (size_t k : changed) {
+      Layout::Read& r = reads[k];
+      const FileRecord& f = s.files[r.file];
+      if (keeps) {
+        r.hash = f.hash;
+        r.text = f.text.has_value();
+        r.manifest = nullptr;
       }
-      if (!manifest) continue;
-      if (manifest->is_project) {
-        DirKey key{f.repo, std::string(parent_dir(f.path))};
-        auto [it, fresh] = s.units.try_emplace(key);
-        Unit& u = it->second;
-        if (fresh) {
-          u.dir = key.second;
-          u.repo = f.repo;
-        }
-        std::string eco(manifest->ecosystem);
-        if (manifest->name) {
-          u.packages.emplace(eco, *manifest->name);
-          if (!u.name) u.name = manifest->name;
-        }
-        for (const std::string& alias : manifest->aliases) u.packages.emplace(eco, alias);
+      if (!f.text || is_generated_requirements(s, f)) continue;
+      if (!keeps) {
+        parsed[k] = manifests::parse(file_name(f.path), *f.text);
+        continue;
       }
-      s.manifests.push_back({i, std::move(*manifest)});
+      std::string key = read_key(file_name(f.path), f.hash);
+      r.manifest = memo.find(key);
+      if (!r.manifest) r.manifest = std::make_shared<const std::optional<manifests::Manifest>>(manifests::parse(file_name(f.path), *f.text));
     }
   });
-  // Only what this scan read is kept, so that the table follows the folder through a day of edits.
-  if (keeps) memo.replace(std::move(read));
-
-  for (const FileRecord& f : s.files) {
-    if (languages::language_of(f.path) == "dockerfile") {
-      s.dockerfile_dirs.emplace(f.repo, std::string(parent_dir(f.path)));
+  MemoTable<std::optional<manifests::Manifest>>::Entries read;
+  for (size_t k = 0; k < reads.size(); ++k) {
+    const Layout::Read& r = reads[k];
+    const FileRecord& f = s.files[r.file];
+    if (keeps && !all_kept && r.manifest) read.insert_or_assign(read_key(file_name(f.path), f.hash), r.manifest);
+    std::optional<manifests::Manifest> manifest = keeps ? (r.manifest ? *r.manifest : std::nullopt) : std::move(parsed[k]);
+    if (!manifest) continue;
+    if (manifest->is_project) {
+      DirKey key{f.repo, std::string(parent_dir(f.path))};
+      auto [it, fresh] = s.units.try_emplace(key);
+      Unit& u = it->second;
+      if (fresh) {
+        u.dir = key.second;
+        u.repo = f.repo;
+      }
+      std::string eco(manifest->ecosystem);
+      if (manifest->name) {
+        u.packages.emplace(eco, *manifest->name);
+        if (!u.name) u.name = manifest->name;
+      }
+      for (const std::string& alias : manifest->aliases) u.packages.emplace(eco, alias);
     }
+    s.manifests.push_back({r.file, std::move(*manifest)});
+  }
+  // Only what this scan read is kept, so that the table follows the folder through a day of edits.
+  if (keeps && !all_kept) memo.replace(std::move(read));
+
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    if (s.languages[i] == "dockerfile") s.dockerfile_dirs.emplace(s.files[i].repo, std::string(parent_dir(s.files[i].path)));
   }
   for (const auto& [key, unit] : s.units) s.unit_dirs.insert(key);
+
+  // The unit owning each file depends on the paths and the unit folders alone, which are the last
+  // scan's when every manifest reads as before.
+  std::vector<const Unit*> units;
+  if (keeps) {
+    units.reserve(s.units.size());
+    for (const auto& [key, unit] : s.units) units.push_back(&unit);
+  }
   s.file_units.assign(s.files.size(), nullptr);
-  parallel_chunks(
-      s.files.size(), 1024,
-      [&](size_t i) {
-        const FileRecord& f = s.files[i];
-        if (auto dir = s.owning_unit_dir(f.repo, f.path)) s.file_units[i] = &s.units.at({f.repo, *dir});
-      },
-      platform::default_parallelism());
+  if (all_kept) {
+    for (size_t i = 0; i < s.files.size(); ++i) {
+      if (last->file_units[i] != Layout::NO_UNIT) s.file_units[i] = units[last->file_units[i]];
+    }
+  } else {
+    parallel_chunks(
+        s.files.size(), 1024,
+        [&](size_t i) {
+          const FileRecord& f = s.files[i];
+          if (auto dir = s.owning_unit_dir(f.repo, f.path)) s.file_units[i] = &s.units.at({f.repo, *dir});
+        },
+        platform::default_parallelism());
+  }
+
+  // When every manifest reads as before, what is kept is the last scan's as it stands.
+  if (!keeps || all_kept) return;
+  auto made = std::make_shared<Layout>();
+  if (same_paths) {
+    made->paths = last->paths;
+  } else {
+    made->paths.reserve(s.files.size());
+    for (const FileRecord& f : s.files) made->paths.emplace_back(f.repo, f.path);
+  }
+  made->languages = s.languages;
+  made->reads = std::move(reads);
+  std::unordered_map<const Unit*, uint32_t> place;
+  place.reserve(units.size());
+  for (size_t k = 0; k < units.size(); ++k) place.emplace(units[k], static_cast<uint32_t>(k));
+  made->file_units.resize(s.files.size(), Layout::NO_UNIT);
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    if (s.file_units[i]) made->file_units[i] = place.at(s.file_units[i]);
+  }
+  layouts.keep(LAYOUT, std::move(made));
 }
 
 }  // namespace tiravelon::discover

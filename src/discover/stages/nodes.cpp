@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <span>
+#include <unordered_map>
 
 #include "core/ids.hpp"
 #include "discover/code/paths.hpp"
@@ -74,42 +75,45 @@ std::string dependencies_key(const ScanState& s) {
 }  // namespace
 
 void stage_nodes(ScanState& s) {
-  // The file records lying directly in each folder, found in one pass instead of one per unit.
-  std::map<std::pair<uint64_t, std::string_view>, std::vector<size_t>> in_folder;
-  for (size_t i = 0; i < s.files.size(); ++i) in_folder[{s.files[i].repo, parent_dir(s.files[i].path)}].push_back(i);
-  static const std::vector<size_t> NONE;
-  // Each unit's attributes read its own files (some parse a manifest again): worked out on every
-  // processor, then the nodes are added in unit order.
   std::vector<Unit*> units;
   units.reserve(s.units.size());
   for (auto& [key, unit] : s.units) units.push_back(&unit);
-  std::vector<std::pair<Attrs, std::string>> described(units.size());
-  parallel_chunks(units.size(), 16, [&](size_t i) {
-    auto direct = in_folder.find({units[i]->repo, units[i]->dir});
-    described[i] = unit_attributes(s, *units[i], direct == in_folder.end() ? NONE : direct->second);
-  }, platform::default_parallelism());
-  for (size_t i = 0; i < units.size(); ++i) {
-    Unit& unit = *units[i];
-    auto& [attrs, name] = described[i];
-    unit.node = s.graph.nodes.size();
-    const Repo& r = s.repos[unit.repo];
-    s.graph.nodes.push_back(Node{.id = unit_id(r.name, unit.dir.empty() ? "." : unit.dir),
-                                 .type = NodeType::unit,
-                                 .name = std::move(name),
-                                 .parent = repo_id(r.name),
-                                 .attrs = std::move(attrs)});
+  // The file records lying directly in each unit's folder, in file order: those whose owning
+  // unit has the file's own folder, found in one pass instead of one per unit.
+  std::unordered_map<const Unit*, size_t> unit_index;
+  unit_index.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) unit_index.emplace(units[i], i);
+  std::vector<std::vector<size_t>> direct(units.size());
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    const Unit* unit = s.file_units[i];
+    if (unit && unit->dir == parent_dir(s.files[i].path)) direct[unit_index.at(unit)].push_back(i);
   }
+  // The unit nodes, then the file nodes, made on every processor in their places (each unit
+  // reads its own files, some parse a manifest again; each file counts the lines of its text).
+  const size_t first_unit_node = s.graph.nodes.size();
+  for (size_t i = 0; i < units.size(); ++i) units[i]->node = first_unit_node + i;
   s.stats.units = s.units.size();
-
-  // The file nodes, made on every processor (each counts the lines of its whole text), then
-  // added in file order.
-  std::vector<Node> file_nodes(s.files.size());
-  parallel_chunks(s.files.size(), 256, [&](size_t i) {
+  const size_t first_file_node = first_unit_node + units.size();
+  s.graph.nodes.resize(first_file_node + s.files.size());
+  // A unit node's id, made again where a file node names its parent: the unit node may still be
+  // in the making on another thread.
+  auto unit_node_id = [&](const Unit& unit) { return unit_id(s.repos[unit.repo].name, unit.dir.empty() ? "." : unit.dir); };
+  parallel_slices<2>({units.size(), s.files.size()}, 64, [&](size_t list, size_t i) {
+    if (list == 0) {
+      const Unit& unit = *units[i];
+      auto [attrs, name] = unit_attributes(s, unit, direct[i]);
+      s.graph.nodes[first_unit_node + i] = Node{.id = unit_node_id(unit),
+                                                .type = NodeType::unit,
+                                                .name = std::move(name),
+                                                .parent = repo_id(s.repos[unit.repo].name),
+                                                .attrs = std::move(attrs)};
+      return;
+    }
     const FileRecord& f = s.files[i];
     const Repo& r = s.repos[f.repo];
     std::optional<std::string> parent;
     if (const Unit* unit = s.file_units[i]) {
-      parent = s.graph.nodes[unit->node].id;
+      parent = unit_node_id(*unit);
     } else {
       parent = repo_id(r.name);
     }
@@ -124,13 +128,11 @@ void stage_nodes(ScanState& s) {
     // A bundled library is none of the unit's code: it must weigh nothing in the unit's
     // languages and line counts, which are read from these two attributes.
     if (!code::is_bundled_library(ascii_lower(f.path))) {
-      if (auto lang = languages::language_of(f.path)) n.attrs["language"] = std::string(*lang);
+      if (auto lang = s.languages[i]) n.attrs["language"] = std::string(*lang);
       if (f.text) n.attrs["lines"] = line_count(*f.text);
     }
-    file_nodes[i] = std::move(n);
+    s.graph.nodes[first_file_node + i] = std::move(n);
   }, platform::default_parallelism());
-  s.graph.nodes.insert(s.graph.nodes.end(), std::make_move_iterator(file_nodes.begin()),
-                       std::make_move_iterator(file_nodes.end()));
 
   // The dependency edges, package nodes and unresolved references come from the manifests and
   // the units alone: a rescan whose manifests and units did not change takes them as they were.
@@ -138,8 +140,19 @@ void stage_nodes(ScanState& s) {
   const bool keeps = s.keep == Keep::for_rescan;
   const std::string key = keeps ? dependencies_key(s) : std::string();
   if (const std::shared_ptr<const Dependencies> kept = keeps ? memo.find(key) : nullptr) {
-    append_copies(s.graph.nodes, kept->nodes, platform::default_parallelism());
-    append_copies(s.graph.edges, kept->edges, platform::default_parallelism());
+    // Both lists are copied in one pass of the threads: starting them costs as much as a
+    // thousand copies.
+    const size_t first_node = s.graph.nodes.size();
+    const size_t first_edge = s.graph.edges.size();
+    s.graph.nodes.resize(first_node + kept->nodes.size());
+    s.graph.edges.resize(first_edge + kept->edges.size());
+    parallel_slices<2>({kept->nodes.size(), kept->edges.size()}, 1024, [&](size_t list, size_t i) {
+      if (list == 0) {
+        s.graph.nodes[first_node + i] = kept->nodes[i];
+      } else {
+        s.graph.edges[first_edge + i] = kept->edges[i];
+      }
+    }, platform::default_parallelism());
     s.graph.unresolved.insert(s.graph.unresolved.end(), kept->unresolved.begin(), kept->unresolved.end());
     s.created_packages = kept->packages;
     s.stats.packages = s.created_packages.size();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/ids.hpp"
@@ -26,11 +27,11 @@ std::string_view stem_of(std::string_view path) {
   return name.substr(0, name.find('.'));
 }
 
-/// Whether `path` is a configuration, markup, script or build file whose text may name a source
-/// file by its stem.
-bool is_config(std::string_view path) {
+/// Whether `path`, of language `lang`, is a configuration, markup, script or build file whose
+/// text may name a source file by its stem.
+bool is_config(std::string_view path, std::optional<std::string_view> lang) {
   static constexpr std::string_view LANGUAGES[] = {"xml", "json", "yaml", "toml", "html", "shell", "dockerfile"};
-  if (auto lang = languages::language_of(path)) {
+  if (lang) {
     for (std::string_view l : LANGUAGES) {
       if (*lang == l) return true;
     }
@@ -42,12 +43,12 @@ bool is_config(std::string_view path) {
                               name.ends_with(".env"));
 }
 
+bool is_config(std::string_view path) { return is_config(path, languages::language_of(path)); }
+
 namespace {
 
 using Texts = std::vector<std::pair<uint64_t, std::string_view>>;
 
-// Files handed to one task at a time when each file's test is cheap.
-constexpr size_t CHUNK = 512;
 // Texts searched on the calling thread alone when they are shorter than this in all.
 constexpr size_t SMALL_TEXTS = size_t{1} << 20;
 
@@ -66,13 +67,6 @@ struct UnitTexts {
 namespace {
 
 UnitTexts make_unit_texts(const ScanState& s, const std::vector<const std::string*>& units) {
-  // What each file is, decided on every processor; the lists are then made in file order.
-  enum : uint8_t { SKIPPED, TEXT, CONFIG };
-  std::vector<uint8_t> kind(s.files.size(), SKIPPED);
-  parallel_chunks(s.files.size(), CHUNK, [&](size_t i) {
-    const FileRecord& f = s.files[i];
-    if (units[i] && f.text && !code::is_lockfile(f.path)) kind[i] = is_config(f.path) ? CONFIG : TEXT;
-  }, platform::default_parallelism());
   UnitTexts out;
   // Files of one unit mostly come one after another: the lists of the last unit seen are kept
   // at hand instead of being looked up for every file.
@@ -80,15 +74,16 @@ UnitTexts make_unit_texts(const ScanState& s, const std::vector<const std::strin
   Texts* all = nullptr;
   Texts* config = nullptr;
   for (size_t i = 0; i < s.files.size(); ++i) {
-    if (kind[i] == SKIPPED) continue;
+    const FileRecord& f = s.files[i];
+    if (!units[i] || !f.text || code::is_lockfile(f.path)) continue;
     if (units[i] != last) {
       last = units[i];
       all = &out.all[*last];
       config = &out.config[*last];
     }
-    const std::string_view text = *s.files[i].text;
+    const std::string_view text = *f.text;
     all->emplace_back(i, text);
-    if (kind[i] == CONFIG) config->emplace_back(i, text);
+    if (is_config(f.path, s.languages[i])) config->emplace_back(i, text);
   }
   return out;
 }
@@ -183,6 +178,10 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
   const UnitTexts& texts = unit_texts(s, units);
 
   std::map<std::string_view, std::vector<size_t>> candidates;
+  // Files of one unit mostly come one after another: the list of the last unit seen is kept at
+  // hand instead of being looked up for every file.
+  const std::string* last = nullptr;
+  std::vector<size_t>* last_list = nullptr;
   for (const auto& [file, lang] : out.langs) {
     if (file >= s.files.size() || !units[file]) continue;
     if (lang != code::Lang::typescript && lang != code::Lang::tsx && lang != code::Lang::javascript &&
@@ -194,7 +193,11 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
     if (out.imported_names.contains({f.repo, std::string(stem_of(f.path))})) continue;
     if (code::is_entrypoint_name(f.path, f.text ? std::string_view(*f.text) : std::string_view())) continue;
     if (code::is_served_or_generated(ascii_lower(f.path))) continue;
-    candidates[*units[file]].push_back(file);
+    if (units[file] != last) {
+      last = units[file];
+      last_list = &candidates[*last];
+    }
+    last_list->push_back(file);
   }
 
   // A unit's orphans are made of its candidates and its texts alone: a scan that keeps its map
@@ -241,11 +244,13 @@ uint64_t mark_orphans(ScanState& s, const code::Output& out) {
   for (size_t j = 0; j < judged.size(); ++j) found[judged_at[j]] = std::make_shared<const Found>(unit_orphans(s, judged[j]));
   if (reuse) memo.replace(entries_of(std::move(keys), found));
 
-  std::set<std::string> orphans;
+  // Only file nodes are ever marked: the others are not even looked up.
+  std::unordered_set<std::string_view> orphans;
   for (const std::shared_ptr<const Found>& ids : found) orphans.insert(ids->begin(), ids->end());
-
-  for (Node& n : s.graph.nodes) {
-    if (orphans.contains(n.id)) n.attrs["orphan"] = marker("basse", "code.unreferenced@1");
+  if (!orphans.empty()) {
+    for (Node& n : s.graph.nodes) {
+      if (n.type == NodeType::file && orphans.contains(n.id)) n.attrs["orphan"] = marker("basse", "code.unreferenced@1");
+    }
   }
   return orphans.size();
 }
@@ -429,13 +434,21 @@ uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
   std::vector<const std::string*> units = s.unit_of_files();
 
   std::map<std::string_view, UnitPackages> judged;
+  // As for the orphans: the unit of the last file seen is kept at hand.
+  const std::string* last = nullptr;
+  UnitPackages* last_unit = nullptr;
   for (const auto& [file, lang] : out.langs) {
     if (file >= s.files.size() || !units[file]) continue;
     std::string_view eco = ecosystem_of(lang);
-    if (!eco.empty()) judged[*units[file]].sources.emplace_back(file, eco);
+    if (eco.empty()) continue;
+    if (units[file] != last) {
+      last = units[file];
+      last_unit = &judged[*last];
+    }
+    last_unit->sources.emplace_back(file, eco);
   }
 
-  std::map<std::string_view, Target> targets;
+  std::unordered_map<std::string_view, Target> targets;
   for (const Node& n : s.graph.nodes) {
     if (n.type == NodeType::unit) {
       targets.insert_or_assign(n.id, Target{{}, n.name});
@@ -446,12 +459,15 @@ uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
       }
     }
   }
+  std::unordered_map<std::string_view, UnitPackages*> by_id;
+  by_id.reserve(judged.size());
+  for (auto& [unit, u] : judged) by_id.emplace(unit, &u);
   for (size_t i = 0; i < s.graph.edges.size(); ++i) {
     const Edge& e = s.graph.edges[i];
     if (e.type != EdgeType::depends_on) continue;
     auto t = targets.find(e.target);
     if (t == targets.end()) continue;
-    if (auto u = judged.find(e.source); u != judged.end()) u->second.edges.emplace_back(i, t->second);
+    if (auto u = by_id.find(e.source); u != by_id.end()) u->second->edges.emplace_back(i, t->second);
   }
   std::vector<std::pair<std::string_view, const UnitPackages*>> list;
   for (const auto& [unit, u] : judged) {
@@ -467,14 +483,21 @@ uint64_t mark_unused_packages(ScanState& s, const code::Output& out) {
   const bool reuse = s.keep == Keep::for_rescan;
   std::vector<std::string> keys(reuse ? list.size() : 0);
   std::vector<std::shared_ptr<const Found>> found(list.size());
-  parallel_for(list.size(), [&](size_t k) {
-    const auto& [unit, u] = list[k];
-    const Texts& all = texts_of(texts.all, unit);
-    if (reuse) {
-      keys[k] = unit_packages_key(s, out, unit, *u, all);
-      found[k] = memo.find(keys[k]);
-    }
-    if (!found[k]) found[k] = std::make_shared<const Found>(judge_unit(s, out, *u, all));
+  // The keys are made on every processor and looked up on this thread: the table's lock, taken
+  // by every thread at once, would cost more than the lookups.
+  if (reuse) {
+    parallel_for(list.size(), [&](size_t k) {
+      keys[k] = unit_packages_key(s, out, list[k].first, *list[k].second, texts_of(texts.all, list[k].first));
+    }, platform::default_parallelism());
+    for (size_t k = 0; k < list.size(); ++k) found[k] = memo.find(keys[k]);
+  }
+  std::vector<size_t> missing;
+  for (size_t k = 0; k < list.size(); ++k) {
+    if (!found[k]) missing.push_back(k);
+  }
+  parallel_for(missing.size(), [&](size_t m) {
+    const auto& [unit, u] = list[missing[m]];
+    found[missing[m]] = std::make_shared<const Found>(judge_unit(s, out, *u, texts_of(texts.all, unit)));
   }, platform::default_parallelism());
   if (reuse) memo.replace(entries_of(std::move(keys), found));
 

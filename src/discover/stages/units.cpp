@@ -6,6 +6,7 @@
 #include "core/i18n.hpp"
 #include "core/unicode.hpp"
 #include "discover/languages.hpp"
+#include "discover/memo.hpp"
 #include "core/text.hpp"
 #include "discover/state.hpp"
 #include "platform/parallel.hpp"
@@ -45,6 +46,15 @@ std::optional<std::pair<std::string_view, size_t>> entry_kind(std::string_view l
   return std::nullopt;
 }
 
+// Whether a file of `language` may mark an entry point (see `entry_kind`).
+bool may_mark_entry(std::string_view language) {
+  return language == "go" || language == "java" || language == "python" || language == "swift";
+}
+
+// The one key the last scan's entry-point verdicts are kept under: each tells itself whether it
+// still fits its file.
+const std::string ENTRY_KINDS = "entry-kinds";
+
 bool ecosystem_allows(std::string_view kind, const std::set<std::string>& ecos) {
   if (kind == "go-main") return ecos.contains("go");
   if (kind == "spring-boot" || kind == "java-main") return ecos.contains("maven");
@@ -67,14 +77,84 @@ std::optional<std::string_view> element_text(std::string_view text, std::string_
   return v;
 }
 
-bool has_workspaces(std::string_view text) {
-  auto doc = nlohmann::json::parse(text, nullptr, false);
+bool has_workspaces(const nlohmann::json& doc) {
   return !doc.is_discarded() && doc.is_object() && doc.contains("workspaces");
 }
 
 }  // namespace
 
 void stage_units(ScanState& s) {
+  for (const ManifestRecord& m : s.manifests) {
+    if (!m.manifest.is_project) continue;
+    const FileRecord& f = s.files[m.file];
+    s.ecosystems_by_dir[{f.repo, std::string(parent_dir(f.path))}].insert(std::string(m.manifest.ecosystem));
+  }
+
+  // The files whose text may mark an entry point, each with its entry-point kind and line if it
+  // is one. The test reads the whole text: it runs on every processor, and a scan that keeps its
+  // map takes back the verdicts of the last one on the files whose place, path and content are
+  // unchanged.
+  struct Verdict {
+    size_t file = 0;
+    std::string path;
+    std::string hash;
+    std::optional<std::pair<std::string_view, uint64_t>> kind;  ///< (kind, line)
+  };
+  using Verdicts = std::vector<Verdict>;
+  static Memo<Verdicts> memo;
+  const bool keeps = s.keep == Keep::for_rescan;
+  const std::shared_ptr<const Verdicts> last = keeps ? memo.find(ENTRY_KINDS) : nullptr;
+  std::vector<std::optional<std::string_view>> uncovered_language(s.files.size());
+  Verdicts verdicts;
+  std::vector<size_t> fresh;  // places in `verdicts` still to judge
+  size_t at = 0;  // the next verdict of the last scan that may fit
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    const FileRecord& f = s.files[i];
+    const std::optional<std::string_view> lang = s.languages[i];
+    if (!lang) continue;
+    if (!s.file_units[i] && languages::is_code_language(*lang)) uncovered_language[i] = lang;
+    if (!f.text || !may_mark_entry(*lang)) continue;
+    Verdict& v = verdicts.emplace_back(Verdict{.file = i});
+    if (last) {
+      while (at < last->size() && (*last)[at].file < i) ++at;
+      if (at < last->size() && (*last)[at].file == i && (*last)[at].path == f.path && (*last)[at].hash == f.hash) {
+        v = (*last)[at];
+        continue;
+      }
+    }
+    if (keeps) {
+      v.path = f.path;
+      v.hash = f.hash;
+    }
+    fresh.push_back(verdicts.size() - 1);
+  }
+  parallel_chunks(fresh.size(), 64, [&](size_t k) {
+    Verdict& v = verdicts[fresh[k]];
+    const std::string_view text = *s.files[v.file].text;
+    if (auto kind = entry_kind(*s.languages[v.file], text)) v.kind.emplace(kind->first, line_at(text, kind->second));
+  }, platform::default_parallelism());
+
+  // The unit's entry point is then chosen in file order.
+  std::vector<std::optional<std::pair<DirKey, EntryPoint>>> found;
+  for (const Verdict& v : verdicts) {
+    if (!v.kind) continue;
+    const FileRecord& f = s.files[v.file];
+    std::string folded = ascii_lower(f.path);
+    if (folded.find("/test/") != std::string::npos || folded.find("/tests/") != std::string::npos ||
+        folded.find("_test.") != std::string::npos) {
+      continue;
+    }
+    const Unit* unit = s.file_units[v.file];
+    if (!unit) continue;
+    DirKey key{f.repo, unit->dir};
+    auto ecos = s.ecosystems_by_dir.find(key);
+    if (ecos == s.ecosystems_by_dir.end() || !ecosystem_allows(v.kind->first, ecos->second)) continue;
+    found.emplace_back(std::pair{std::move(key), EntryPoint{v.kind->first, f.path, v.kind->second}});
+  }
+  if (keeps && (!last || !fresh.empty() || verdicts.size() != last->size())) {
+    memo.keep(ENTRY_KINDS, std::make_shared<const Verdicts>(std::move(verdicts)));
+  }
+
   // Code that no unit encloses is missing from the map: say so once per repository.
   struct Uncovered {
     std::vector<size_t> files;
@@ -82,13 +162,10 @@ void stage_units(ScanState& s) {
   };
   std::map<uint64_t, Uncovered> uncovered;
   for (size_t i = 0; i < s.files.size(); ++i) {
-    const FileRecord& f = s.files[i];
-    auto lang = languages::language_of(f.path);
-    if (!lang || !languages::is_code_language(*lang)) continue;
-    if (s.file_units[i]) continue;
-    Uncovered& u = uncovered[f.repo];
+    if (!uncovered_language[i]) continue;
+    Uncovered& u = uncovered[s.files[i].repo];
     u.files.push_back(i);
-    ++u.counts[*lang];
+    ++u.counts[*uncovered_language[i]];
   }
   for (const auto& [repo, u] : uncovered) {
     size_t cited = *std::min_element(u.files.begin(), u.files.end(),
@@ -107,34 +184,6 @@ void stage_units(ScanState& s) {
     s.graph.unresolved.push_back({"uncovered-code", std::move(detail), s.evidence(cited, 1, 1)});
   }
 
-  for (const ManifestRecord& m : s.manifests) {
-    if (!m.manifest.is_project) continue;
-    const FileRecord& f = s.files[m.file];
-    s.ecosystems_by_dir[{f.repo, std::string(parent_dir(f.path))}].insert(std::string(m.manifest.ecosystem));
-  }
-
-  // Each file's entry point, if it is one, judged on every processor (the test reads the whole
-  // text); the unit's entry point is then chosen in file order.
-  std::vector<std::optional<std::pair<DirKey, EntryPoint>>> found(s.files.size());
-  parallel_chunks(s.files.size(), 256, [&](size_t i) {
-    const FileRecord& f = s.files[i];
-    if (!f.text) return;
-    std::string folded = ascii_lower(f.path);
-    if (folded.find("/test/") != std::string::npos || folded.find("/tests/") != std::string::npos ||
-        folded.find("_test.") != std::string::npos) {
-      return;
-    }
-    auto lang = languages::language_of(f.path);
-    if (!lang) return;
-    auto kind = entry_kind(*lang, *f.text);
-    if (!kind) return;
-    auto dir = s.owning_unit_dir(f.repo, f.path);
-    if (!dir) return;
-    DirKey key{f.repo, *dir};
-    auto ecos = s.ecosystems_by_dir.find(key);
-    if (ecos == s.ecosystems_by_dir.end() || !ecosystem_allows(kind->first, ecos->second)) return;
-    found[i].emplace(std::move(key), EntryPoint{kind->first, f.path, line_at(*f.text, kind->second)});
-  }, platform::default_parallelism());
   for (auto& judged : found) {
     if (!judged) continue;
     auto& [key, ep] = *judged;
@@ -220,11 +269,18 @@ std::pair<Attrs, std::string> unit_attributes(const ScanState& s, const Unit& u,
     }
   }
 
+  // A folder holds one package.json at most: both tests below read the same document, parsed
+  // once on first need.
+  std::optional<nlohmann::json> package_json;
+  auto package_doc = [&](const FileRecord& f) -> const nlohmann::json& {
+    if (!package_json) package_json = nlohmann::json::parse(*f.text, nullptr, false);
+    return *package_json;
+  };
   for (size_t i : direct) {
     const FileRecord& f = s.files[i];
     std::string_view name = file_name(f.path);
     if (name == "lerna.json" || name == "pnpm-workspace.yaml" ||
-        (name == "package.json" && f.text && has_workspaces(*f.text))) {
+        (name == "package.json" && f.text && has_workspaces(package_doc(f)))) {
       a["workspace_root"] = true;
       break;
     }
@@ -234,7 +290,7 @@ std::pair<Attrs, std::string> unit_attributes(const ScanState& s, const Unit& u,
     for (size_t i : direct) {
       const FileRecord& f = s.files[i];
       if (file_name(f.path) != "package.json" || !f.text) continue;
-      auto doc = nlohmann::json::parse(*f.text, nullptr, false);
+      const nlohmann::json& doc = package_doc(f);
       if (doc.is_discarded() || !doc.is_object()) continue;
       auto scripts = doc.find("scripts");
       bool start = scripts != doc.end() && scripts->is_object() && scripts->contains("start") &&
