@@ -6,19 +6,45 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace tiravelon {
 
+namespace parallel_detail {
+
+/// One call of `parallel_for` that threads of the process's pool may help with. `run` takes
+/// indices until none are left; `helping` counts the pool threads inside it.
+struct Task {
+  void (*run)(Task&) = nullptr;
+  std::mutex mutex;
+  std::condition_variable done;
+  size_t helping = 0;
+};
+
+/// Runs `task` on the calling thread and on up to `helpers` threads of the pool, then waits for
+/// the pool threads that joined in. The caller never waits for a thread to become free: with
+/// every pool thread busy elsewhere, it runs the whole task alone.
+void run_shared(Task& task, size_t helpers);
+
+}  // namespace parallel_detail
+
+/// Ends the pool's threads once they are idle; later calls run on their caller alone. For the end
+/// of a process, which hands its memory back faster with no other thread left.
+void stop_parallel_pool();
+
 /// Calls `body(i)` once for every `i` below `count`, on up to `threads` threads (the caller's own
 /// among them), each taking the next index in turn. Returns once every call has returned; when a
-/// call throws, the remaining indices are skipped and the first exception is rethrown here.
+/// call throws, the remaining indices are skipped and the first exception is rethrown here. The
+/// other threads come from a pool kept for the whole process: a scan makes dozens of such calls,
+/// and starting and joining fresh threads for each cost about a millisecond a call.
 template <class Body>
 void parallel_for(size_t count, Body&& body, unsigned threads) {
   if (count == 0) return;
@@ -27,29 +53,32 @@ void parallel_for(size_t count, Body&& body, unsigned threads) {
     for (size_t i = 0; i < count; ++i) body(i);
     return;
   }
-  std::atomic<size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr error;
-  std::mutex error_mutex;
-  auto work = [&] {
+  struct Call : parallel_detail::Task {
+    std::remove_reference_t<Body>* body = nullptr;
+    size_t count = 0;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex error_mutex;
+  };
+  Call call;
+  call.body = &body;
+  call.count = count;
+  call.run = [](parallel_detail::Task& task) {
+    Call& c = static_cast<Call&>(task);
     try {
-      for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count && !failed.load(std::memory_order_relaxed);
-           i = next.fetch_add(1, std::memory_order_relaxed)) {
-        body(i);
+      for (size_t i = c.next.fetch_add(1, std::memory_order_relaxed);
+           i < c.count && !c.failed.load(std::memory_order_relaxed); i = c.next.fetch_add(1, std::memory_order_relaxed)) {
+        (*c.body)(i);
       }
     } catch (...) {
-      std::lock_guard lock(error_mutex);
-      if (!error) error = std::current_exception();
-      failed.store(true);
+      std::lock_guard lock(c.error_mutex);
+      if (!c.error) c.error = std::current_exception();
+      c.failed.store(true);
     }
   };
-  {
-    std::vector<std::jthread> pool;
-    pool.reserve(workers - 1);
-    for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
-    work();
-  }
-  if (error) std::rethrow_exception(error);
+  parallel_detail::run_shared(call, workers - 1);
+  if (call.error) std::rethrow_exception(call.error);
 }
 
 /// Calls `body(i)` once for every `i` below `count`, handing the indices to `parallel_for` in

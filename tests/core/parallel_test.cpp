@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,39 @@ TEST(ParallelFor, RethrowsTheFirstFailureAfterEveryThreadStopped) {
   }, 8), std::runtime_error);
   EXPECT_EQ(running.load(), 0);
   parallel_for(0, [](size_t) { FAIL(); }, 4);
+}
+
+// Callers on several threads at once, each of whose calls makes calls of its own: with the pool's
+// threads all taken, a caller runs its share alone, and no call is left waiting for a thread.
+TEST(ParallelFor, CallersAtOnceAndCallsWithinCallsAllFinish) {
+  constexpr size_t CALLERS = 6, OUTER = 40, INNER = 300;
+  std::vector<std::atomic<int>> calls(CALLERS * OUTER * INNER);
+  {
+    std::vector<std::jthread> callers;
+    for (size_t c = 0; c < CALLERS; ++c) {
+      callers.emplace_back([&, c] {
+        for (int round = 0; round < 5; ++round) {
+          parallel_for(OUTER, [&](size_t o) {
+            parallel_for(INNER, [&](size_t i) { calls[(c * OUTER + o) * INNER + i].fetch_add(1); }, 16);
+          }, 64);
+        }
+      });
+    }
+  }
+  for (size_t i = 0; i < calls.size(); ++i) ASSERT_EQ(calls[i].load(), 5) << "index " << i;
+}
+
+TEST(ParallelFor, AfterThePoolStopsCallsRunOnTheirCaller) {
+  parallel_for(100, [](size_t) {}, 8);
+  stop_parallel_pool();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> elsewhere{0}, done{0};
+  parallel_for(100, [&](size_t) {
+    if (std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
+    done.fetch_add(1);
+  }, 8);
+  EXPECT_EQ(done.load(), 100);
+  EXPECT_EQ(elsewhere.load(), 0);
 }
 
 }  // namespace

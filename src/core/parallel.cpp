@@ -1,0 +1,101 @@
+#include "core/parallel.hpp"
+
+#include <deque>
+
+namespace tiravelon {
+
+namespace {
+
+// The threads that help `parallel_for` callers. A caller leaves one ticket per helper it wants;
+// an idle thread takes a ticket and runs the task until its indices are used up. The caller takes
+// back the tickets nobody took once its own share is done, so a task is never entered after its
+// caller has stopped waiting for it.
+class Pool {
+ public:
+  void run(parallel_detail::Task& task, size_t helpers) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!stopped_) {
+        for (size_t i = 0; i < helpers; ++i) tickets_.push_back(&task);
+        // Threads are added only while more tickets wait than threads are idle.
+        while (idle_ < tickets_.size() && threads_.size() < MAX_THREADS) {
+          try {
+            threads_.emplace_back([this] { serve(); });
+            ++idle_;  // counted idle from the start, so that it is not started twice
+          } catch (const std::system_error&) {
+            break;  // no more threads: the caller and those running do the work
+          }
+        }
+        wake_.notify_all();
+      }
+    }
+    task.run(task);
+    {
+      std::lock_guard lock(mutex_);
+      std::erase(tickets_, &task);
+    }
+    std::unique_lock lock(task.mutex);
+    task.done.wait(lock, [&] { return task.helping == 0; });
+  }
+
+  void stop() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+      threads.swap(threads_);
+      wake_.notify_all();
+    }
+    for (std::thread& t : threads) t.join();
+  }
+
+ private:
+  // Enough for the callers that run at once (a scan's stages beside its background tasks).
+  static constexpr size_t MAX_THREADS = 64;
+
+  void serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopped_ || !tickets_.empty(); });
+      if (stopped_) return;
+      parallel_detail::Task* task = tickets_.front();
+      tickets_.pop_front();
+      --idle_;
+      {
+        // Entered while the pool's lock is held: the caller takes its tickets back under that
+        // lock, then waits for every thread counted here.
+        std::lock_guard entered(task->mutex);
+        ++task->helping;
+      }
+      lock.unlock();
+      task->run(*task);
+      {
+        std::lock_guard left(task->mutex);
+        if (--task->helping == 0) task->done.notify_all();
+      }
+      lock.lock();
+      ++idle_;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<parallel_detail::Task*> tickets_;
+  std::vector<std::thread> threads_;
+  size_t idle_ = 0;
+  bool stopped_ = false;
+};
+
+// Never destroyed: a process may end while its threads wait for work.
+Pool& pool() {
+  static Pool* const POOL = new Pool;
+  return *POOL;
+}
+
+}  // namespace
+
+void parallel_detail::run_shared(Task& task, size_t helpers) { pool().run(task, helpers); }
+
+void stop_parallel_pool() { pool().stop(); }
+
+}  // namespace tiravelon
