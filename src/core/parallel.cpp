@@ -1,5 +1,6 @@
 #include "core/parallel.hpp"
 
+#include <algorithm>
 #include <deque>
 
 namespace tiravelon {
@@ -50,8 +51,10 @@ class Pool {
   }
 
  private:
-  // Enough for the callers that run at once (a scan's stages beside its background tasks).
-  static constexpr size_t MAX_THREADS = 64;
+  // Room for two callers at once on every processor (a scan's stages beside its background
+  // tasks), but no more: each thread keeps what its loops' bodies cache for it, such as compiled
+  // patterns.
+  const size_t MAX_THREADS = std::clamp(2 * std::thread::hardware_concurrency(), 2u, 64u);
 
   void serve() {
     std::unique_lock lock(mutex_);
