@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <unordered_map>
 
 #include "core/text.hpp"
 #include "discover/devproxy/devproxy.hpp"
@@ -25,8 +26,6 @@ namespace {
 
 using discover::KeyBuilder;
 using discover::Memo;
-using discover::MemoTable;
-using discover::entries_of;
 
 // The groups, in the order they run. Each reads the sources its filter picks; a group that
 // changes the resource nodes reads them too, as the groups before it left them.
@@ -70,25 +69,47 @@ Facts facts_of(const Source& s) {
   return f;
 }
 
+// The facts of one file, with the path and content digest they were read from.
+struct FileFacts {
+  std::string path;
+  std::string hash;
+  Facts facts;
+};
+
+// The facts of every source of the last extraction that kept its shares, in source order.
+using FactsList = std::vector<std::shared_ptr<const FileFacts>>;
+
 // The facts of every source, those of a file unchanged since the last extraction that kept its
-// shares (by path and hash) reused; only this extraction's files are kept.
-std::vector<std::shared_ptr<const Facts>> all_facts(std::span<const Source> sources) {
-  static MemoTable<Facts> LAST;
-  std::vector<std::string> keys;
-  keys.reserve(sources.size());
-  std::vector<std::shared_ptr<const Facts>> out;
-  out.reserve(sources.size());
-  for (const Source& s : sources) {
-    std::string key;
-    key.reserve(s.path.size() + 1 + s.hash.size());
-    key.append(s.path).append(1, '\0').append(s.hash);
-    std::shared_ptr<const Facts> f = LAST.find(key);
-    if (!f) f = std::make_shared<const Facts>(facts_of(s));
-    keys.push_back(std::move(key));
-    out.push_back(std::move(f));
+// shares (by path and hash) reused; only this extraction's files are kept. A rescan mostly sees
+// the same files in the same order, so each is first looked for at its own place, and the others
+// by path only when some file moved.
+std::vector<std::shared_ptr<const FileFacts>> all_facts(std::span<const Source> sources) {
+  static Memo<FactsList> LAST;
+  static const std::string KEY = "facts";
+  const std::shared_ptr<const FactsList> last = LAST.find(KEY);
+  std::unordered_map<std::string_view, size_t> by_path;  // made at the first file that moved
+  auto reused = [&](size_t i, const Source& s) -> std::shared_ptr<const FileFacts> {
+    if (!last) return nullptr;
+    if (i < last->size() && (*last)[i]->path == s.path) {
+      return (*last)[i]->hash == s.hash ? (*last)[i] : nullptr;
+    }
+    if (by_path.empty()) {
+      for (size_t k = 0; k < last->size(); ++k) by_path.emplace((*last)[k]->path, k);
+    }
+    auto it = by_path.find(s.path);
+    if (it == by_path.end() || (*last)[it->second]->hash != s.hash) return nullptr;
+    return (*last)[it->second];
+  };
+  auto out = std::make_shared<FactsList>();
+  out->reserve(sources.size());
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const Source& s = sources[i];
+    std::shared_ptr<const FileFacts> f = reused(i, s);
+    if (!f) f = std::make_shared<const FileFacts>(FileFacts{std::string(s.path), std::string(s.hash), facts_of(s)});
+    out->push_back(std::move(f));
   }
-  LAST.replace(entries_of(std::move(keys), out));
-  return out;
+  LAST.keep(KEY, out);
+  return *out;
 }
 
 // What a kept group made, with the sources it found by path and read (their digest is checked
@@ -258,9 +279,9 @@ Parts extract_parts(std::span<const Source> sources, std::span<const UnitInfo> u
   if (keep) {
     inputs.emplace(sources, units);
     ports.resize(sources.size());
-    std::vector<std::shared_ptr<const Facts>> facts = all_facts(sources);
+    const std::vector<std::shared_ptr<const FileFacts>> facts = all_facts(sources);
     for (uint64_t i = 0; i < sources.size(); ++i) {
-      const Facts& f = *facts[i];
+      const Facts& f = facts[i]->facts;
       if (f.indexed) indexed.push_back(i);
       for (size_t g = 0; g < GROUPS; ++g) {
         if (f.groups & (uint32_t{1} << g)) picked[g].push_back(i);
