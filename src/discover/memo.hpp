@@ -20,12 +20,14 @@
 namespace tiravelon::discover {
 
 /// The digest of a list of fields: each goes in with its length before it, so that no two lists
-/// of fields give one key.
+/// of fields give one key. The fields are mostly a few bytes each, and a key often has thousands:
+/// they are gathered into runs of tens of kilobytes before they are hashed, which gives the same
+/// digest in less than half the time of hashing each on its own.
 class KeyBuilder {
  public:
   KeyBuilder& field(std::string_view text) {
     number_raw(text.size());
-    h_.update(text);
+    put(text);
     return *this;
   }
   KeyBuilder& number(uint64_t n) {
@@ -33,11 +35,28 @@ class KeyBuilder {
     number_raw(n);
     return *this;
   }
-  std::string finish() const { return h_.hex(); }
+  std::string finish() const {
+    Blake3 h = h_;
+    h.update(pending_);
+    return h.hex();
+  }
 
  private:
-  void number_raw(uint64_t n) { h_.update(std::string_view(reinterpret_cast<const char*>(&n), sizeof n)); }
+  static constexpr size_t RUN = 64 * 1024;
+  void number_raw(uint64_t n) { put(std::string_view(reinterpret_cast<const char*>(&n), sizeof n)); }
+  void put(std::string_view bytes) {
+    if (pending_.size() + bytes.size() > RUN) {
+      h_.update(pending_);
+      pending_.clear();
+      if (bytes.size() >= RUN) {
+        h_.update(bytes);
+        return;
+      }
+    }
+    pending_.append(bytes);
+  }
   Blake3 h_;
+  std::string pending_;
 };
 
 namespace memo_detail {

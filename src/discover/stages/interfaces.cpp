@@ -99,7 +99,7 @@ Result<void> stage_interfaces(ScanState& s) {
   // The interfaces of the older .NET projects read a few kinds of files alone, and on a tree of
   // many projects they are most of the stage: every service file reaches the contracts of every
   // project, tens of thousands of records before they settle.
-  static Memo<std::vector<endpoints::Found>> legacy_memo;
+  static Memo<FilesRead<endpoints::Found>> legacy_memo;
   std::vector<endpoints::Found> older = made_of_files_read(
       std::span<const FileRecord>(s.files), inputs, s.keep == Keep::for_rescan, legacy_memo, legacy::reads,
       endpoints::legacy_interfaces);
