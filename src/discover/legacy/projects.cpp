@@ -1,5 +1,7 @@
 // Project grouping of the scanned files and the two small text functions of the legacy toolkit.
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/text.hpp"
 #include "core/unicode.hpp"
@@ -23,16 +25,22 @@ Projects projects(std::span<const endpoints::Input> inputs) {
   Projects out;
   out.project_of.resize(inputs.size());
   if (dirs.empty()) return out;
+  // Most folders hold several files: the nearest project is looked for once per folder.
+  std::unordered_set<std::string_view> marked;
+  for (const auto& [dir, legacy] : dirs) marked.insert(dir);
+  std::unordered_map<std::string_view, std::optional<std::string_view>> nearest;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    std::string_view dir = parent_dir(inputs[i].path);
-    for (;;) {
-      if (dirs.contains(dir)) {
-        out.project_of[i] = dir;
+    const std::string_view folder = parent_dir(inputs[i].path);
+    auto [it, fresh] = nearest.try_emplace(folder);
+    for (std::string_view dir = folder; fresh;) {
+      if (marked.contains(dir)) {
+        it->second = dir;
         break;
       }
       if (dir.empty()) break;
       dir = parent_dir(dir);
     }
+    out.project_of[i] = it->second;
   }
   for (const auto& [dir, legacy] : dirs) {
     if (legacy) out.legacy.insert(dir);

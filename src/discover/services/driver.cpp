@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <unordered_map>
 
 #include "core/text.hpp"
 #include "discover/devproxy/devproxy.hpp"
@@ -25,8 +26,6 @@ namespace {
 
 using discover::KeyBuilder;
 using discover::Memo;
-using discover::MemoTable;
-using discover::entries_of;
 
 // The groups, in the order they run. Each reads the sources its filter picks; a group that
 // changes the resource nodes reads them too, as the groups before it left them.
@@ -70,24 +69,65 @@ Facts facts_of(const Source& s) {
   return f;
 }
 
+// The facts of one file, with the path and content digest they were read from.
+struct FileFacts {
+  std::string path;
+  std::string hash;
+  Facts facts;
+};
+
+// The facts of every source of an extraction that kept its shares, in source order, with the
+// digest of every source's repository and path, in order: what a look-up by path finds.
+struct FactsList {
+  std::vector<std::shared_ptr<const FileFacts>> files;
+  std::vector<uint64_t> repos;
+  std::string paths;
+};
+
+std::string paths_digest(std::span<const Source> sources) {
+  KeyBuilder k;
+  k.number(sources.size());
+  for (const Source& s : sources) k.number(s.repo).field(s.path);
+  return k.finish();
+}
+
 // The facts of every source, those of a file unchanged since the last extraction that kept its
-// shares (by path and hash) reused; only this extraction's files are kept.
-std::vector<std::shared_ptr<const Facts>> all_facts(std::span<const Source> sources) {
-  static MemoTable<Facts> LAST;
-  std::vector<std::string> keys;
-  keys.reserve(sources.size());
-  std::vector<std::shared_ptr<const Facts>> out;
-  out.reserve(sources.size());
-  for (const Source& s : sources) {
-    std::string key;
-    key.reserve(s.path.size() + 1 + s.hash.size());
-    key.append(s.path).append(1, '\0').append(s.hash);
-    std::shared_ptr<const Facts> f = LAST.find(key);
-    if (!f) f = std::make_shared<const Facts>(facts_of(s));
-    keys.push_back(std::move(key));
-    out.push_back(std::move(f));
+// shares (by path and hash) reused; only this extraction's files are kept. A rescan mostly sees
+// the same files in the same order, so each is first looked for at its own place, and the others
+// by path only when some file moved; when none moved, the paths digest is the last one too.
+std::shared_ptr<const FactsList> all_facts(std::span<const Source> sources) {
+  static Memo<FactsList> LAST;
+  static const std::string KEY = "facts";
+  const std::shared_ptr<const FactsList> last = LAST.find(KEY);
+  std::unordered_map<std::string_view, size_t> by_path;  // made at the first file that moved
+  bool moved = !last || last->files.size() != sources.size();
+  auto reused = [&](size_t i, const Source& s) -> std::shared_ptr<const FileFacts> {
+    if (!last) return nullptr;
+    const auto& files = last->files;
+    if (i < files.size() && files[i]->path == s.path) {
+      moved = moved || last->repos[i] != s.repo;
+      return files[i]->hash == s.hash ? files[i] : nullptr;
+    }
+    moved = true;
+    if (by_path.empty()) {
+      for (size_t k = 0; k < files.size(); ++k) by_path.emplace(files[k]->path, k);
+    }
+    auto it = by_path.find(s.path);
+    if (it == by_path.end() || files[it->second]->hash != s.hash) return nullptr;
+    return files[it->second];
+  };
+  auto out = std::make_shared<FactsList>();
+  out->files.reserve(sources.size());
+  out->repos.reserve(sources.size());
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const Source& s = sources[i];
+    std::shared_ptr<const FileFacts> f = reused(i, s);
+    if (!f) f = std::make_shared<const FileFacts>(FileFacts{std::string(s.path), std::string(s.hash), facts_of(s)});
+    out->files.push_back(std::move(f));
+    out->repos.push_back(s.repo);
   }
-  LAST.replace(entries_of(std::move(keys), out));
+  out->paths = moved ? paths_digest(sources) : last->paths;
+  LAST.keep(KEY, out);
   return out;
 }
 
@@ -126,16 +166,9 @@ class Inputs {
 
   const std::string& units() const { return units_; }
 
-  // Every source's repository and path, in order: what a look-up by path finds.
-  const std::string& paths() {
-    if (paths_.empty()) {
-      KeyBuilder k;
-      k.number(sources_.size());
-      for (const Source& s : sources_) k.number(s.repo).field(s.path);
-      paths_ = k.finish();
-    }
-    return paths_;
-  }
+  // The digest of every source's repository and path (see `FactsList`), set with the facts.
+  const std::string& paths() const { return paths_; }
+  void set_paths(std::string paths) { paths_ = std::move(paths); }
 
   std::string files(const std::vector<uint64_t>& picked) const {
     KeyBuilder k;
@@ -258,9 +291,10 @@ Parts extract_parts(std::span<const Source> sources, std::span<const UnitInfo> u
   if (keep) {
     inputs.emplace(sources, units);
     ports.resize(sources.size());
-    std::vector<std::shared_ptr<const Facts>> facts = all_facts(sources);
+    const std::shared_ptr<const FactsList> facts = all_facts(sources);
+    inputs->set_paths(facts->paths);
     for (uint64_t i = 0; i < sources.size(); ++i) {
-      const Facts& f = *facts[i];
+      const Facts& f = facts->files[i]->facts;
       if (f.indexed) indexed.push_back(i);
       for (size_t g = 0; g < GROUPS; ++g) {
         if (f.groups & (uint32_t{1} << g)) picked[g].push_back(i);

@@ -12,6 +12,7 @@
 
 #include "core/i18n.hpp"
 #include "core/ids.hpp"
+#include "core/parallel.hpp"
 #include "core/unicode.hpp"
 #include "discover/stages/client_calls.hpp"
 #include "discover/front/calls.hpp"
@@ -21,6 +22,7 @@
 #include "discover/memo.hpp"
 #include "discover/stages/files_read.hpp"
 #include "discover/state.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::discover {
 
@@ -82,7 +84,7 @@ class Positions {
 
 // One exposed interface as the matching reads it.
 struct Target {
-  const ExposedInterface* iface;
+  const ExposedInterface* iface = nullptr;
   std::optional<clients::RouteTemplate> route;  ///< for "http"
   size_t unit = 0;  ///< the serving unit's place among the serving units
 };
@@ -143,31 +145,36 @@ class Placer {
  public:
   Placer(ScanState& s, std::span<const endpoints::Input> inputs)
       : s_(s), inputs_(inputs), positions_(inputs) {
-    for (const Edge& e : s.graph.edges) {
-      if (e.type == EdgeType::calls) declared_[e.source].insert(e.target);
-      if (e.type == EdgeType::depends_on && e.target.starts_with("unit:")) dependents_[e.target].insert(e.source);
-    }
-    for (const auto& [key, unit] : s.units) unit_places_.emplace(s.graph.nodes[unit.node].id, &unit);
-    for (const ExposedInterface& i : s.exposed) {
-      Target t{&i, std::nullopt};
-      if (i.protocol == "http") t.route.emplace(i.label);
-      auto [it, fresh] = serving_.try_emplace(i.unit, serving_units_.size());
-      if (fresh) serving_units_.push_back(&i.unit);
-      t.unit = it->second;
-      targets_.push_back(std::move(t));
+    // The map holds every edge made so far and few of them say what a unit calls or depends on:
+    // those are picked out on every processor, then put in their sets here.
+    constexpr size_t CHUNK = 4096;
+    const std::vector<Edge>& edges = s.graph.edges;
+    std::vector<std::vector<const Edge*>> picked((edges.size() + CHUNK - 1) / CHUNK);
+    parallel_chunks(picked.size(), 1, [&](size_t c) {
+      for (size_t k = c * CHUNK; k < std::min(edges.size(), (c + 1) * CHUNK); ++k) {
+        const Edge& e = edges[k];
+        if (e.type == EdgeType::calls || (e.type == EdgeType::depends_on && e.target.starts_with("unit:"))) {
+          picked[c].push_back(&e);
+        }
+      }
+    }, platform::default_parallelism());
+    for (const std::vector<const Edge*>& chunk : picked) {
+      for (const Edge* e : chunk) {
+        if (e->type == EdgeType::calls) {
+          declared_[e->source].insert(e->target);
+        } else {
+          dependents_[e->target].insert(e->source);
+        }
+      }
     }
     for (size_t i = 0; i < s.files.size(); ++i) {
       if (s.files[i].text) file_of_source_.push_back(i);
-    }
-    for (const services::GatewayRoute& r : s.gateway_routes) {
-      std::vector<clients::RouteTemplate> patterns;
-      for (const std::string& p : r.paths) patterns.emplace_back("* " + p);
-      gateway_patterns_.push_back(std::move(patterns));
     }
   }
 
   /// What the calls of one file give.
   Placed place_file(std::span<const clients::Call> calls) {
+    prepare();
     Placed placed;
     out_ = &placed;
     for (const clients::Call& call : calls) place(call);
@@ -203,19 +210,30 @@ class Placer {
     return key.finish();
   }
 
+  /// Looks up, for `file_key`, the unit of the file of `calls` and the digest of what it
+  /// reaches; once per unit, as many files share one.
+  void learn(std::span<const clients::Call> calls) {
+    const std::string* unit = unit_of(calls.front().file);
+    if (!unit || reach_keys_.contains(*unit)) return;
+    const Reach& reach = sets_of(*unit);
+    KeyBuilder key;
+    key.field(*unit).number(reach.own.size());
+    for (const std::string& u : reach.own) key.field(u);
+    key.number(reach.declared.size());
+    for (const std::string& u : reach.declared) key.field(u);
+    reach_keys_.emplace(*unit, key.finish());
+  }
+
   /// The digest of what placing `calls`, the calls of one file, reads: `context` (the
-  /// `context_key`), the file, its unit and what that unit reaches, and the calls.
-  std::string file_key(const std::string& context, std::span<const clients::Call> calls) {
+  /// `context_key`), the file, its unit and what that unit reaches, and the calls. Only reads
+  /// what `learn` looked up for them, so that the keys of many files can be made at once.
+  std::string file_key(const std::string& context, std::span<const clients::Call> calls) const {
     const size_t file = calls.front().file;
     KeyBuilder key;
     key.field(context);
     file_fields(key, file);
-    if (const std::string* unit = unit_of(file)) {
-      const Reach& reach = sets_of(*unit);
-      key.field(*unit).number(reach.own.size());
-      for (const std::string& u : reach.own) key.field(u);
-      key.number(reach.declared.size());
-      for (const std::string& u : reach.declared) key.field(u);
+    if (const std::string* unit = units_of_files_.at(file)) {
+      key.field(reach_keys_.at(*unit));
     } else {
       key.field("-");
     }
@@ -232,6 +250,31 @@ class Placer {
     const FileRecord& f = s_.files[file];
     const Repo& r = s_.repos[f.repo];
     key.field(f.path).field(f.hash).field(r.name).field(r.commit ? "c" + *r.commit : "-");
+  }
+
+  // What placing reads beyond the keys, made before the first file is placed: a rescan after an
+  // edit places few files, or none. The route templates of the interfaces are read on every
+  // processor.
+  void prepare() {
+    if (prepared_) return;
+    prepared_ = true;
+    for (const auto& [key, unit] : s_.units) unit_places_.emplace(s_.graph.nodes[unit.node].id, &unit);
+    targets_.resize(s_.exposed.size());
+    parallel_chunks(s_.exposed.size(), 64, [&](size_t k) {
+      const ExposedInterface& i = s_.exposed[k];
+      targets_[k].iface = &i;
+      if (i.protocol == "http") targets_[k].route.emplace(i.label);
+    }, platform::default_parallelism());
+    for (Target& t : targets_) {
+      auto [it, fresh] = serving_.try_emplace(t.iface->unit, serving_units_.size());
+      if (fresh) serving_units_.push_back(&t.iface->unit);
+      t.unit = it->second;
+    }
+    for (const services::GatewayRoute& r : s_.gateway_routes) {
+      std::vector<clients::RouteTemplate> patterns;
+      for (const std::string& p : r.paths) patterns.emplace_back("* " + p);
+      gateway_patterns_.push_back(std::move(patterns));
+    }
   }
 
   void place(const clients::Call& call) {
@@ -490,8 +533,10 @@ class Placer {
   std::vector<size_t> file_of_source_;
   std::vector<std::vector<clients::RouteTemplate>> gateway_patterns_;
   std::map<std::string, Reach> reach_;
+  std::map<std::string, std::string, std::less<>> reach_keys_;  ///< unit id to the digest of its reach
   std::map<std::pair<std::string, std::string>, Reach> named_reach_;  ///< (calling unit, named unit)
   Placed* out_ = nullptr;  ///< what the file being placed gives
+  bool prepared_ = false;  ///< `prepare` was called
 };
 
 }  // namespace
@@ -637,7 +682,7 @@ void start_call_texts(ScanState& s) {
     t->server = std::async(std::launch::async, [t, files, keep] {
       // The calls through the client proxies of older .NET projects read a few kinds of files
       // alone, and on a tree of many projects they are most of this job.
-      static Memo<std::vector<clients::Call>> legacy_memo;
+      static Memo<FilesRead<clients::Call>> legacy_memo;
       std::vector<clients::Call> older = made_of_files_read(files, std::span<const endpoints::Input>(t->inputs), keep,
                                                             legacy_memo, legacy::reads, clients::legacy_calls);
       return clients::extract(t->inputs, endpoints::protos(t->inputs), t->blanked, std::move(older));
@@ -673,18 +718,26 @@ Result<void> stage_client_calls(ScanState& s) {
   MemoTable<Placed>::Entries next;
   const std::string context = keep ? placer.context_key() : std::string();
   Placed all;
+  std::vector<std::span<const clients::Call>> files;
   for (size_t begin = 0, end = 0; begin < calls.size(); begin = end) {
     while (end < calls.size() && calls[end].file == calls[begin].file) ++end;
-    const std::span<const clients::Call> group(calls.data() + begin, end - begin);
-    if (!keep) {
-      absorb(all, placer.place_file(group));
-      continue;
+    files.emplace_back(calls.data() + begin, end - begin);
+  }
+  if (!keep) {
+    for (std::span<const clients::Call> group : files) absorb(all, placer.place_file(group));
+  } else {
+    // The keys are made on every processor; the files are then taken in order.
+    for (std::span<const clients::Call> group : files) placer.learn(group);
+    std::vector<std::string> keys(files.size());
+    parallel_chunks(files.size(), 16, [&](size_t k) { keys[k] = placer.file_key(context, files[k]); },
+                    platform::default_parallelism());
+    next.reserve(files.size());
+    for (size_t k = 0; k < files.size(); ++k) {
+      std::shared_ptr<const Placed> placed = memo.find(keys[k]);
+      if (!placed) placed = std::make_shared<const Placed>(placer.place_file(files[k]));
+      absorb(all, *placed);
+      next.emplace(std::move(keys[k]), std::move(placed));
     }
-    std::string key = placer.file_key(context, group);
-    std::shared_ptr<const Placed> placed = memo.find(key);
-    if (!placed) placed = std::make_shared<const Placed>(placer.place_file(group));
-    absorb(all, *placed);
-    next.emplace(std::move(key), std::move(placed));
   }
   if (keep) memo.replace(std::move(next));
 

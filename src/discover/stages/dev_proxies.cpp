@@ -1,10 +1,13 @@
 // Development-proxy links that one proxy rule made to several back ends are settled by the
 // routes those back ends expose: the one back end serving the proxied paths keeps its link.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
 
+#include "core/parallel.hpp"
 #include "discover/state.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::discover {
 
@@ -43,13 +46,24 @@ bool serves(const Edge& e, std::span<const ExposedInterface> exposed) {
 }  // namespace
 
 void settle_dev_proxies(Graph& graph, std::span<const ExposedInterface> exposed) {
+  // The map holds every edge made so far and most have no ambiguous link at all: the ambiguous
+  // ones are picked out on every processor, in edge order.
+  constexpr size_t CHUNK = 4096;
+  std::vector<std::vector<size_t>> found((graph.edges.size() + CHUNK - 1) / CHUNK);
+  parallel_chunks(found.size(), 1, [&](size_t c) {
+    for (size_t i = c * CHUNK; i < std::min(graph.edges.size(), (c + 1) * CHUNK); ++i) {
+      if (is_ambiguous_proxy(graph.edges[i])) found[c].push_back(i);
+    }
+  }, platform::default_parallelism());
+  std::vector<size_t> ambiguous;
+  for (const std::vector<size_t>& chunk : found) ambiguous.insert(ambiguous.end(), chunk.begin(), chunk.end());
+  // Their edges then stay where they are.
+  if (ambiguous.empty()) return;
+
   // One group per proxy rule: same front unit, same place of the rule.
   std::map<std::tuple<std::string_view, std::string_view, uint32_t>, std::vector<size_t>> groups;
-  bool any = false;
-  for (size_t i = 0; i < graph.edges.size(); ++i) {
+  for (size_t i : ambiguous) {
     const Edge& e = graph.edges[i];
-    if (!is_ambiguous_proxy(e)) continue;
-    any = true;
     if (e.evidence.empty()) continue;
     groups[{e.source, e.evidence.front().path, e.evidence.front().line}].push_back(i);
   }
@@ -66,13 +80,13 @@ void settle_dev_proxies(Graph& graph, std::span<const ExposedInterface> exposed)
     if (serving == 1) settled.insert(*only);
   }
 
-  // Most maps have no ambiguous link at all: their edges stay where they are. Otherwise the
-  // edges kept close up in place, in their order.
-  if (!any) return;
+  // The edges kept close up in place, in their order.
   size_t kept = 0;
+  size_t next = 0;  // the next ambiguous edge, among `ambiguous`
   for (size_t i = 0; i < graph.edges.size(); ++i) {
     Edge& e = graph.edges[i];
-    if (is_ambiguous_proxy(e)) {
+    if (next < ambiguous.size() && ambiguous[next] == i) {
+      ++next;
       if (!settled.contains(i)) continue;
       e.attrs.erase("ambiguous");
       e.attrs["chosen_by"] = "routes";

@@ -56,12 +56,15 @@ std::string unit_of(const ScanState& s, size_t file) {
 }
 
 // The records of one file, `found[begin, end)`, with the unit owning the file and, once built,
-// one edge per record (none when no unit owns the file).
+// one edge per record (none when no unit owns the file), and the interface and node each
+// record makes should it be the first of its interface.
 struct FileEdges {
   size_t begin = 0;
   size_t end = 0;
   std::string unit;
   std::vector<Edge> edges;
+  std::vector<ExposedInterface> interfaces;
+  std::vector<Node> nodes;
 };
 
 // The records come sorted by file: one group per run of the same file.
@@ -81,9 +84,15 @@ void build_edges(const ScanState& s, const std::vector<endpoints::Found>& found,
   if (group.unit.empty()) return;
   const LineIndex lines(text_of(s.files[file]));
   group.edges.reserve(group.end - group.begin);
+  group.interfaces.reserve(group.end - group.begin);
+  group.nodes.reserve(group.end - group.begin);
   for (size_t k = group.begin; k < group.end; ++k) {
     const endpoints::Found& f = found[k];
-    group.edges.push_back(exposes_edge(s, f, group.unit, endpoint_id(group.unit, f.protocol, f.label), lines));
+    std::string endpoint = endpoint_id(group.unit, f.protocol, f.label);
+    group.edges.push_back(exposes_edge(s, f, group.unit, endpoint, lines));
+    group.nodes.push_back(
+        Node{endpoint, NodeType::endpoint, f.label, group.unit, Attrs{{"protocol", std::string(f.protocol)}}});
+    group.interfaces.push_back(ExposedInterface{group.unit, f.label, std::string(f.protocol), std::move(endpoint)});
   }
 }
 
@@ -99,26 +108,29 @@ Result<void> stage_interfaces(ScanState& s) {
   // The interfaces of the older .NET projects read a few kinds of files alone, and on a tree of
   // many projects they are most of the stage: every service file reaches the contracts of every
   // project, tens of thousands of records before they settle.
-  static Memo<std::vector<endpoints::Found>> legacy_memo;
+  static Memo<FilesRead<endpoints::Found>> legacy_memo;
   std::vector<endpoints::Found> older = made_of_files_read(
       std::span<const FileRecord>(s.files), inputs, s.keep == Keep::for_rescan, legacy_memo, legacy::reads,
       endpoints::legacy_interfaces);
   const std::vector<endpoints::Found> found = endpoints::extract_with(inputs, mounts, std::move(older));
 
-  // The records of each file become their edges on their own, in parallel; the nodes, one per
-  // distinct interface, are then taken in record order.
+  // The records of each file become their edges, and the nodes they would make, on their own in
+  // parallel; the nodes, one per distinct interface, are then taken in record order.
   std::vector<FileEdges> per_file = file_groups(found);
   platform::parallel_for(per_file.size(), [&](size_t g) { build_edges(s, found, per_file[g]); });
-  std::unordered_set<std::string> seen;  // asked of every record: its order is never read
+  std::unordered_set<std::string_view> seen;  // asked of every record: its order is never read
   seen.reserve(found.size());
-  for (FileEdges& group : per_file) {
+  std::vector<std::vector<char>> first(per_file.size());  // whether each record is its interface's first
+  for (size_t g = 0; g < per_file.size(); ++g) {
+    // The endpoints stay where they are until every record was asked.
+    for (const ExposedInterface& i : per_file[g].interfaces) first[g].push_back(seen.insert(i.endpoint).second);
+  }
+  for (size_t g = 0; g < per_file.size(); ++g) {
+    FileEdges& group = per_file[g];
     for (size_t k = 0; k < group.edges.size(); ++k) {
-      const endpoints::Found& f = found[group.begin + k];
-      std::string& endpoint = group.edges[k].target;
-      if (seen.insert(endpoint).second) {
-        s.exposed.push_back(ExposedInterface{group.unit, f.label, std::string(f.protocol), endpoint});
-        s.graph.nodes.push_back(Node{endpoint, NodeType::endpoint, f.label, group.unit,
-                                     Attrs{{"protocol", std::string(f.protocol)}}});
+      if (first[g][k]) {
+        s.exposed.push_back(std::move(group.interfaces[k]));
+        s.graph.nodes.push_back(std::move(group.nodes[k]));
       }
       s.graph.edges.push_back(std::move(group.edges[k]));
     }

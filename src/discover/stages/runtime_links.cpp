@@ -112,21 +112,39 @@ Result<void> stage_runtime_links(ScanState& s) {
   };
   services::Parts out = services::extract_parts(sources, units, keep, keep ? repos_key(s) : std::string(), records);
 
-  // The kept edges are copied into the map on every processor: each holds several strings. The
-  // shares are all this scan's own or all kept; one of its own (nothing is kept) is moved from.
+  // The kept edges are copied into the map, those of every share at once on every processor:
+  // each holds several strings. The shares are all this scan's own or all kept; one of its own
+  // (nothing is kept) is moved from.
+  std::vector<std::pair<const Converted*, size_t>> copies;  // (kept share, its first place)
+  size_t first = s.graph.edges.size();
   for (services::Part& part : out.parts) {
     if (part.own) {
       Converted& c = *std::static_pointer_cast<Converted>(part.own->made);
+      s.graph.edges.resize(first);
       s.graph.edges.insert(s.graph.edges.end(), std::make_move_iterator(c.edges.begin()),
                            std::make_move_iterator(c.edges.end()));
       s.graph.unresolved.insert(s.graph.unresolved.end(), std::make_move_iterator(c.unresolved.begin()),
                                 std::make_move_iterator(c.unresolved.end()));
+      first = s.graph.edges.size();
       continue;
     }
     const Converted* c = static_cast<const Converted*>(part.share->made.get());
-    append_copies(s.graph.edges, c->edges, platform::default_parallelism());
+    copies.emplace_back(c, first);
+    first += c->edges.size();
     s.graph.unresolved.insert(s.graph.unresolved.end(), c->unresolved.begin(), c->unresolved.end());
   }
+  s.graph.edges.resize(first);
+  // Slices of one share each, so that a slice is one run of places.
+  constexpr size_t SLICE = 512;
+  std::vector<std::pair<size_t, size_t>> slices;  // (copy, first edge of the share)
+  for (size_t k = 0; k < copies.size(); ++k) {
+    for (size_t e = 0; e < copies[k].first->edges.size(); e += SLICE) slices.emplace_back(k, e);
+  }
+  parallel_for(slices.size(), [&](size_t i) {
+    const auto [k, begin] = slices[i];
+    const std::vector<Edge>& from = copies[k].first->edges;
+    for (size_t e = begin; e < std::min(from.size(), begin + SLICE); ++e) s.graph.edges[copies[k].second + e] = from[e];
+  }, slices.size() < 4 ? 1 : platform::default_parallelism());
   for (services::Part& part : out.parts) {
     const services::Share& share = *part.share;
     s.graph.nodes.insert(s.graph.nodes.end(), share.nodes.begin(), share.nodes.end());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,23 +47,24 @@ struct Files {
   Files& operator=(const Files&) = delete;
 };
 
+// The web service builds from the whole folder with a Dockerfile whose entry line names the unit
+// it runs: the compose group reads that Dockerfile by its path.
+const std::string COMPOSE =
+    "services:\n"
+    "  web:\n"
+    "    build:\n"
+    "      context: .\n"
+    "      dockerfile: front/Dockerfile\n"
+    "    environment:\n"
+    "      API: http://api:80\n"
+    "  api:\n"
+    "    build: ./back\n";
+
 TEST(ExtractParts, AGroupIsReusedOnlyWhileWhatItReadStaysTheSame) {
   discover::forget_memos();
   const std::vector<UnitInfo> units = {unit("front"), unit("back"), unit("tools")};
-  // The web service builds from the whole folder with a Dockerfile whose entry line names the
-  // unit it runs: the compose group reads that Dockerfile by its path.
-  const std::string compose =
-      "services:\n"
-      "  web:\n"
-      "    build:\n"
-      "      context: .\n"
-      "      dockerfile: front/Dockerfile\n"
-      "    environment:\n"
-      "      API: http://api:80\n"
-      "  api:\n"
-      "    build: ./back\n";
   auto files = [&](std::string dockerfile, std::string code) {
-    return Files({{"docker-compose.yml", compose}, {"front/Dockerfile", dockerfile}, {"front/app.ts", code}});
+    return Files({{"docker-compose.yml", COMPOSE}, {"front/Dockerfile", dockerfile}, {"front/app.ts", code}});
   };
   const Files first = files("FROM node\nCMD node tools/main.js\n", "export const a = 1;\n");
   const Parts a = extract_parts(first.sources, units, true);
@@ -87,6 +89,32 @@ TEST(ExtractParts, AGroupIsReusedOnlyWhileWhatItReadStaysTheSame) {
   EXPECT_EQ(links_of(c), extract(moved.sources, units).links);
   ASSERT_FALSE(c.parts[0].share->links.empty());
   EXPECT_EQ(c.parts[0].share->links[0].from, "unit:r:front");
+  discover::forget_memos();
+}
+
+// A group that looks a file up by path finds it again when it comes into the repository looked
+// in, even though every path and text stays the same and in the same order.
+TEST(ExtractParts, AFileComingIntoTheRepositoryLookedInIsFoundByPath) {
+  discover::forget_memos();
+  const std::vector<UnitInfo> units = {unit("front"), unit("back"), unit("tools")};
+  auto files = [&](uint64_t dockerfile_repo) {
+    auto made = std::make_unique<Files>(std::vector<std::pair<std::string, std::string>>{
+        {"docker-compose.yml", COMPOSE}, {"front/Dockerfile", "FROM node\nCMD node tools/main.js\n"}});
+    made->sources[1].repo = dockerfile_repo;
+    made->sources[1].repo_name = dockerfile_repo == 0 ? "r" : "other";
+    return made;
+  };
+  const auto elsewhere = files(1);
+  const Parts a = extract_parts(elsewhere->sources, units, true);
+  EXPECT_EQ(links_of(a), extract(elsewhere->sources, units).links);
+
+  const auto here = files(0);
+  const Parts b = extract_parts(here->sources, units, true);
+  EXPECT_NE(b.parts[0].key, a.parts[0].key);
+  EXPECT_EQ(links_of(b), extract(here->sources, units).links);
+  ASSERT_FALSE(b.parts[0].share->links.empty());
+  EXPECT_EQ(b.parts[0].share->links[0].from, "unit:r:tools");
+  EXPECT_NE(links_of(b), links_of(a));
   discover::forget_memos();
 }
 
