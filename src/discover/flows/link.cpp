@@ -362,7 +362,11 @@ std::string redact(std::string_view target) {
 }
 
 void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, bool reuse) {
-  Context ctx = context_of(graph, files, found);
+  link(graph, files, found, graph_context(graph), reuse);
+}
+
+void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, Context ctx, bool reuse) {
+  add_declared(ctx, files, found);
   Requirements requirements(graph, ctx);
   Walk walk{ctx, {}, graph.unresolved};
   Edges edges(reuse);
