@@ -78,14 +78,14 @@ Evidence evidence_of(const FileRef& file, const Flow& flow) {
   return e;
 }
 
-// Broker flows naming several destinations separated by ',' become one flow per named
-// destination; blank pieces name none, and a target of blank pieces only leaves no destination.
-std::vector<Flow> expanded(const std::vector<Flow>& flows) {
-  std::vector<Flow> out;
-  out.reserve(flows.size());
+// Calls `f` with each flow of `flows`, broker flows naming several destinations separated by ','
+// as one flow per named destination; blank pieces name none, and a target of blank pieces only
+// leaves no destination. Only those are copied.
+template <class F>
+void each_expanded(const std::vector<Flow>& flows, const F& f) {
   for (const Flow& flow : flows) {
     if (flow.kind != "broker" || !flow.target || flow.target->find(',') == std::string::npos) {
-      out.push_back(flow);
+      f(flow);
       continue;
     }
     bool any = false;
@@ -94,16 +94,15 @@ std::vector<Flow> expanded(const std::vector<Flow>& flows) {
       if (piece.empty()) continue;
       Flow copy = flow;
       copy.target = std::string(piece);
-      out.push_back(std::move(copy));
+      f(copy);
       any = true;
     }
     if (!any) {
       Flow copy = flow;
       copy.target.reset();
-      out.push_back(std::move(copy));
+      f(copy);
     }
   }
-  return out;
 }
 
 bool package_passes(const Flow& flow, const FileRef& file, const Context& ctx) {
@@ -203,9 +202,11 @@ struct Walk {
   std::map<std::string, tiravelon::Node> nodes;
   std::vector<Unresolved>& unresolved;
 
-  std::string store(std::string id, NodeType type, std::string name, Attrs attrs,
-                    std::optional<std::string> parent = std::nullopt) {
-    if (!nodes.contains(id)) nodes.emplace(id, tiravelon::Node{id, type, std::move(name), std::move(parent), std::move(attrs)});
+  // Keeps under `id` the node `make(id)` gives, unless one is kept already: most flows reach a
+  // node an earlier one made, and its name and attributes are then not made again.
+  template <class Make>
+  std::string store(std::string id, const Make& make) {
+    if (!nodes.contains(id)) nodes.emplace(id, make(id));
     return id;
   }
 
@@ -217,11 +218,14 @@ struct Walk {
       if (named != ctx.unit_names.end()) unit_name = named->second;
     }
     std::string short_name = (flow.kind == "email" || flow.kind == "file") ? std::string() : short_tech(flow.tech);
-    std::string name = short_name.empty() ? label(flow.kind) : fmt::format("{} ({})", label(flow.kind), short_name);
-    Attrs attrs{{"kind", std::string(kind)}, {"identified", false}};
-    if (file.unit) attrs["unit"] = std::string(*file.unit);
     std::string id = resource_id(file.repo, fmt::format("{}:{}:{}", kind, unit_name, short_name));
-    return {store(std::move(id), NodeType::resource, std::move(name), std::move(attrs), repo_id(file.repo)), flow.rule};
+    return {store(std::move(id), [&](const std::string& made) {
+              std::string name = short_name.empty() ? label(flow.kind) : fmt::format("{} ({})", label(flow.kind), short_name);
+              Attrs attrs{{"kind", std::string(kind)}, {"identified", false}};
+              if (file.unit) attrs["unit"] = std::string(*file.unit);
+              return tiravelon::Node{made, NodeType::resource, std::move(name), repo_id(file.repo), std::move(attrs)};
+            }),
+            flow.rule};
   }
 
   std::optional<Target> target_of(const Flow& flow, const FileRef& file, const Evidence& evidence) {
@@ -230,12 +234,18 @@ struct Walk {
       std::optional<std::string> host = url_host(*flow.target);
       if (!host || is_internal_host(*host, ctx.unit_names_lower)) return std::nullopt;
       std::string id = resource_id("*", "api:" + *host);
-      return Target{store(std::move(id), NodeType::resource, *host, {{"kind", "external-api"}}), flow.rule};
+      return Target{store(std::move(id), [&](const std::string& made) {
+                      return tiravelon::Node{made, NodeType::resource, *host, std::nullopt, {{"kind", "external-api"}}};
+                    }),
+                    flow.rule};
     }
     if (flow.kind == "broker") {
       if (flow.target) {
-        Attrs attrs{{"kind", flow.tech == "celery" ? "task" : "destination"}};
-        return Target{store(topic_id("*", *flow.target), NodeType::topic, *flow.target, std::move(attrs)), flow.rule};
+        return Target{store(topic_id("*", *flow.target), [&](const std::string& made) {
+                        Attrs attrs{{"kind", flow.tech == "celery" ? "task" : "destination"}};
+                        return tiravelon::Node{made, NodeType::topic, *flow.target, std::nullopt, std::move(attrs)};
+                      }),
+                      flow.rule};
       }
       unresolved.push_back(Unresolved{"flow-destination", trf("{} {} sans destination écrite", flow.tech, flow.op),
                                       evidence});
@@ -243,7 +253,10 @@ struct Walk {
     }
     if (flow.kind == "storage" && flow.target) {
       std::string id = resource_id("*", "bucket:" + *flow.target);
-      return Target{store(std::move(id), NodeType::resource, *flow.target, {{"kind", "storage"}}), flow.rule};
+      return Target{store(std::move(id), [&](const std::string& made) {
+                      return tiravelon::Node{made, NodeType::resource, *flow.target, std::nullopt, {{"kind", "storage"}}};
+                    }),
+                    flow.rule};
     }
     if (flow.kind == "database" && file.unit) {
       auto owned = ctx.unit_databases.find(*file.unit);
@@ -362,7 +375,11 @@ std::string redact(std::string_view target) {
 }
 
 void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, bool reuse) {
-  Context ctx = context_of(graph, files, found);
+  link(graph, files, found, graph_context(graph), reuse);
+}
+
+void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, Context ctx, bool reuse) {
+  add_declared(ctx, files, found);
   Requirements requirements(graph, ctx);
   Walk walk{ctx, {}, graph.unresolved};
   Edges edges(reuse);
@@ -370,14 +387,14 @@ void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, b
     if (!result || index >= files.size()) continue;
     const FileRef& file = files[index];
     std::string source = file_id(file.repo, file.path);
-    for (const Flow& flow : expanded(result->flows)) {
-      if (!package_passes(flow, file, ctx)) continue;
-      if (!requirements.met(flow, file)) continue;
+    each_expanded(result->flows, [&](const Flow& flow) {
+      if (!package_passes(flow, file, ctx)) return;
+      if (!requirements.met(flow, file)) return;
       Evidence evidence = evidence_of(file, flow);
       std::optional<Target> target = walk.target_of(flow, file, evidence);
-      if (!target) continue;
+      if (!target) return;
       edges.add(Resolved{flow, source, target->id, target->rule, evidence, file.test ? std::nullopt : file.unit});
-    }
+    });
   }
   edges.emit(graph);
 

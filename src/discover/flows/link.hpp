@@ -86,6 +86,14 @@ struct Context {
 /// The context of `graph` as it stands and of the declared names of `found`, whose files (and
 /// their units) `files` gives.
 Context context_of(const Graph& graph, std::span<const FileRef> files, const FoundMap& found);
+/// The part of the context `graph` alone gives: all but the declared names.
+Context graph_context(const Graph& graph);
+/// Adds to `ctx` the declared names of `found`, whose files (and their units) `files` gives.
+void add_declared(Context& ctx, std::span<const FileRef> files, const FoundMap& found);
+
+/// `link` with `graph_part`, the `graph_context` of `graph` as it stands, made beforehand (on
+/// another thread, say).
+void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, Context graph_part, bool reuse);
 
 /// Whether a requirement is met only within the flow's unit and the units it references: the
 /// sets and contexts of Entity Framework ("dbset:…", "dbcontext").
@@ -130,13 +138,18 @@ class Edges {
   };
   struct Topic {
     std::vector<std::pair<std::string, Evidence>> publishers, consumers;
+    friend bool operator==(const Topic&, const Topic&) = default;
   };
+  using Topics = std::map<std::string, Topic>;
   struct Pairings;
   void emit_pairings(Graph& graph);
+  void emit_kept_pairings(Graph& graph);
+  /// The pairings of the topics' entries, reusing the rows of `last` (may be null).
+  std::shared_ptr<const Pairings> pairings_after(const Pairings* last) const;
 
   bool reuse_ = false;
   std::map<Key, Pending> pending_;
-  std::map<std::string, Topic> topics_;
+  Topics topics_;
 };
 
 }  // namespace tiravelon::flows::link

@@ -40,8 +40,7 @@ bool is_unit_scoped(std::string_view requirement) {
   return requirement.starts_with("dbset:") || requirement == "dbcontext";
 }
 
-Context context_of(const Graph& graph, std::span<const FileRef> files, const FoundMap& found) {
-  Context ctx;
+void add_declared(Context& ctx, std::span<const FileRef> files, const FoundMap& found) {
   for (const auto& [index, result] : found) {
     if (!result || result->declared.empty()) continue;
     ctx.declared.insert(result->declared.begin(), result->declared.end());
@@ -50,7 +49,16 @@ Context context_of(const Graph& graph, std::span<const FileRef> files, const Fou
       own.insert(result->declared.begin(), result->declared.end());
     }
   }
+}
 
+Context context_of(const Graph& graph, std::span<const FileRef> files, const FoundMap& found) {
+  Context ctx = graph_context(graph);
+  add_declared(ctx, files, found);
+  return ctx;
+}
+
+Context graph_context(const Graph& graph) {
+  Context ctx;
   std::map<std::string, std::string, std::less<>> resource_kinds;
   std::map<std::string, std::string, std::less<>> engines;
   for (const tiravelon::Node& node : graph.nodes) {

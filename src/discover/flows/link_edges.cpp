@@ -114,6 +114,91 @@ class IdTable {
   size_t mask_ = 0;
 };
 
+// The edge ids of a list of edges, each to its place in the list, by the 64-bit number its 16
+// hexadecimal digits write (every pairing id is one): a table small enough to keep between
+// linkings.
+class HexIds {
+ public:
+  /// The number `id` writes, or nothing when it is no 16 lower-case hexadecimal digits.
+  static std::optional<uint64_t> value(std::string_view id) {
+    if (id.size() != 16) return std::nullopt;
+    uint64_t v = 0;
+    for (char c : id) {
+      if (c >= '0' && c <= '9') {
+        v = v << 4 | static_cast<uint64_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        v = v << 4 | static_cast<uint64_t>(c - 'a' + 10);
+      } else {
+        return std::nullopt;
+      }
+    }
+    return v;
+  }
+  /// The table of `ids`, which are distinct; empty when one of them writes no number.
+  static std::optional<HexIds> of(const std::vector<std::string_view>& ids) {
+    HexIds t;
+    size_t n = 16;
+    while (n < ids.size() + ids.size() / 2) n <<= 1;
+    t.values_.assign(n, 0);
+    t.places_.assign(n, EMPTY);
+    t.mask_ = n - 1;
+    for (size_t k = 0; k < ids.size(); ++k) {
+      std::optional<uint64_t> v = value(ids[k]);
+      if (!v) return std::nullopt;
+      size_t i = slot(*v) & t.mask_;
+      while (t.places_[i] != EMPTY) i = (i + 1) & t.mask_;
+      t.values_[i] = *v;
+      t.places_[i] = static_cast<uint32_t>(k);
+    }
+    return t;
+  }
+  /// The place of `id`, or nothing.
+  std::optional<size_t> find(std::string_view id) const {
+    std::optional<uint64_t> v = value(id);
+    if (!v) return std::nullopt;
+    for (size_t i = slot(*v) & mask_;; i = (i + 1) & mask_) {
+      if (places_[i] == EMPTY) return std::nullopt;
+      if (values_[i] == *v) return places_[i];
+    }
+  }
+
+ private:
+  static constexpr uint32_t EMPTY = UINT32_MAX;
+  static size_t slot(uint64_t v) { return static_cast<size_t>(v ^ (v >> 29)); }
+  std::vector<uint64_t> values_;
+  std::vector<uint32_t> places_;
+  size_t mask_ = 0;
+};
+
+// Appends to the map the candidates still kept (`keep[k]`) that no edge of the map has the id
+// of, in order: `first(id)` gives the first candidate of an id, `put(k, edge)` makes candidate
+// `k` into `edge`.
+template <class First, class Put>
+void append_absent(Graph& graph, std::vector<char> keep, const First& first, const Put& put) {
+  // The map's edges are looked for on every processor, each block noting its own finds.
+  constexpr size_t BLOCK = 4096;
+  std::vector<std::vector<size_t>> found((graph.edges.size() + BLOCK - 1) / BLOCK);
+  parallel_for(found.size(), [&](size_t b) {
+    for (size_t i = b * BLOCK; i < std::min(graph.edges.size(), (b + 1) * BLOCK); ++i) {
+      if (std::optional<size_t> k = first(graph.edges[i].id)) found[b].push_back(*k);
+    }
+  }, found.size() < 4 ? 1 : platform::default_parallelism());
+  for (const std::vector<size_t>& block : found) {
+    for (size_t k : block) keep[k] = 0;
+  }
+  std::vector<size_t> staying;
+  staying.reserve(keep.size());
+  for (size_t k = 0; k < keep.size(); ++k) {
+    if (keep[k]) staying.push_back(k);
+  }
+  // Copying an edge is a score of allocations: done on every processor, into places made first.
+  std::vector<Edge>& edges = graph.edges;
+  const size_t end = edges.size();
+  edges.resize(end + staying.size());
+  parallel_chunks(staying.size(), 256, [&](size_t n) { put(staying[n], edges[end + n]); },
+                  platform::default_parallelism());
+}
+
 }  // namespace
 
 /// The pairing edges of the last linking that keeps them, by the digest of their publisher's
@@ -127,6 +212,12 @@ struct Edges::Pairings {
   };
   using Row = std::vector<Paired>;
   std::unordered_map<std::string, std::shared_ptr<const Row>> rows;
+  /// The topics' entries they were made from: the same entries give the same edges.
+  Topics topics;
+  /// The first edge of each id, in the order of the pairs, in the rows.
+  std::vector<const Edge*> unique;
+  /// Their ids; none when one is no number.
+  std::optional<HexIds> ids;
 };
 
 void Edges::add(const Resolved& r) {
@@ -153,8 +244,17 @@ void Edges::add(const Resolved& r) {
 }
 
 void Edges::emit(Graph& graph) {
-  for (auto& [key, p] : pending_) {
-    Edge e;
+  // Each flow edge hashes its id and builds its attributes: made on every processor, straight
+  // into their places in the map.
+  std::vector<std::pair<const Key*, Pending*>> merged;
+  merged.reserve(pending_.size());
+  for (auto& [key, p] : pending_) merged.emplace_back(&key, &p);
+  const size_t end = graph.edges.size();
+  graph.edges.resize(end + merged.size());
+  parallel_chunks(merged.size(), 64, [&](size_t n) {
+    const Key& key = *merged[n].first;
+    Pending& p = *merged[n].second;
+    Edge& e = graph.edges[end + n];
     e.attrs["flow"] = std::string(p.kind);
     e.attrs["ops"] = array_of(p.ops);
     e.attrs["tech"] = array_of(p.tech);
@@ -173,8 +273,7 @@ void Edges::emit(Graph& graph) {
     e.rule = key.rule;
     e.confidence = p.confidence;
     e.evidence = std::move(p.evidence);
-    graph.edges.push_back(std::move(e));
-  }
+  }, platform::default_parallelism());
   pending_.clear();
 
   emit_pairings(graph);
@@ -186,25 +285,64 @@ void Edges::emit(Graph& graph) {
 // earlier. Most of a large map's pairings stay as they were between two linkings: when asked,
 // the edges of the sides that did not change are those of the last linking.
 void Edges::emit_pairings(Graph& graph) {
-  static discover::Memo<Pairings> memo;
-  std::shared_ptr<const Pairings> last = reuse_ ? memo.find("pairings") : nullptr;
-  std::shared_ptr<Pairings> kept = reuse_ ? std::make_shared<Pairings>() : nullptr;
-
-  std::vector<Edge> made;                // when nothing is kept: the edges, made here
-  std::vector<const Edge*> candidates;   // when kept: the edges, in the rows kept
-  std::vector<size_t> hashes;            // when kept: the hash of each candidate's id
+  if (reuse_) {
+    emit_kept_pairings(graph);
+    return;
+  }
+  std::vector<Edge> made;
   for (auto& [topic, sides] : topics_) {
     if (sides.publishers.empty() || sides.consumers.empty()) continue;
     std::vector<Side> publishers = sides_of(sides.publishers);
     std::vector<Side> consumers = sides_of(sides.consumers);
-    if (!reuse_) {
-      for (const Side& p : publishers) {
-        for (const Side& c : consumers) {
-          if (p.unit != c.unit) made.push_back(pairing(topic, p, c));
-        }
+    for (const Side& p : publishers) {
+      for (const Side& c : consumers) {
+        if (p.unit != c.unit) made.push_back(pairing(topic, p, c));
       }
-      continue;
     }
+  }
+  if (made.empty()) return;
+  auto id_of = [&](size_t k) -> std::string_view { return made[k].id; };
+  // Of candidates with one id the first stays, unless an edge of the map has it already.
+  std::vector<char> keep(made.size(), 1);
+  IdTable first(made.size());
+  for (size_t k = 0; k < made.size(); ++k) {
+    if (first.add(k, std::hash<std::string_view>{}(made[k].id), id_of) != k) keep[k] = 0;
+  }
+  append_absent(graph, std::move(keep), [&](std::string_view id) { return first.find(id, id_of); },
+                [&](size_t k, Edge& edge) { edge = std::move(made[k]); });
+}
+
+// The pairings of a linking that keeps them. The entries of the topics alone make the pairing
+// edges, and most often they are those of the last linking: then so are its edges, each first of
+// its id. Otherwise the rows of the publisher sides that did not change are those of the last
+// linking.
+void Edges::emit_kept_pairings(Graph& graph) {
+  static discover::Memo<Pairings> memo;
+  std::shared_ptr<const Pairings> last = memo.find("pairings");
+  std::shared_ptr<const Pairings> now = last && last->topics == topics_ ? last : pairings_after(last.get());
+  if (now != last) memo.keep("pairings", now);
+  if (now->unique.empty()) return;
+  std::vector<char> keep(now->unique.size(), 1);
+  auto put = [&](size_t k, Edge& edge) { edge = *now->unique[k]; };
+  if (now->ids) {
+    append_absent(graph, std::move(keep), [&](std::string_view id) { return now->ids->find(id); }, put);
+    return;
+  }
+  auto id_of = [&](size_t k) -> std::string_view { return now->unique[k]->id; };
+  IdTable first(now->unique.size());
+  for (size_t k = 0; k < now->unique.size(); ++k) first.add(k, std::hash<std::string_view>{}(now->unique[k]->id), id_of);
+  append_absent(graph, std::move(keep), [&](std::string_view id) { return first.find(id, id_of); }, put);
+}
+
+std::shared_ptr<const Edges::Pairings> Edges::pairings_after(const Pairings* last) const {
+  auto kept = std::make_shared<Pairings>();
+  kept->topics = topics_;
+  std::vector<const Edge*> candidates;  // the edges, in the rows kept
+  std::vector<size_t> hashes;           // the hash of each candidate's id
+  for (const auto& [topic, sides] : topics_) {
+    if (sides.publishers.empty() || sides.consumers.empty()) continue;
+    std::vector<Side> publishers = sides_of(sides.publishers);
+    std::vector<Side> consumers = sides_of(sides.consumers);
     digest_sides(publishers, topic, "publisher");
     digest_sides(consumers, topic, "consumer");
     for (const Side& p : publishers) {
@@ -248,42 +386,17 @@ void Edges::emit_pairings(Graph& graph) {
       kept->rows.insert_or_assign(p.digest, std::move(row));
     }
   }
-  if (kept) memo.keep("pairings", kept);  // `kept` holds the candidates' rows until the end
-
-  const size_t count = reuse_ ? candidates.size() : made.size();
-  if (count == 0) return;
-  auto id_of = [&](size_t k) -> std::string_view { return reuse_ ? candidates[k]->id : made[k].id; };
-  // Of candidates with one id the first stays, unless an edge of the map has it already.
-  std::vector<char> keep(count, 1);
-  IdTable first(count);
-  for (size_t k = 0; k < count; ++k) {
-    const size_t hash = reuse_ ? hashes[k] : std::hash<std::string_view>{}(made[k].id);
-    if (first.add(k, hash, id_of) != k) keep[k] = 0;
+  // Of candidates with one id the first stays.
+  auto id_of = [&](size_t k) -> std::string_view { return candidates[k]->id; };
+  IdTable first(candidates.size());
+  std::vector<std::string_view> ids;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    if (first.add(k, hashes[k], id_of) != k) continue;
+    kept->unique.push_back(candidates[k]);
+    ids.push_back(candidates[k]->id);
   }
-  // The map's edges are looked for on every processor, each block noting its own finds.
-  constexpr size_t BLOCK = 4096;
-  std::vector<std::vector<size_t>> found((graph.edges.size() + BLOCK - 1) / BLOCK);
-  parallel_for(found.size(), [&](size_t b) {
-    for (size_t i = b * BLOCK; i < std::min(graph.edges.size(), (b + 1) * BLOCK); ++i) {
-      if (std::optional<size_t> k = first.find(graph.edges[i].id, id_of)) found[b].push_back(*k);
-    }
-  }, found.size() < 4 ? 1 : platform::default_parallelism());
-  for (const std::vector<size_t>& block : found) {
-    for (size_t k : block) keep[k] = 0;
-  }
-  std::vector<size_t> staying;
-  staying.reserve(count);
-  for (size_t k = 0; k < count; ++k) {
-    if (keep[k]) staying.push_back(k);
-  }
-  // Copying an edge is a score of allocations: done on every processor, into places made first.
-  std::vector<Edge>& edges = graph.edges;
-  const size_t end = edges.size();
-  edges.resize(end + staying.size());
-  parallel_chunks(staying.size(), 256, [&](size_t n) {
-    const size_t k = staying[n];
-    edges[end + n] = reuse_ ? Edge(*candidates[k]) : std::move(made[k]);
-  }, platform::default_parallelism());
+  kept->ids = HexIds::of(ids);
+  return kept;
 }
 
 }  // namespace tiravelon::flows::link

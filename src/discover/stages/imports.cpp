@@ -69,31 +69,26 @@ void add_import_edges(ScanState& s) {
 }
 
 // Links the flows of the parse into the map. Only files with flows are read by the linking, so
-// only theirs get the owning unit and origin looked up. Build tooling and bundled libraries are
-// none of the unit's code: their flows are left out; test code keeps its flows but pairs no topic.
-void link_flows(ScanState& s) {
+// only theirs are described to it, with the owning unit and origin looked up. Build tooling and
+// bundled libraries are none of the unit's code: their flows are left out; test code keeps its
+// flows but pairs no topic.
+void link_flows(ScanState& s, flows::link::Context graph_part) {
   flows::link::FoundMap found;
-  std::vector<std::optional<std::string>> units(s.files.size());
-  std::vector<char> tests(s.files.size(), 0);
+  std::vector<flows::link::FileRef> refs(s.files.size());
   for (const auto& [index, result] : s.parsed.flows) {
-    const code::Origin origin = code::origin_of(ascii_lower(s.files.at(index).path));
+    const FileRecord& f = s.files.at(index);
+    const code::Origin origin = code::origin_of(ascii_lower(f.path));
     if (code::is_foreign(origin)) continue;
     found.emplace_hint(found.end(), index, result);
-    tests[index] = origin == code::Origin::test_like;
-    if (const std::string* unit = s.unit_id_of_file(index)) units[index] = *unit;
+    const Repo& repo = s.repos[f.repo];
+    const std::string* unit = s.unit_id_of_file(index);
+    refs[index] = flows::link::FileRef{repo.name, f.path, f.hash,
+                                       repo.commit ? std::optional<std::string_view>(*repo.commit) : std::nullopt,
+                                       unit ? std::optional<std::string_view>(*unit) : std::nullopt,
+                                       origin == code::Origin::test_like};
   }
   if (found.empty()) return;
-  std::vector<flows::link::FileRef> refs;
-  refs.reserve(s.files.size());
-  for (size_t i = 0; i < s.files.size(); ++i) {
-    const FileRecord& f = s.files[i];
-    const Repo& repo = s.repos[f.repo];
-    refs.push_back(flows::link::FileRef{repo.name, f.path, f.hash,
-                                        repo.commit ? std::optional<std::string_view>(*repo.commit) : std::nullopt,
-                                        units[i] ? std::optional<std::string_view>(*units[i]) : std::nullopt,
-                                        tests[i] != 0});
-  }
-  flows::link::link(s.graph, refs, found, s.keep == Keep::for_rescan);
+  flows::link::link(s.graph, refs, found, std::move(graph_part), s.keep == Keep::for_rescan);
 }
 
 }  // namespace
@@ -127,6 +122,10 @@ void start_parse(ScanState& s) {
 Result<void> stage_imports(ScanState& s) {
   if (!s.early_parse) start_parse(s);
   EarlyParse& early = *s.early_parse;
+  // What flow linking reads of the map is made while the parse ends and the imports resolve:
+  // nothing changes the map before the import edges.
+  std::future<flows::link::Context> graph_part =
+      std::async(std::launch::async, [&s] { return flows::link::graph_context(s.graph); });
   std::vector<code::Workspace> workspaces;
   for (const auto& [key, unit] : s.units) {
     for (const auto& [ecosystem, name] : unit.packages) {
@@ -174,8 +173,9 @@ Result<void> stage_imports(ScanState& s) {
   }
   start_call_sites(s);
 
+  flows::link::Context linking = graph_part.get();
   add_import_edges(s);
-  link_flows(s);
+  link_flows(s, std::move(linking));
 
   return s.stage_report("imports", 5);
 }

@@ -271,6 +271,24 @@ TEST(Link, ReusedPairingsAreThoseOfAFreshLinking) {
     return s.graph.to_json();
   };
   for (const Step& step : steps) EXPECT_EQ(linked(step, true), linked(step, false)) << step.what;
+
+  // Topics whose entries are those of the last linking reuse all of its pairings, yet one already
+  // in the map is still not made again.
+  auto with_pairing = [&](bool reuse) {
+    Scan s;
+    s.graph.nodes = {node("unit:shop:a", NodeType::unit, "a"), node("unit:shop:b", NodeType::unit, "b")};
+    s.add(SHOP_A, {pub("orders", 2)});
+    s.add(SHOP_B, {con("orders", 7)});
+    link(s.graph, s.files, s.found, reuse);
+    Scan again;
+    again.graph.nodes = s.graph.nodes;
+    again.graph.edges.push_back(s.graph.edges.back());
+    again.add(SHOP_A, {pub("orders", 2)});
+    again.add(SHOP_B, {con("orders", 7)});
+    link(again.graph, again.files, again.found, reuse);
+    return again.graph.to_json();
+  };
+  EXPECT_EQ(with_pairing(true), with_pairing(false));
 }
 
 TEST(Link, CommaSeparatedDestinationsAndMissingOnes) {
