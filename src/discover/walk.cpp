@@ -82,14 +82,17 @@ class Reader {
       return WalkFlow::go_on;
     }
 
-    uint64_t before = bytes_.fetch_add(record.size);
+    bytes_.fetch_add(record.size);
     uint64_t k = files_.fetch_add(1) + 1;
     if (k % PROGRESS_EVERY == 0) {
       if (observer_.cancelled && observer_.cancelled()) {
         cancelled_.store(true);
         return WalkFlow::stop;
       }
-      if (observer_.progress) observer_.progress(k, before + record.size);
+      // Read after the count: every file counted before this one added its size before it was
+      // counted, so the total holds theirs too, however long this thread was held up between
+      // its two additions.
+      if (observer_.progress) observer_.progress(k, bytes_.load());
     }
     std::lock_guard lock(records_mu_);
     records_.push_back(std::move(record));
