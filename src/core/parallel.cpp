@@ -1,6 +1,7 @@
 #include "core/parallel.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 
 namespace tiravelon {
@@ -14,8 +15,10 @@ namespace {
 class Pool {
  public:
   void run(parallel_detail::Task& task, size_t helpers) {
+    std::vector<std::thread> ended;
     {
       std::lock_guard lock(mutex_);
+      ended.swap(ended_);
       if (!stopped_) {
         for (size_t i = 0; i < helpers; ++i) tickets_.push_back(&task);
         // Threads are added only while more tickets wait than threads are idle.
@@ -35,8 +38,11 @@ class Pool {
       std::lock_guard lock(mutex_);
       std::erase(tickets_, &task);
     }
-    std::unique_lock lock(task.mutex);
-    task.done.wait(lock, [&] { return task.helping == 0; });
+    {
+      std::unique_lock lock(task.mutex);
+      task.done.wait(lock, [&] { return task.helping == 0; });
+    }
+    for (std::thread& t : ended) t.join();
   }
 
   void stop() {
@@ -45,6 +51,8 @@ class Pool {
       std::lock_guard lock(mutex_);
       stopped_ = true;
       threads.swap(threads_);
+      for (std::thread& t : ended_) threads.push_back(std::move(t));
+      ended_.clear();
       wake_.notify_all();
     }
     for (std::thread& t : threads) t.join();
@@ -55,11 +63,24 @@ class Pool {
   // tasks), but no more: each thread keeps what its loops' bodies cache for it, such as compiled
   // patterns.
   const size_t MAX_THREADS = std::clamp(2 * std::thread::hardware_concurrency(), 2u, 64u);
+  // A scan's loops come milliseconds apart; an idle server's, seconds or hours apart.
+  static constexpr std::chrono::milliseconds IDLE_END{200};
 
   void serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stopped_ || !tickets_.empty(); });
+      if (!wake_.wait_for(lock, IDLE_END, [&] { return stopped_ || !tickets_.empty(); })) {
+        // Idle for a while: the thread ends, and with it what it kept (its share of the
+        // allocator's memory among it); the next burst of loops starts threads again.
+        auto self = std::find_if(threads_.begin(), threads_.end(),
+                                 [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
+        if (self != threads_.end()) {
+          ended_.push_back(std::move(*self));
+          threads_.erase(self);
+        }
+        --idle_;
+        return;
+      }
       if (stopped_) return;
       parallel_detail::Task* task = tickets_.front();
       tickets_.pop_front();
@@ -85,6 +106,7 @@ class Pool {
   std::condition_variable wake_;
   std::deque<parallel_detail::Task*> tickets_;
   std::vector<std::thread> threads_;
+  std::vector<std::thread> ended_;  // ended for idleness, joined by the next caller
   size_t idle_ = 0;
   bool stopped_ = false;
 };

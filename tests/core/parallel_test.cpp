@@ -1,6 +1,8 @@
 #include "core/parallel.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -57,6 +59,41 @@ TEST(ParallelFor, CallersAtOnceAndCallsWithinCallsAllFinish) {
     }
   }
   for (size_t i = 0; i < calls.size(); ++i) ASSERT_EQ(calls[i].load(), 5) << "index " << i;
+}
+
+size_t threads_of_process() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// The number of threads once it has stayed the same for half a second: the helpers of earlier
+// calls have ended by then.
+size_t settled_threads() {
+  size_t last = threads_of_process();
+  for (int same = 0; same < 10;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const size_t now = threads_of_process();
+    same = now == last ? same + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+// Helpers left idle end, so that a server between edits keeps no thread, nor what they hold.
+TEST(ParallelFor, IdleHelpersEnd) {
+  const size_t before = settled_threads();
+  parallel_for(64, [](size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }, 8);
+  EXPECT_GT(threads_of_process(), before);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (threads_of_process() > before && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(threads_of_process(), before);
+  // They come back for the next call, which ends the threads that ended before it.
+  std::atomic<int> done{0};
+  parallel_for(100, [&](size_t) { done.fetch_add(1); }, 8);
+  EXPECT_EQ(done.load(), 100);
 }
 
 TEST(ParallelFor, AfterThePoolStopsCallsRunOnTheirCaller) {
