@@ -63,8 +63,10 @@ class Pool {
   // tasks), but no more: each thread keeps what its loops' bodies cache for it, such as compiled
   // patterns.
   const size_t MAX_THREADS = std::clamp(2 * std::thread::hardware_concurrency(), 2u, 64u);
-  // A scan's loops come milliseconds apart; an idle server's, seconds or hours apart.
-  static constexpr std::chrono::milliseconds IDLE_END{200};
+  // A scan's loops mostly come milliseconds apart. An idle helper still holds the memory that
+  // others freed back to it until it allocates again, so it does not wait long: kept 200 ms,
+  // the helpers held the server 230 MiB above its usual size on a large tree between edits.
+  static constexpr std::chrono::milliseconds IDLE_END{50};
 
   void serve() {
     std::unique_lock lock(mutex_);
