@@ -46,16 +46,27 @@ class Pool {
   }
 
   void stop() {
-    std::vector<std::thread> threads;
+    std::vector<std::thread> threads, ended;
+    bool all_idle = false;
     {
       std::lock_guard lock(mutex_);
       stopped_ = true;
+      all_idle = idle_ == threads_.size();
       threads.swap(threads_);
-      for (std::thread& t : ended_) threads.push_back(std::move(t));
-      ended_.clear();
+      ended.swap(ended_);
       wake_.notify_all();
     }
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : ended) t.join();
+    // Idle threads end at once. A thread still in a loop of some other thread (a server's
+    // background work at its end) is not waited for: the process ends without it, as it would
+    // have before; only the fast hand-back of memory, which needs no other thread, is then passed.
+    for (std::thread& t : threads) {
+      if (all_idle) {
+        t.join();
+      } else {
+        t.detach();
+      }
+    }
   }
 
  private:

@@ -36,8 +36,9 @@ void run_shared(Task& task, size_t helpers);
 
 }  // namespace parallel_detail
 
-/// Ends the pool's threads once they are idle; later calls run on their caller alone. For the end
-/// of a process, which hands its memory back faster with no other thread left.
+/// Ends the pool's threads, waiting for them when none is busy (a busy one is left to end with
+/// the process); later calls run on their caller alone. For the end of a process, which hands its
+/// memory back faster with no other thread left.
 void stop_parallel_pool();
 
 /// Calls `body(i)` once for every `i` below `count`, on up to `threads` threads (the caller's own

@@ -96,6 +96,23 @@ TEST(ParallelFor, IdleHelpersEnd) {
   EXPECT_EQ(done.load(), 100);
 }
 
+// A process that ends while a loop of its own runs on another thread does not wait for that loop.
+TEST(ParallelFor, StoppingDoesNotWaitForBusyHelpers) {
+  std::atomic<bool> release{false};
+  std::atomic<int> entered{0};
+  std::jthread caller([&] {
+    parallel_for(4, [&](size_t) {
+      entered.fetch_add(1);
+      while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }, 4);
+  });
+  while (entered.load() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop_parallel_pool();  // three helpers are held in the loop: waiting for them would never end
+  release.store(true);
+  caller.join();
+  EXPECT_EQ(entered.load(), 4);
+}
+
 TEST(ParallelFor, AfterThePoolStopsCallsRunOnTheirCaller) {
   parallel_for(100, [](size_t) {}, 8);
   stop_parallel_pool();
