@@ -83,8 +83,15 @@ size_t settled_threads() {
 // Helpers left idle end, so that a server between edits keeps no thread, nor what they hold.
 TEST(ParallelFor, IdleHelpersEnd) {
   const size_t before = settled_threads();
-  parallel_for(64, [](size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }, 8);
-  EXPECT_GT(threads_of_process(), before);
+  // Counted inside the loop: its helpers exist from before the caller starts its own share.
+  std::atomic<size_t> most{0};
+  parallel_for(64, [&](size_t) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const size_t now = threads_of_process();
+    for (size_t seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+  }, 8);
+  EXPECT_GT(most.load(), before);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (threads_of_process() > before && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
