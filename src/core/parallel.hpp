@@ -11,6 +11,7 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -103,19 +104,43 @@ void append_copies(std::vector<T>& to, const std::vector<T>& from, unsigned thre
   parallel_chunks(from.size(), 1024, [&](size_t i) { to[first + i] = from[i]; }, threads);
 }
 
+/// The indices below `count` for which `keep(i)` holds, in ascending order: tested on several
+/// threads, in runs of 4,096, for a cheap test over a long list that few indices pass (the edges
+/// of a map of a certain kind).
+template <class Keep>
+std::vector<size_t> parallel_filter(size_t count, Keep&& keep, unsigned threads) {
+  constexpr size_t RUN = 4096;
+  std::vector<std::vector<size_t>> found((count + RUN - 1) / RUN);
+  parallel_chunks(found.size(), 1, [&](size_t r) {
+    for (size_t i = r * RUN; i < std::min(count, (r + 1) * RUN); ++i) {
+      if (keep(i)) found[r].push_back(i);
+    }
+  }, threads);
+  std::vector<size_t> out;
+  for (const std::vector<size_t>& run : found) out.insert(out.end(), run.begin(), run.end());
+  return out;
+}
+
 /// Calls `body(list, i)` once for every index `i` below `sizes[list]` of every list, handing
 /// slices of `slice` consecutive indices of any of the lists to one `parallel_for`: the lists are
-/// worked on together, with one start of the threads.
-template <size_t N, class Body>
-void parallel_slices(const std::array<size_t, N>& sizes, size_t slice, Body&& body, unsigned threads) {
+/// worked on together, with one start of the threads. Fewer than four slices stay on the calling
+/// thread.
+template <class Body>
+void parallel_slices(std::span<const size_t> sizes, size_t slice, Body&& body, unsigned threads) {
   std::vector<std::pair<size_t, size_t>> slices;  // (list, first index)
-  for (size_t list = 0; list < N; ++list) {
+  for (size_t list = 0; list < sizes.size(); ++list) {
     for (size_t first = 0; first < sizes[list]; first += slice) slices.emplace_back(list, first);
   }
   parallel_for(slices.size(), [&](size_t k) {
     const auto [list, first] = slices[k];
     for (size_t i = first; i < std::min(sizes[list], first + slice); ++i) body(list, i);
-  }, threads);
+  }, slices.size() < 4 ? 1 : threads);
+}
+
+/// The same for a fixed number of lists.
+template <size_t N, class Body>
+void parallel_slices(const std::array<size_t, N>& sizes, size_t slice, Body&& body, unsigned threads) {
+  parallel_slices(std::span<const size_t>(sizes), slice, std::forward<Body>(body), threads);
 }
 
 /// Lists shorter than this are sorted on the calling thread alone by `parallel_sort`.

@@ -27,6 +27,18 @@ TEST(ParallelFor, EveryIndexOnceWhateverTheThreadCount) {
   }
 }
 
+TEST(ParallelFilter, TheIndicesThatPassInOrderWhateverTheThreadCount) {
+  for (size_t count : {size_t{0}, size_t{100}, size_t{50'000}}) {
+    std::vector<size_t> expected;
+    for (size_t i = 0; i < count; ++i) {
+      if (i % 7 == 3) expected.push_back(i);
+    }
+    for (unsigned threads : {1u, 8u}) {
+      EXPECT_EQ(parallel_filter(count, [](size_t i) { return i % 7 == 3; }, threads), expected) << count << ", " << threads;
+    }
+  }
+}
+
 TEST(ParallelFor, RethrowsTheFirstFailureAfterEveryThreadStopped) {
   std::atomic<int> running{0};
   EXPECT_THROW(parallel_for(10'000, [&](size_t i) {

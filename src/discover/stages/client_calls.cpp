@@ -147,24 +147,17 @@ class Placer {
       : s_(s), inputs_(inputs), positions_(inputs) {
     // The map holds every edge made so far and few of them say what a unit calls or depends on:
     // those are picked out on every processor, then put in their sets here.
-    constexpr size_t CHUNK = 4096;
     const std::vector<Edge>& edges = s.graph.edges;
-    std::vector<std::vector<const Edge*>> picked((edges.size() + CHUNK - 1) / CHUNK);
-    parallel_chunks(picked.size(), 1, [&](size_t c) {
-      for (size_t k = c * CHUNK; k < std::min(edges.size(), (c + 1) * CHUNK); ++k) {
-        const Edge& e = edges[k];
-        if (e.type == EdgeType::calls || (e.type == EdgeType::depends_on && e.target.starts_with("unit:"))) {
-          picked[c].push_back(&e);
-        }
-      }
+    const std::vector<size_t> picked = parallel_filter(edges.size(), [&](size_t k) {
+      const Edge& e = edges[k];
+      return e.type == EdgeType::calls || (e.type == EdgeType::depends_on && e.target.starts_with("unit:"));
     }, platform::default_parallelism());
-    for (const std::vector<const Edge*>& chunk : picked) {
-      for (const Edge* e : chunk) {
-        if (e->type == EdgeType::calls) {
-          declared_[e->source].insert(e->target);
-        } else {
-          dependents_[e->target].insert(e->source);
-        }
+    for (size_t k : picked) {
+      const Edge& e = edges[k];
+      if (e.type == EdgeType::calls) {
+        declared_[e.source].insert(e.target);
+      } else {
+        dependents_[e.target].insert(e.source);
       }
     }
     for (size_t i = 0; i < s.files.size(); ++i) {

@@ -1,6 +1,5 @@
 // Development-proxy links that one proxy rule made to several back ends are settled by the
 // routes those back ends expose: the one back end serving the proxied paths keeps its link.
-#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
@@ -48,15 +47,8 @@ bool serves(const Edge& e, std::span<const ExposedInterface> exposed) {
 void settle_dev_proxies(Graph& graph, std::span<const ExposedInterface> exposed) {
   // The map holds every edge made so far and most have no ambiguous link at all: the ambiguous
   // ones are picked out on every processor, in edge order.
-  constexpr size_t CHUNK = 4096;
-  std::vector<std::vector<size_t>> found((graph.edges.size() + CHUNK - 1) / CHUNK);
-  parallel_chunks(found.size(), 1, [&](size_t c) {
-    for (size_t i = c * CHUNK; i < std::min(graph.edges.size(), (c + 1) * CHUNK); ++i) {
-      if (is_ambiguous_proxy(graph.edges[i])) found[c].push_back(i);
-    }
-  }, platform::default_parallelism());
-  std::vector<size_t> ambiguous;
-  for (const std::vector<size_t>& chunk : found) ambiguous.insert(ambiguous.end(), chunk.begin(), chunk.end());
+  const std::vector<size_t> ambiguous = parallel_filter(
+      graph.edges.size(), [&](size_t i) { return is_ambiguous_proxy(graph.edges[i]); }, platform::default_parallelism());
   // Their edges then stay where they are.
   if (ambiguous.empty()) return;
 

@@ -140,19 +140,8 @@ void stage_nodes(ScanState& s) {
   const bool keeps = s.keep == Keep::for_rescan;
   const std::string key = keeps ? dependencies_key(s) : std::string();
   if (const std::shared_ptr<const Dependencies> kept = keeps ? memo.find(key) : nullptr) {
-    // Both lists are copied in one pass of the threads: starting them costs as much as a
-    // thousand copies.
-    const size_t first_node = s.graph.nodes.size();
-    const size_t first_edge = s.graph.edges.size();
-    s.graph.nodes.resize(first_node + kept->nodes.size());
-    s.graph.edges.resize(first_edge + kept->edges.size());
-    parallel_slices<2>({kept->nodes.size(), kept->edges.size()}, 1024, [&](size_t list, size_t i) {
-      if (list == 0) {
-        s.graph.nodes[first_node + i] = kept->nodes[i];
-      } else {
-        s.graph.edges[first_edge + i] = kept->edges[i];
-      }
-    }, platform::default_parallelism());
+    append_copies(s.graph.nodes, kept->nodes, platform::default_parallelism());
+    append_copies(s.graph.edges, kept->edges, platform::default_parallelism());
     s.graph.unresolved.insert(s.graph.unresolved.end(), kept->unresolved.begin(), kept->unresolved.end());
     s.created_packages = kept->packages;
     s.stats.packages = s.created_packages.size();

@@ -134,17 +134,11 @@ Result<void> stage_runtime_links(ScanState& s) {
     s.graph.unresolved.insert(s.graph.unresolved.end(), c->unresolved.begin(), c->unresolved.end());
   }
   s.graph.edges.resize(first);
-  // Slices of one share each, so that a slice is one run of places.
-  constexpr size_t SLICE = 512;
-  std::vector<std::pair<size_t, size_t>> slices;  // (copy, first edge of the share)
-  for (size_t k = 0; k < copies.size(); ++k) {
-    for (size_t e = 0; e < copies[k].first->edges.size(); e += SLICE) slices.emplace_back(k, e);
-  }
-  parallel_for(slices.size(), [&](size_t i) {
-    const auto [k, begin] = slices[i];
-    const std::vector<Edge>& from = copies[k].first->edges;
-    for (size_t e = begin; e < std::min(from.size(), begin + SLICE); ++e) s.graph.edges[copies[k].second + e] = from[e];
-  }, slices.size() < 4 ? 1 : platform::default_parallelism());
+  std::vector<size_t> sizes;
+  for (const auto& [c, at] : copies) sizes.push_back(c->edges.size());
+  parallel_slices(std::span<const size_t>(sizes), 512, [&](size_t k, size_t e) {
+    s.graph.edges[copies[k].second + e] = copies[k].first->edges[e];
+  }, platform::default_parallelism());
   for (services::Part& part : out.parts) {
     const services::Share& share = *part.share;
     s.graph.nodes.insert(s.graph.nodes.end(), share.nodes.begin(), share.nodes.end());
