@@ -49,42 +49,42 @@ class PosixFileSystem final : public FileSystem {
   Result<std::vector<DirEntry>> list(const std::filesystem::path& dir, bool follow) const override {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return std::unexpected(sys_error(errno));
-    DIR* d = ::fdopendir(fd);
-    if (d == nullptr) {
-      int err = errno;
-      ::close(fd);
-      return std::unexpected(sys_error(err));
-    }
+    // The entries are read straight from the descriptor: a directory stream would check the
+    // descriptor and set its close-on-exec flag again, calls that every thread of a walk makes
+    // on one lock of the process's descriptor table, for each of its folders.
+    alignas(dirent64) char buf[32768];
     std::vector<DirEntry> out;
     for (;;) {
-      errno = 0;
-      dirent* e = ::readdir(d);
-      if (e == nullptr) {
-        if (errno != 0) {
-          int err = errno;
-          ::closedir(d);
-          return std::unexpected(sys_error(err));
-        }
-        break;
+      ssize_t got = ::getdents64(fd, buf, sizeof buf);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        ::close(fd);
+        return std::unexpected(sys_error(err));
       }
-      const char* name = e->d_name;
-      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-      EntryKind kind = EntryKind::other;
-      switch (e->d_type) {
-        case DT_REG: kind = EntryKind::file; break;
-        case DT_DIR: kind = EntryKind::directory; break;
-        case DT_LNK: kind = EntryKind::symlink; break;
-        case DT_UNKNOWN: {
-          // Some file systems do not fill the type in; ask the entry itself.
-          struct stat st {};
-          if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) == 0) kind = kind_of_mode(st.st_mode);
-          break;
+      if (got == 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+        at += e->d_reclen;
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        EntryKind kind = EntryKind::other;
+        switch (e->d_type) {
+          case DT_REG: kind = EntryKind::file; break;
+          case DT_DIR: kind = EntryKind::directory; break;
+          case DT_LNK: kind = EntryKind::symlink; break;
+          case DT_UNKNOWN: {
+            // Some file systems do not fill the type in; ask the entry itself.
+            struct stat st {};
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) kind = kind_of_mode(st.st_mode);
+            break;
+          }
+          default: break;
         }
-        default: break;
+        out.push_back(DirEntry{std::string(name), kind});
       }
-      out.push_back(DirEntry{std::string(name), kind});
     }
-    ::closedir(d);
+    ::close(fd);
     return out;
   }
 
