@@ -5,7 +5,8 @@
 //                                    languages together and then each alone, next to the parse
 //                                    phase (facts, smells, flows, cache fill) of the same files
 //   mixed_scan bare DIR              the bare parse of all those files once: "bare WALL CPU"
-//   mixed_scan walk DIR [REPEATS]    the repository search and the walk before the parse
+//   mixed_scan walk DIR [REPEATS]    the repository search and the walk before the parse, apart
+//                                    and in one pass
 //   mixed_scan rescan DIR            two whole scans in one process, as the local server and the
 //                                    tool server run them: cold, then over the warm parse cache
 //   mixed_scan edit DIR FILE [N]     the local server's first map of DIR, then N (100) one-line
@@ -165,16 +166,20 @@ int parse_mode(const fs::path& root, int repeats, bool bare_only) {
 // The scan's steps before the parse: the repository search, then the walk (listing, filters,
 // reading, hashing), medians of `repeats`.
 int walk_mode(const fs::path& root, int repeats) {
-  std::vector<Timing> search, files;
+  std::vector<Timing> search, files, both;
   for (int r = 0; r < repeats; ++r) {
     std::vector<discover::Repo> repos;
     search.push_back(timed([&] { repos = discover::find_repos(root, root.filename().string(), {}); }));
     files.push_back(timed([&] {
       if (!discover::walk_files(root, repos, discover::WalkObserver{})) std::exit(1);
     }));
+    both.push_back(timed([&] {
+      if (!discover::walk_tree(root, root.filename().string(), discover::WalkObserver{})) std::exit(1);
+    }));
   }
-  Timing a = median(search), b = median(files);
-  std::printf("repository search %.0f ms (cpu %.0f), walk %.0f ms (cpu %.0f)\n", a.wall, a.cpu, b.wall, b.cpu);
+  Timing a = median(search), b = median(files), c = median(both);
+  std::printf("repository search %.0f ms (cpu %.0f), walk %.0f ms (cpu %.0f); both in one pass %.0f ms (cpu %.0f)\n",
+              a.wall, a.cpu, b.wall, b.cpu, c.wall, c.cpu);
   return 0;
 }
 

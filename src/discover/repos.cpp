@@ -142,14 +142,16 @@ std::optional<std::string> git_commit(const std::filesystem::path& folder, const
   return std::nullopt;
 }
 
-std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_view target_name,
-                             const std::set<std::string>& excluded, const FileSystem& fs,
-                             const std::function<bool()>& stop) {
+std::vector<std::filesystem::path> search_repos(const std::filesystem::path& target,
+                                                std::vector<std::filesystem::path> starts,
+                                                const std::set<std::string>& excluded, const FileSystem& fs,
+                                                const std::function<bool()>& stop) {
   // Every processor lists folders from one shared stack: the search lists every folder of the
   // tree, which on a large tree is most of its time. The order found does not matter: the
-  // repositories are sorted by path below.
-  std::vector<std::filesystem::path> pending{target};
+  // repositories are sorted by path once they are all found.
+  std::vector<std::filesystem::path> pending = std::move(starts);
   std::vector<std::filesystem::path> found;
+  if (pending.empty()) return found;
   std::mutex mutex;
   std::condition_variable wake;
   size_t busy = 0;  // workers listing a folder, which may push more
@@ -197,7 +199,24 @@ std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_vi
     for (unsigned w = 1; w < platform::default_parallelism(); ++w) workers.emplace_back(work);
     work();
   }
+  return found;
+}
 
+bool searches_below(std::string_view relative, const std::set<std::string>& excluded) {
+  if (excluded.contains(std::string())) return false;
+  if (relative.empty()) return true;
+  for (size_t from = 0;;) {
+    size_t slash = relative.find('/', from);
+    std::string_view name = relative.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
+    if (is_skipped_folder(name)) return false;
+    if (!excluded.empty() && excluded.contains(std::string(relative.substr(0, slash)))) return false;
+    if (slash == std::string_view::npos) return true;
+    from = slash + 1;
+  }
+}
+
+std::vector<Repo> repos_of(const std::filesystem::path& target, std::string_view target_name,
+                           const std::vector<std::filesystem::path>& found, const FileSystem& fs) {
   std::vector<Repo> repos;
   for (const auto& r : found) {
     Repo repo;
@@ -217,6 +236,12 @@ std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_vi
   }
   std::stable_sort(repos.begin(), repos.end(), [](const Repo& a, const Repo& b) { return a.path < b.path; });
   return repos;
+}
+
+std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_view target_name,
+                             const std::set<std::string>& excluded, const FileSystem& fs,
+                             const std::function<bool()>& stop) {
+  return repos_of(target, target_name, search_repos(target, {target}, excluded, fs, stop), fs);
 }
 
 }  // namespace tiravelon::discover

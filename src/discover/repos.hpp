@@ -40,6 +40,25 @@ std::vector<Repo> find_repos(const std::filesystem::path& target, std::string_vi
                              const platform::FileSystem& fs = platform::real_file_system(),
                              const std::function<bool()>& stop = {});
 
+/// The folders holding a ".git" entry that the search of `find_repos` finds at or below each of
+/// `starts` (absolute folders below `target`, each one the search would list), in no set order.
+std::vector<std::filesystem::path> search_repos(const std::filesystem::path& target,
+                                                std::vector<std::filesystem::path> starts,
+                                                const std::set<std::string>& excluded,
+                                                const platform::FileSystem& fs = platform::real_file_system(),
+                                                const std::function<bool()>& stop = {});
+
+/// Whether the search of `find_repos` lists the folder at `relative` ('/'-separated, empty for
+/// the target): neither it nor a folder above it is excluded, and no folder below the target on
+/// the way is a dependency or build folder.
+bool searches_below(std::string_view relative, const std::set<std::string>& excluded);
+
+/// The list of `find_repos` from the folders `found` that hold a ".git" entry: their commits,
+/// the target entry added when missing, sorted by path.
+std::vector<Repo> repos_of(const std::filesystem::path& target, std::string_view target_name,
+                           const std::vector<std::filesystem::path>& found,
+                           const platform::FileSystem& fs = platform::real_file_system());
+
 /// The commit checked out in the working copy holding `folder` (itself or its nearest ancestor
 /// with a usable ".git"), through "gitdir:" files, "commondir", HEAD, loose refs and
 /// "packed-refs". A HEAD naming anything but a well-formed ref under "refs/" gives nothing; HEAD,

@@ -389,17 +389,27 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
     s.excluded.insert(a == std::string::npos ? std::string() : e.substr(a, b - a + 1));
   }
 
-  // A scan cancelled during the repository search, which lists every folder, stops there too.
-  s.repos = find_repos(root, s.target_name, s.excluded, platform::real_file_system(), [&s] { return s.cancelled(); });
-  if (s.cancelled()) return std::unexpected(Error::cancelled());
-  report(repo_report(s.repos, 0, 0));
-
   WalkObserver walk_observer{
       .cancelled = [&s] { return s.cancelled(); },
       .progress = [&](uint64_t files, uint64_t bytes) { report(repo_report(s.repos, files, bytes)); },
       .excluded = s.excluded,
   };
-  auto walked = walk_files(root, s.repos, walk_observer);
+  Result<FileWalk> walked = std::unexpected(Error::cancelled());
+  if (observer.progress) {
+    // The walk's reports show the repositories, so they are all found first. A scan cancelled
+    // during the repository search, which lists every folder, stops there too.
+    s.repos = find_repos(root, s.target_name, s.excluded, platform::real_file_system(), [&s] { return s.cancelled(); });
+    if (s.cancelled()) return std::unexpected(Error::cancelled());
+    report(repo_report(s.repos, 0, 0));
+    walked = walk_files(root, s.repos, walk_observer);
+  } else {
+    // Nobody is told: the search and the walk share the listing of every folder.
+    walk_observer.progress = nullptr;
+    auto tree = walk_tree(root, s.target_name, walk_observer);
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    s.repos = std::move(tree->repos);
+    walked = std::move(tree->walk);
+  }
   if (!walked) return std::unexpected(walked.error());
   if (s.cancelled()) return std::unexpected(Error::cancelled());
   s.files = std::move(walked->records);

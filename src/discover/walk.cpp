@@ -53,10 +53,7 @@ std::vector<std::string_view> components(std::string_view p) {
 /// The shared state of one walk, filled from the worker threads.
 class Reader {
  public:
-  Reader(std::span<const Repo> repos, const WalkObserver& observer, const platform::FileSystem& fs)
-      : observer_(observer), fs_(fs) {
-    for (size_t i = 0; i < repos.size(); ++i) owners_[repos[i].path] = i;  // a later equal path wins
-  }
+  Reader(const WalkObserver& observer, const platform::FileSystem& fs) : observer_(observer), fs_(fs) {}
 
   void skip(std::string message) {
     std::lock_guard lock(skipped_mu_);
@@ -65,11 +62,9 @@ class Reader {
 
   WalkFlow visit(const WalkEntry& entry) {
     if (entry.kind != EntryKind::file) return WalkFlow::go_on;
+    // The path below the root: its owner among the repositories is settled once the walk ends.
     FileRecord record;
-    std::string rel = unicode::lossy(entry.relative);
-    auto [owner, prefix] = owner_of(rel);
-    record.repo = owner;
-    record.path = prefix == 0 ? std::move(rel) : rel.substr(prefix + 1);
+    record.path = unicode::lossy(entry.relative);
 
     auto file = fs_.open(std::filesystem::path(std::string(entry.path)));
     if (!file) {
@@ -101,9 +96,20 @@ class Reader {
 
   bool cancelled() const { return cancelled_.load(); }
 
-  FileWalk finish() {
+  /// The walk's result, each record given its owner among `repos` and its path within it.
+  FileWalk finish(std::span<const Repo> repos) {
+    for (size_t i = 0; i < repos.size(); ++i) owners_[repos[i].path] = i;  // a later equal path wins
     FileWalk out;
     out.records = std::move(records_);
+    constexpr size_t RUN = 512;
+    parallel_for((out.records.size() + RUN - 1) / RUN, [&](size_t r) {
+      for (size_t i = r * RUN; i < std::min(out.records.size(), (r + 1) * RUN); ++i) {
+        FileRecord& record = out.records[i];
+        auto [owner, prefix] = owner_of(record.path);
+        record.repo = owner;
+        if (prefix != 0) record.path.erase(0, prefix + 1);
+      }
+    }, out.records.size() < 2 * RUN ? 1 : platform::default_parallelism());
     out.skipped = std::move(skipped_);
     out.files = files_.load();
     out.bytes = bytes_.load();
@@ -230,7 +236,7 @@ Result<FileWalk> walk_files(const std::filesystem::path& root, std::span<const R
   std::set<std::string> excluded;
   for (const auto& e : observer.excluded) excluded.insert(normalise_excluded(e));
 
-  Reader reader(repos, observer, fs);
+  Reader reader(observer, fs);
   platform::WalkerOptions options;
   options.threads = std::min<size_t>(platform::processor_count(), platform::MAX_WALK_THREADS);
   options.filter = [&excluded](const WalkEntry& e) {
@@ -242,7 +248,50 @@ Result<FileWalk> walk_files(const std::filesystem::path& root, std::span<const R
   bool finished = platform::walk(root, options, fs);
   // Whatever was read before the stop is dropped: a cancelled walk has no result.
   if (!finished || reader.cancelled()) return std::unexpected(Error::cancelled());
-  return reader.finish();
+  return reader.finish(repos);
+}
+
+Result<TreeWalk> walk_tree(const std::filesystem::path& root, std::string_view target_name,
+                           const WalkObserver& observer, const platform::FileSystem& fs) {
+  std::set<std::string> excluded;
+  for (const auto& e : observer.excluded) excluded.insert(normalise_excluded(e));
+  // The repository search takes the excluded folders as they were written.
+  const std::set<std::string>& written = observer.excluded;
+
+  // The folders the walk lists that hold a ".git" are the repositories the search finds there,
+  // but for those the search never lists (below a build folder, or excluded as written). The
+  // folders the walk leaves out that the search lists are searched on their own afterwards.
+  std::mutex mutex;
+  std::vector<std::filesystem::path> found;
+  std::vector<std::filesystem::path> unwalked;
+  Reader reader(observer, fs);
+  platform::WalkerOptions options;
+  options.threads = std::min<size_t>(platform::processor_count(), platform::MAX_WALK_THREADS);
+  options.filter = [&excluded](const WalkEntry& e) {
+    return keep_entry(e.name, e.relative, e.kind == EntryKind::directory, excluded);
+  };
+  options.visit = [&reader](const WalkEntry& e) { return reader.visit(e); };
+  options.error = [&reader](std::string message) { reader.skip(std::move(message)); };
+  options.git_folder = [&](std::string_view path, std::string_view relative) {
+    if (!searches_below(unicode::lossy(relative), written)) return;
+    std::lock_guard lock(mutex);
+    found.emplace_back(std::string(path));
+  };
+  options.refused = [&](const WalkEntry& e) {
+    if (!searches_below(unicode::lossy(e.relative), written)) return;
+    std::lock_guard lock(mutex);
+    unwalked.emplace_back(std::string(e.path));
+  };
+
+  bool finished = platform::walk(root, options, fs);
+  if (!finished || reader.cancelled()) return std::unexpected(Error::cancelled());
+  auto stop = [&observer] { return observer.cancelled && observer.cancelled(); };
+  for (auto& f : search_repos(root, std::move(unwalked), written, fs, stop)) found.push_back(std::move(f));
+  if (stop()) return std::unexpected(Error::cancelled());
+  TreeWalk out;
+  out.repos = repos_of(root, target_name, found, fs);
+  out.walk = reader.finish(out.repos);
+  return out;
 }
 
 }  // namespace tiravelon::discover

@@ -66,6 +66,19 @@ Result<FileWalk> walk_files(const std::filesystem::path& root, std::span<const R
                             const WalkObserver& observer,
                             const platform::FileSystem& fs = platform::real_file_system());
 
+/// The repositories of `find_repos` and the walk of `walk_files` over them.
+struct TreeWalk {
+  std::vector<Repo> repos;
+  FileWalk walk;
+};
+
+/// `find_repos(root, target_name, observer.excluded)` and then `walk_files` over its list, in one
+/// pass: the folders both list are listed once. The same result as the two, but for progress:
+/// the observer is told the running counts, and the repository list comes only at the end.
+Result<TreeWalk> walk_tree(const std::filesystem::path& root, std::string_view target_name,
+                           const WalkObserver& observer,
+                           const platform::FileSystem& fs = platform::real_file_system());
+
 /// Whether the walk's entry filter keeps the entry `name` (its last component) at `relative`
 /// (below the root): ".git" and ".tiravelon" never; dependency and environment folders
 /// ("node_modules", "vendor", "venv", …) and folders in `excluded` (normalised by

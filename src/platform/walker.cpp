@@ -217,6 +217,9 @@ class Walk {
       if (e.kind == EntryKind::file && e.name == ".ignore") ig = true;
       if (e.name == ".git") git = true;
     }
+    if (git && options_.git_folder) {
+      options_.git_folder(job.dir, job.root ? std::string_view() : std::string_view(job.dir).substr(root_base_.size()));
+    }
     Level level = job.ignore;
     if (auto own = level_of(job.dir, gi, ig, git)) {
       own->parent = job.ignore;
@@ -246,9 +249,11 @@ class Walk {
       entry.relative = std::string_view(path).substr(root_base_.size());
       entry.name = std::string_view(path).substr(path.size() - e.name.size());
       entry.kind = e.kind;
-      if (options_.filter && !options_.filter(entry)) continue;
       bool is_dir = e.kind == EntryKind::directory;
-      if (is_ignored(level.get(), path, is_dir)) continue;
+      if ((options_.filter && !options_.filter(entry)) || is_ignored(level.get(), path, is_dir)) {
+        if (is_dir && options_.refused) options_.refused(entry);
+        continue;
+      }
       if (options_.visit && options_.visit(entry) == WalkFlow::stop) {
         stop();
         return;

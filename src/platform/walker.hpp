@@ -49,6 +49,11 @@ struct WalkerOptions {
   /// Called for every entry kept by the filter and the ignore rules, folders and links included;
   /// `stop` ends the whole walk: no worker takes a new entry afterwards.
   std::function<WalkFlow(const WalkEntry&)> visit;
+  /// Told every listed folder that holds an entry named ".git" (any kind), by its absolute path
+  /// and its path below the root (empty for the root). Empty: nothing is told.
+  std::function<void(std::string_view path, std::string_view relative)> git_folder;
+  /// Told every folder entry that the filter or the ignore rules leave out. Empty: nothing is told.
+  std::function<void(const WalkEntry&)> refused;
   /// Called with "{path}: {system text}" for every folder or ignore file that cannot be read;
   /// the walk goes on without it.
   std::function<void(std::string message)> error;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/hash.hpp"
+#include "discover/repos.hpp"
 #include "platform/memory_fs.hpp"
 #include "../platform/temp_tree.hpp"
 
@@ -255,6 +256,47 @@ TEST(WalkFiles, UnreadableEntriesAreSkippedAndNamed) {
   EXPECT_EQ(paths(w), (std::vector<std::string>{"ok.txt"}));
   std::set<std::string> skipped(w.skipped.begin(), w.skipped.end());
   EXPECT_EQ(skipped, (std::set<std::string>{"/t/secret.txt: Permission denied", "/t/locked: Permission denied"}));
+}
+
+// The one pass finds what the repository search finds where the walk does not go (ignored,
+// dependency and excluded folders), and leaves out what the walk lists but the search does not
+// (below build folders, or excluded only as written).
+TEST(WalkTree, FindsTheRepositoriesAndRecordsOfTheSearchThenTheWalk) {
+  TempTree tree;
+  tree.file(".git/HEAD", "1111111111111111111111111111111111111111\n");
+  tree.file(".gitignore", "ignored/\n");
+  tree.file("top.txt", "top");
+  for (std::string d : {"a", "a/libs/x", "ignored/r", "bower_components/p", ".tox/q", "node_modules/n", "build/b",
+                        "src/dist/d", "a/b", "a/b/c", "a/bc", "deep/ignored/z"}) {
+    tree.file(d + "/.git/HEAD", "2222222222222222222222222222222222222222\n");
+    tree.file(d + "/f.txt", d);
+  }
+  tree.file("wt/.git", "gitdir: /nowhere\n");
+  tree.file("wt/g.txt", "g");
+  tree.link("linked", tree.path("a").string());
+  for (const std::set<std::string>& excluded :
+       std::vector<std::set<std::string>>{{}, {"a/b"}, {"a\\b"}, {"/a/b/"}, {"a//b"}, {""}, {"ignored"}, {"build"}}) {
+    WalkObserver observer;
+    observer.excluded = excluded;
+    std::vector<Repo> repos = find_repos(tree.root(), "t", excluded);
+    FileWalk two = walked(tree.root(), repos, observer);
+    auto one = walk_tree(tree.root(), "t", observer);
+    ASSERT_TRUE(one.has_value());
+    const std::string label = excluded.empty() ? "none" : *excluded.begin();
+    EXPECT_EQ(one->repos, repos) << label;
+    EXPECT_EQ(one->walk.records, two.records) << label;
+    EXPECT_EQ(one->walk.bytes, two.bytes) << label;
+  }
+}
+
+TEST(WalkTree, CancellationEndsItWithCancelled) {
+  TempTree tree;
+  for (int i = 0; i < 300; ++i) tree.file("f" + std::to_string(i) + ".txt", "x");
+  WalkObserver observer;
+  observer.cancelled = [] { return true; };
+  auto one = walk_tree(tree.root(), "t", observer);
+  ASSERT_FALSE(one.has_value());
+  EXPECT_TRUE(one.error().is_cancelled());
 }
 
 }  // namespace
