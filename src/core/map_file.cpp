@@ -679,6 +679,16 @@ bool written_alike(const nlohmann::json& a, const nlohmann::json& b) {
   }
 }
 
+// The same for attribute maps, compared where they lie: taken as JSON values, both maps were
+// copied whole for each comparison.
+bool written_alike(const Attrs& a, const Attrs& b) {
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    if (i->first != j->first || !written_alike(i->second, j->second)) return false;
+  }
+  return true;
+}
+
 // Whether two elements of one id are written alike: every other field equal, the attributes of
 // the same types all through. Each field is compared once (a member added to `Node` or `Edge`
 // must be compared here too); those most likely to differ first.
@@ -720,10 +730,11 @@ std::vector<int64_t> unchanged_in(const std::vector<T>& now, const std::vector<T
         std::lower_bound(last->begin(), last->end(), now[first].id, [](const T& e, const std::string& id) { return e.id < id; }) -
         last->begin());
     for (size_t i = first; i < end; ++i) {
-      while (j < last->size() && (*last)[j].id < now[i].id) ++j;
+      // One comparison of the ids says both which comes first and whether they are equal.
+      int order = 1;
+      while (j < last->size() && (order = (*last)[j].id.compare(now[i].id)) < 0) ++j;
       if (j == last->size()) break;
-      const T& was = (*last)[j];
-      if (was.id == now[i].id && alike(was, now[i])) at[i] = static_cast<int64_t>(j);
+      if (order == 0 && alike((*last)[j], now[i])) at[i] = static_cast<int64_t>(j);
     }
   }, now.size() < 2 * RUN ? 1 : graph_threads());
   return at;

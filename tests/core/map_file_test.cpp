@@ -413,6 +413,9 @@ TEST(MapFileWrite, CompactTextReusingTheLastMapsIsTheSame) {
   now.edges[79].evidence[0].repo = "repo:other";
   now.edges[80].evidence[0].commit = "0123abc";
   now.edges[81].evidence.push_back(now.edges[81].evidence[0]);
+  now.edges[82].attrs["m"] = 1;                       // an attribute added
+  now.edges[83].attrs.erase("n");                     // one renamed, its value kept
+  now.edges[83].attrs["o"] = 1;
   now.nodes.erase(now.nodes.begin() + 3000);          // removed
   now.edges.erase(now.edges.begin() + 3000);
   now.nodes.insert(now.nodes.begin() + 3999, Node{"file:shop:f003999a.ts", NodeType::file, "x", std::nullopt, {}});
