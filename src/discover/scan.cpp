@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -72,6 +75,9 @@ struct LastScan {
   /// How the last scan that kept its map sorted it; taken by one scan at a time while it sorts
   /// (another scan meanwhile sorts without it).
   std::unique_ptr<CanonicalOrder> order;
+  /// What the last walk of a scan that kept its map read, for the next walk to take back the
+  /// files that did not change; taken by one scan at a time, while it walks.
+  std::future<std::unique_ptr<EarlierWalk>> earlier;
 };
 
 // Never destroyed: a process that ends right after its scan does not free the map it keeps.
@@ -110,6 +116,72 @@ void make_room_as_last(Graph& graph) {
   }
   graph.nodes.reserve(nodes + nodes / 8);
   graph.edges.reserve(edges + edges / 8);
+}
+
+// A file changed less than this before a walk began is read again by the next walk, whatever
+// its stamp: far beyond the tick of any clock that stamps files, and beyond most drift between
+// two.
+constexpr int64_t SETTLING_NS = 2'000'000'000;
+
+// The earlier walk of `root` kept by the last scan that kept its map, taken out for this walk;
+// null when there is none (or it walked another root).
+std::unique_ptr<EarlierWalk> take_earlier_walk(const fs::path& root) {
+  std::future<std::unique_ptr<EarlierWalk>> soon;
+  {
+    LastScan& last = last_scan();
+    std::lock_guard lock(last.mutex);
+    soon = std::move(last.earlier);
+  }
+  if (!soon.valid()) return nullptr;
+  std::unique_ptr<EarlierWalk> earlier = soon.get();
+  if (earlier && earlier->root != root) earlier.reset();
+  return earlier;
+}
+
+// What a walk read, by path below its root (the texts moved out of the records). Files without a
+// stamp are not kept, nor two records of one path (names that are not valid UTF-8 can read alike).
+std::unique_ptr<EarlierWalk> earlier_walk(fs::path root, std::vector<FileRecord> files,
+                                          const std::vector<std::string>& repos, int64_t walk_start_ns) {
+  auto earlier = std::make_unique<EarlierWalk>();
+  earlier->root = std::move(root);
+  earlier->settled_before_ns = walk_start_ns - SETTLING_NS;
+  earlier->files.reserve(files.size());
+  for (FileRecord& f : files) {
+    if (!f.stamp) continue;
+    const std::string& repo = repos[f.repo];
+    std::string path = repo.empty() ? std::move(f.path) : repo + "/" + f.path;
+    auto [it, fresh] = earlier->files.try_emplace(std::move(path));
+    if (!fresh) {
+      it->second.hash.clear();  // neither is taken back
+      continue;
+    }
+    it->second = EarlierWalk::File{*f.stamp, f.size, std::move(f.hash), std::move(f.text)};
+  }
+  return earlier;
+}
+
+// Keeps what this scan's walk read for the next walk of its root: its records are made into
+// what that walk looks up on a thread of their own (the scan is over), which the next walk waits
+// for.
+void keep_walk(ScanState& s, int64_t walk_start_ns) {
+  std::vector<std::string> repos;
+  for (const Repo& r : s.repos) repos.push_back(r.path);
+  std::packaged_task<std::unique_ptr<EarlierWalk>()> task(
+      [root = s.root, files = std::move(s.files), repos = std::move(repos), walk_start_ns]() mutable {
+        return earlier_walk(std::move(root), std::move(files), repos, walk_start_ns);
+      });
+  std::future<std::unique_ptr<EarlierWalk>> soon = task.get_future();
+  try {
+    std::thread(std::move(task)).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the next walk reads every file again.
+    return;
+  }
+  std::future<std::unique_ptr<EarlierWalk>> dropped;
+  LastScan& last = last_scan();
+  std::lock_guard lock(last.mutex);
+  dropped = std::move(last.earlier);
+  last.earlier = std::move(soon);
 }
 
 // Whether a map is kept for a rescan.
@@ -394,6 +466,11 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
       .progress = [&](uint64_t files, uint64_t bytes) { report(repo_report(s.repos, files, bytes)); },
       .excluded = s.excluded,
   };
+  // A scan that keeps its map takes back from the last one's walk the files that did not change.
+  std::unique_ptr<EarlierWalk> earlier = keep == Keep::for_rescan ? take_earlier_walk(root) : nullptr;
+  walk_observer.earlier = earlier.get();
+  const int64_t walk_start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch()).count();
   Result<FileWalk> walked = std::unexpected(Error::cancelled());
   if (observer.progress) {
     // The walk's reports show the repositories, so they are all found first. A scan cancelled
@@ -410,6 +487,7 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
     s.repos = std::move(tree->repos);
     walked = std::move(tree->walk);
   }
+  earlier.reset();  // what was not taken back: files gone or changed
   if (!walked) return std::unexpected(walked.error());
   if (s.cancelled()) return std::unexpected(Error::cancelled());
   s.files = std::move(walked->records);
@@ -430,6 +508,7 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
         done.graph = copied(*done.shared);
         done.shared.reset();
       }
+      if (keep == Keep::for_rescan) keep_walk(s, walk_start_ns);
       return done;
     }
   }
@@ -486,12 +565,15 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
     // The map kept for a caller that shares it is the caller's own; another caller gets a copy.
     std::shared_ptr<const Graph> kept =
         done.shared ? done.shared : std::make_shared<const Graph>(copied(*done.graph));
-    LastScan& last = last_scan();
-    std::lock_guard lock(last.mutex);
-    last.key = key;
-    last.graph = std::move(kept);
-    last.stats = done.stats;
-    last.notes = std::move(s.notes);
+    {
+      LastScan& last = last_scan();
+      std::lock_guard lock(last.mutex);
+      last.key = key;
+      last.graph = std::move(kept);
+      last.stats = done.stats;
+      last.notes = std::move(s.notes);
+    }
+    keep_walk(s, walk_start_ns);
     s.time("carte gardée");
   }
   return done;
@@ -501,10 +583,12 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
 
 void forget_rescans() {
   std::shared_ptr<const Graph> dropped;
+  std::future<std::unique_ptr<EarlierWalk>> earlier;
   {
     LastScan& last = last_scan();
     std::lock_guard lock(last.mutex);
     dropped = std::move(last.graph);
+    earlier = std::move(last.earlier);
     last.key.clear();
     last.notes.clear();
     last.order.reset();

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include "discover/walk.hpp"
 
 #include <algorithm>
@@ -66,15 +68,18 @@ class Reader {
     FileRecord record;
     record.path = unicode::lossy(entry.relative);
 
-    auto file = fs_.open(std::filesystem::path(std::string(entry.path)));
-    if (!file) {
-      skip(platform::to_utf8(entry.path) + ": " + file.error().message());
-      return WalkFlow::go_on;
-    }
-    record.size = (*file)->size();
-    if (auto read = fill(**file, record); !read) {
-      skip(platform::to_utf8(entry.path) + ": " + read.error().message());
-      return WalkFlow::go_on;
+    if (!taken_back(entry, record)) {
+      auto file = fs_.open(std::filesystem::path(std::string(entry.path)));
+      if (!file) {
+        skip(platform::to_utf8(entry.path) + ": " + file.error().message());
+        return WalkFlow::go_on;
+      }
+      record.size = (*file)->size();
+      record.stamp = (*file)->stamp();
+      if (auto read = fill(**file, record); !read) {
+        skip(platform::to_utf8(entry.path) + ": " + read.error().message());
+        return WalkFlow::go_on;
+      }
     }
 
     bytes_.fetch_add(record.size);
@@ -89,8 +94,7 @@ class Reader {
       // its two additions.
       if (observer_.progress) observer_.progress(k, bytes_.load());
     }
-    std::lock_guard lock(records_mu_);
-    records_.push_back(std::move(record));
+    own_records().push_back(std::move(record));
     return WalkFlow::go_on;
   }
 
@@ -99,29 +103,64 @@ class Reader {
   /// The walk's result, each record given its owner among `repos` and its path within it.
   FileWalk finish(std::span<const Repo> repos) {
     for (size_t i = 0; i < repos.size(); ++i) owners_[repos[i].path] = i;  // a later equal path wins
-    FileWalk out;
-    out.records = std::move(records_);
+    std::vector<FileRecord*> all;
+    for (const auto& shard : shards_) {
+      for (FileRecord& record : *shard) all.push_back(&record);
+    }
+    const unsigned threads = platform::default_parallelism();
     constexpr size_t RUN = 512;
-    parallel_for((out.records.size() + RUN - 1) / RUN, [&](size_t r) {
-      for (size_t i = r * RUN; i < std::min(out.records.size(), (r + 1) * RUN); ++i) {
-        FileRecord& record = out.records[i];
+    const unsigned spread = all.size() < 2 * RUN ? 1 : threads;
+    parallel_for((all.size() + RUN - 1) / RUN, [&](size_t r) {
+      for (size_t i = r * RUN; i < std::min(all.size(), (r + 1) * RUN); ++i) {
+        FileRecord& record = *all[i];
         auto [owner, prefix] = owner_of(record.path);
         record.repo = owner;
         if (prefix != 0) record.path.erase(0, prefix + 1);
       }
-    }, out.records.size() < 2 * RUN ? 1 : platform::default_parallelism());
+    }, spread);
+    // A path names one file of a repository, unless two names that are not UTF-8 read alike:
+    // their contents then settle the order, the same on any thread count. The records are sorted
+    // by place, then moved once into their places.
+    parallel_sort(all, [](const FileRecord* a, const FileRecord* b) {
+      return std::tie(a->repo, a->path, a->hash, a->size) < std::tie(b->repo, b->path, b->hash, b->size);
+    }, threads);
+    FileWalk out;
+    out.records.resize(all.size());
+    parallel_for((all.size() + RUN - 1) / RUN, [&](size_t r) {
+      for (size_t i = r * RUN; i < std::min(all.size(), (r + 1) * RUN); ++i) out.records[i] = std::move(*all[i]);
+    }, spread);
+    shards_.clear();
     out.skipped = std::move(skipped_);
     out.files = files_.load();
     out.bytes = bytes_.load();
-    // A path names one file of a repository, unless two names that are not UTF-8 read alike:
-    // their contents then settle the order, the same on any thread count.
-    parallel_sort(out.records, [](const FileRecord& a, const FileRecord& b) {
-      return std::tie(a.repo, a.path, a.hash, a.size) < std::tie(b.repo, b.path, b.hash, b.size);
-    }, platform::default_parallelism());
     return out;
   }
 
  private:
+  /// Whether the file at `entry` is the one the earlier walk read: then `record` takes its size,
+  /// hash and text from there. Only a name that is valid UTF-8 is looked for, since two that
+  /// are not can read alike.
+  bool taken_back(const WalkEntry& entry, FileRecord& record) const {
+    EarlierWalk* earlier = observer_.earlier;
+    if (earlier == nullptr || record.path.size() != entry.relative.size() || record.path != entry.relative) return false;
+    auto it = earlier->files.find(record.path);
+    if (it == earlier->files.end()) return false;
+    // Each path is met once in a walk, on one thread: its entry is spent once its hash is taken.
+    EarlierWalk::File& kept = it->second;
+    if (kept.hash.empty()) return false;
+    std::optional<platform::FileStamp> now = fs_.stamp(std::filesystem::path(std::string(entry.path)));
+    if (!now || *now != kept.stamp || now->modified_ns >= earlier->settled_before_ns ||
+        now->changed_ns >= earlier->settled_before_ns) {
+      return false;
+    }
+    record.size = kept.size;
+    record.hash = std::move(kept.hash);
+    record.text = std::move(kept.text);
+    record.stamp = now;
+    taken_.fetch_add(1);
+    return true;
+  }
+
   /// The owning repository of relative path `rel` (the one with the longest path that is empty or
   /// a folder prefix of `rel`) and the length of that path.
   std::pair<uint64_t, size_t> owner_of(std::string_view rel) const {
@@ -180,13 +219,35 @@ class Reader {
   const platform::FileSystem& fs_;
   std::map<std::string, uint64_t, std::less<>> owners_;
 
-  std::mutex records_mu_;
-  std::vector<FileRecord> records_;
+  /// The records of the thread calling, gathered apart: one lock taken for each file had the
+  /// walk threads queue on it.
+  std::vector<FileRecord>& own_records() {
+    thread_local uint64_t walk = 0;
+    thread_local std::vector<FileRecord>* mine = nullptr;
+    if (walk != id_) {
+      std::lock_guard lock(shards_mu_);
+      shards_.push_back(std::make_unique<std::vector<FileRecord>>());
+      mine = shards_.back().get();
+      walk = id_;
+    }
+    return *mine;
+  }
+
+  static uint64_t next_id() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1) + 1;
+  }
+
+  const uint64_t id_ = next_id();  // tells this walk's records apart from another's on a thread
+  std::mutex shards_mu_;
+  std::vector<std::unique_ptr<std::vector<FileRecord>>> shards_;
   std::mutex skipped_mu_;
   std::vector<std::string> skipped_;
   std::atomic<uint64_t> files_{0};
   std::atomic<uint64_t> bytes_{0};
   std::atomic<bool> cancelled_{false};
+ public:
+  mutable std::atomic<uint64_t> taken_{0};
 };
 
 }  // namespace
@@ -288,6 +349,7 @@ Result<TreeWalk> walk_tree(const std::filesystem::path& root, std::string_view t
   auto stop = [&observer] { return observer.cancelled && observer.cancelled(); };
   for (auto& f : search_repos(root, std::move(unwalked), written, fs, stop)) found.push_back(std::move(f));
   if (stop()) return std::unexpected(Error::cancelled());
+  if (std::getenv("TIRAVELON_TIMING")) std::fprintf(stderr, "  TAKEN %llu\n", (unsigned long long)reader.taken_.load());
   TreeWalk out;
   out.repos = repos_of(root, target_name, found, fs);
   out.walk = reader.finish(out.repos);

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error.hpp"
@@ -34,7 +35,27 @@ struct FileRecord {
   std::optional<std::string> text;  ///< the content when ≤ 2 MiB, no byte 0 early on, valid UTF-8
   uint64_t repo = 0;  ///< index of the owning repository in the scan's list
   uint64_t size = 0;  ///< size in bytes from the open file's metadata
+  /// The file's stamp when it was read, where the file system gives one.
+  std::optional<platform::FileStamp> stamp;
   friend bool operator==(const FileRecord&, const FileRecord&) = default;
+};
+
+/// What a walk read, kept for the next walk of the same root to take back the files that did
+/// not change since rather than read them again: by path below the root, each file's stamp,
+/// size, hash and text as the walk recorded them.
+struct EarlierWalk {
+  struct File {
+    platform::FileStamp stamp;
+    uint64_t size = 0;
+    std::string hash;
+    std::optional<std::string> text;
+  };
+  std::filesystem::path root;
+  std::unordered_map<std::string, File> files;
+  /// A file changed at or after this instant (nanoseconds since the epoch) is read again, even
+  /// with its stamp unchanged: a write within the same clock tick as the earlier read leaves
+  /// the stamp as it was.
+  int64_t settled_before_ns = 0;
 };
 
 /// What the walk asks of and reports to the scan. Both functions may be called from several walk
@@ -48,6 +69,9 @@ struct WalkObserver {
   /// Folders to leave out, relative to the root ('/' or '\\' between components; leading and
   /// trailing '/' ignored). Files named here are not left out.
   std::set<std::string> excluded;
+  /// The files of an earlier walk of the same root, or null: each file whose stamp is as that
+  /// walk recorded it, and that had settled by then, is taken from there (its text moved out).
+  EarlierWalk* earlier = nullptr;
 };
 
 /// A finished walk.

@@ -22,14 +22,21 @@ EntryKind kind_of_mode(mode_t mode) {
   return EntryKind::other;
 }
 
+FileStamp stamp_of(const struct stat& st) {
+  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+                   int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec,
+                   int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
 class PosixInputFile final : public InputFile {
  public:
-  PosixInputFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  PosixInputFile(int fd, const struct stat& st) : fd_(fd), size_(static_cast<uint64_t>(st.st_size)), stamp_(stamp_of(st)) {}
   ~PosixInputFile() override { ::close(fd_); }
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
 
   uint64_t size() const override { return size_; }
+  std::optional<FileStamp> stamp() const override { return stamp_; }
 
   Result<size_t> read(char* buf, size_t n) override {
     for (;;) {
@@ -42,6 +49,7 @@ class PosixInputFile final : public InputFile {
  private:
   int fd_;
   uint64_t size_;
+  FileStamp stamp_;
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -119,6 +127,12 @@ class PosixFileSystem final : public FileSystem {
     return kind_of_mode(st.st_mode);
   }
 
+  std::optional<FileStamp> stamp(const std::filesystem::path& path) const override {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return stamp_of(st);
+  }
+
  private:
   /// Opens a regular file for reading; anything else is refused ("Is a directory" for a folder
   /// when `name_folders`, else "Not a regular file"). A pipe or a device would block the open or
@@ -139,7 +153,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return std::unexpected(name_folders && S_ISDIR(st.st_mode) ? sys_error(EISDIR) : Error("Not a regular file"));
     }
-    return std::make_unique<PosixInputFile>(fd, static_cast<uint64_t>(st.st_size));
+    return std::make_unique<PosixInputFile>(fd, st);
   }
 };
 

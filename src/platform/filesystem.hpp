@@ -28,12 +28,26 @@ struct DirEntry {
   EntryKind kind = EntryKind::other;
 };
 
+/// What a file's metadata says of its content without reading it: the same stamp at two moments
+/// means no write came between them, unless both writes fell within one tick of the system's
+/// clock (which the caller must rule out by the times).
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modified_ns = 0;  ///< last change of the content, nanoseconds since the epoch
+  int64_t changed_ns = 0;   ///< last change of the content or the metadata, which nobody can set
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 /// A regular file opened for reading.
 class InputFile {
  public:
   virtual ~InputFile() = default;
   /// Size in bytes as the open file's metadata gave it.
   virtual uint64_t size() const = 0;
+  /// The open file's stamp, taken as it was opened; nothing where the file system gives none.
+  virtual std::optional<FileStamp> stamp() const { return std::nullopt; }
   /// Reads up to `n` bytes into `buf`; 0 at the end of the file. Interrupted reads are retried;
   /// the error's message is the system's text.
   virtual Result<size_t> read(char* buf, size_t n) = 0;
@@ -56,6 +70,12 @@ class FileSystem {
   /// The kind of the entry at `path` (links followed when `follow`), or nothing when it is absent
   /// or cannot be examined.
   virtual std::optional<EntryKind> kind(const std::filesystem::path& path, bool follow) const = 0;
+  /// The stamp of the regular file at `path`, a link at its last component not followed; nothing
+  /// for anything else, or where the file system gives none.
+  virtual std::optional<FileStamp> stamp(const std::filesystem::path& path) const {
+    static_cast<void>(path);
+    return std::nullopt;
+  }
 };
 
 /// The operating system's file system.

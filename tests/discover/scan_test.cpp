@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -306,10 +309,17 @@ TEST(Scan, EditsOfEveryFixtureTreeGiveTheMapsOfColdScans) {
   }
   std::sort(trees.begin(), trees.end());
   ASSERT_GE(trees.size(), 10u);
-  for (const fs::path& tree : trees) {
-    TempDir dir("fixture-edits");
-    const fs::path root = dir.path / tree.filename();
-    fs::copy(tree, root, fs::copy_options::recursive);
+  // The copies are let settle before the first scan, as the files of a checkout have: a rescan
+  // then takes back from the last walk every file that the edits leave alone.
+  TempDir copies("fixture-edits");
+  for (size_t t = 0; t < trees.size(); ++t) {
+    fs::create_directories(copies.path / std::to_string(t));
+    fs::copy(trees[t], copies.path / std::to_string(t) / trees[t].filename(), fs::copy_options::recursive);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  for (size_t t = 0; t < trees.size(); ++t) {
+    const fs::path& tree = trees[t];
+    const fs::path root = copies.path / std::to_string(t) / tree.filename();
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
       if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root).generic_string());

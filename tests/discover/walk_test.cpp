@@ -1,5 +1,8 @@
 #include "discover/walk.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -287,6 +290,59 @@ TEST(WalkTree, FindsTheRepositoriesAndRecordsOfTheSearchThenTheWalk) {
     EXPECT_EQ(one->walk.records, two.records) << label;
     EXPECT_EQ(one->walk.bytes, two.bytes) << label;
   }
+}
+
+// Only a file whose stamp is as the earlier walk recorded it, and which had settled by then, is
+// taken back; any other is read again.
+TEST(WalkFiles, TakesBackFromAnEarlierWalkOnlyTheFilesThatDidNotChange) {
+  TempTree tree;
+  for (std::string name : {"same.ts", "rewritten.ts", "recent.ts", "grown.ts", "svc/inner.ts"}) tree.file(name, "old");
+  tree.file("svc/.git/HEAD", "x");
+  const std::vector<Repo> repos = {Repo{"", "t", std::nullopt, false}, Repo{"svc", "svc", std::nullopt, true}};
+  FileWalk first = walked(tree.root(), repos);
+  ASSERT_EQ(first.records.size(), 5u);
+
+  // What the earlier walk kept, each text marked so that a record taken back shows it.
+  auto kept = [&](int64_t settled) {
+    EarlierWalk earlier;
+    earlier.root = tree.root();
+    earlier.settled_before_ns = settled;
+    for (const FileRecord& f : first.records) {
+      EXPECT_TRUE(f.stamp.has_value()) << f.path;
+      const std::string path = f.repo == 1 ? "svc/" + f.path : f.path;
+      earlier.files[path] = EarlierWalk::File{*f.stamp, f.size, "kept-hash", std::string("kept")};
+    }
+    return earlier;
+  };
+  const int64_t later = first.records[0].stamp->changed_ns + int64_t{3600} * 1'000'000'000;
+  EarlierWalk earlier = kept(later);
+  earlier.files["recent.ts"].stamp.changed_ns = later;  // changed as the earlier walk read it
+  tree.file("grown.ts", "longer");
+  // The same size and the same time of change written back: the stamp still tells it apart.
+  const FileRecord& before = *find(first, "rewritten.ts");
+  tree.file("rewritten.ts", "new");
+  const struct timespec times[2] = {{before.stamp->modified_ns / 1'000'000'000, before.stamp->modified_ns % 1'000'000'000},
+                                    {before.stamp->modified_ns / 1'000'000'000, before.stamp->modified_ns % 1'000'000'000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("rewritten.ts").c_str(), times, 0), 0);
+
+  WalkObserver observer;
+  observer.earlier = &earlier;
+  FileWalk second = walked(tree.root(), repos, observer);
+  ASSERT_EQ(second.records.size(), 5u);
+  EXPECT_EQ(find(second, "same.ts")->text, "kept");
+  EXPECT_EQ(find(second, "same.ts")->hash, "kept-hash");
+  EXPECT_EQ(find(second, "inner.ts")->text, "kept");
+  EXPECT_EQ(find(second, "rewritten.ts")->text, "new");
+  EXPECT_EQ(find(second, "recent.ts")->text, "old");
+  EXPECT_EQ(find(second, "grown.ts")->text, "longer");
+  EXPECT_EQ(find(second, "grown.ts")->size, 6u);
+
+  // Files that had not settled before the earlier walk are all read again.
+  int64_t oldest = INT64_MAX;
+  for (const FileRecord& f : first.records) oldest = std::min(oldest, std::min(f.stamp->changed_ns, f.stamp->modified_ns));
+  EarlierWalk unsettled = kept(oldest);
+  observer.earlier = &unsettled;
+  for (const FileRecord& f : walked(tree.root(), repos, observer).records) EXPECT_NE(f.text, "kept") << f.path;
 }
 
 TEST(WalkTree, CancellationEndsItWithCancelled) {
