@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -77,7 +74,7 @@ struct LastScan {
   std::unique_ptr<CanonicalOrder> order;
   /// What the last walk of a scan that kept its map read, for the next walk to take back the
   /// files that did not change; taken by one scan at a time, while it walks.
-  std::future<std::unique_ptr<EarlierWalk>> earlier;
+  std::unique_ptr<EarlierWalk> earlier;
 };
 
 // Never destroyed: a process that ends right after its scan does not free the map it keeps.
@@ -126,62 +123,27 @@ constexpr int64_t SETTLING_NS = 2'000'000'000;
 // The earlier walk of `root` kept by the last scan that kept its map, taken out for this walk;
 // null when there is none (or it walked another root).
 std::unique_ptr<EarlierWalk> take_earlier_walk(const fs::path& root) {
-  std::future<std::unique_ptr<EarlierWalk>> soon;
+  std::unique_ptr<EarlierWalk> earlier;
   {
     LastScan& last = last_scan();
     std::lock_guard lock(last.mutex);
-    soon = std::move(last.earlier);
+    earlier = std::move(last.earlier);
   }
-  if (!soon.valid()) return nullptr;
-  std::unique_ptr<EarlierWalk> earlier = soon.get();
-  if (earlier && earlier->root != root) earlier.reset();
+  if (earlier && earlier->root() != root) earlier.reset();
   return earlier;
 }
 
-// What a walk read, by path below its root (the texts moved out of the records). Files without a
-// stamp are not kept, nor two records of one path (names that are not valid UTF-8 can read alike).
-std::unique_ptr<EarlierWalk> earlier_walk(fs::path root, std::vector<FileRecord> files,
-                                          const std::vector<std::string>& repos, int64_t walk_start_ns) {
-  auto earlier = std::make_unique<EarlierWalk>();
-  earlier->root = std::move(root);
-  earlier->settled_before_ns = walk_start_ns - SETTLING_NS;
-  earlier->files.reserve(files.size());
-  for (FileRecord& f : files) {
-    if (!f.stamp) continue;
-    const std::string& repo = repos[f.repo];
-    std::string path = repo.empty() ? std::move(f.path) : repo + "/" + f.path;
-    auto [it, fresh] = earlier->files.try_emplace(std::move(path));
-    if (!fresh) {
-      it->second.hash.clear();  // neither is taken back
-      continue;
-    }
-    it->second = EarlierWalk::File{*f.stamp, f.size, std::move(f.hash), std::move(f.text)};
-  }
-  return earlier;
-}
-
-// Keeps what this scan's walk read for the next walk of its root: its records are made into
-// what that walk looks up on a thread of their own (the scan is over), which the next walk waits
-// for.
+// Keeps what this scan's walk read, its records moved as they are (the scan is over), for the
+// next walk of its root.
 void keep_walk(ScanState& s, int64_t walk_start_ns) {
   std::vector<std::string> repos;
   for (const Repo& r : s.repos) repos.push_back(r.path);
-  std::packaged_task<std::unique_ptr<EarlierWalk>()> task(
-      [root = s.root, files = std::move(s.files), repos = std::move(repos), walk_start_ns]() mutable {
-        return earlier_walk(std::move(root), std::move(files), repos, walk_start_ns);
-      });
-  std::future<std::unique_ptr<EarlierWalk>> soon = task.get_future();
-  try {
-    std::thread(std::move(task)).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the next walk reads every file again.
-    return;
-  }
-  std::future<std::unique_ptr<EarlierWalk>> dropped;
+  auto earlier = std::make_unique<EarlierWalk>(s.root, repos, std::move(s.files), walk_start_ns - SETTLING_NS);
+  std::unique_ptr<EarlierWalk> dropped;
   LastScan& last = last_scan();
   std::lock_guard lock(last.mutex);
   dropped = std::move(last.earlier);
-  last.earlier = std::move(soon);
+  last.earlier = std::move(earlier);
 }
 
 // Whether a map is kept for a rescan.
@@ -583,7 +545,7 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
 
 void forget_rescans() {
   std::shared_ptr<const Graph> dropped;
-  std::future<std::unique_ptr<EarlierWalk>> earlier;
+  std::unique_ptr<EarlierWalk> earlier;
   {
     LastScan& last = last_scan();
     std::lock_guard lock(last.mutex);

@@ -52,6 +52,21 @@ std::vector<std::string_view> components(std::string_view p) {
 }
 
 
+using Owners = std::map<std::string, uint64_t, std::less<>>;
+
+/// The owning repository among `owners` (repository path to index) of relative path `rel` (the
+/// one with the longest path that is empty or a folder prefix of `rel`) and the length of that
+/// path.
+std::pair<uint64_t, size_t> owner_in(const Owners& owners, std::string_view rel) {
+  if (owners.size() == 1 && owners.begin()->first.empty()) return {owners.begin()->second, 0};
+  for (size_t slash = rel.rfind('/'); slash != std::string_view::npos && slash > 0;
+       slash = rel.rfind('/', slash - 1)) {
+    if (auto it = owners.find(rel.substr(0, slash)); it != owners.end()) return {it->second, slash};
+  }
+  if (auto it = owners.find(std::string_view()); it != owners.end()) return {it->second, 0};
+  return {0, 0};  // a list without the target entry: files stay relative to the root
+}
+
 /// The shared state of one walk, filled from the worker threads.
 class Reader {
  public:
@@ -113,7 +128,7 @@ class Reader {
     parallel_for((all.size() + RUN - 1) / RUN, [&](size_t r) {
       for (size_t i = r * RUN; i < std::min(all.size(), (r + 1) * RUN); ++i) {
         FileRecord& record = *all[i];
-        auto [owner, prefix] = owner_of(record.path);
+        auto [owner, prefix] = owner_in(owners_, record.path);
         record.repo = owner;
         if (prefix != 0) record.path.erase(0, prefix + 1);
       }
@@ -143,34 +158,20 @@ class Reader {
   bool taken_back(const WalkEntry& entry, FileRecord& record) const {
     EarlierWalk* earlier = observer_.earlier;
     if (earlier == nullptr || record.path.size() != entry.relative.size() || record.path != entry.relative) return false;
-    auto it = earlier->files.find(record.path);
-    if (it == earlier->files.end()) return false;
-    // Each path is met once in a walk, on one thread: its entry is spent once its hash is taken.
-    EarlierWalk::File& kept = it->second;
-    if (kept.hash.empty()) return false;
+    FileRecord* kept = earlier->find(record.path);
+    // Each path is met once in a walk, on one thread: a record is spent once its hash is taken.
+    if (kept == nullptr || !kept->stamp || kept->hash.empty()) return false;
     std::optional<platform::FileStamp> now = fs_.stamp(std::filesystem::path(std::string(entry.path)));
-    if (!now || *now != kept.stamp || now->modified_ns >= earlier->settled_before_ns ||
-        now->changed_ns >= earlier->settled_before_ns) {
+    if (!now || *now != *kept->stamp || now->modified_ns >= earlier->settled_before_ns() ||
+        now->changed_ns >= earlier->settled_before_ns()) {
       return false;
     }
-    record.size = kept.size;
-    record.hash = std::move(kept.hash);
-    record.text = std::move(kept.text);
+    record.size = kept->size;
+    record.hash = std::move(kept->hash);
+    record.text = std::move(kept->text);
     record.stamp = now;
-    taken_.fetch_add(1);
+    kept->hash.clear();
     return true;
-  }
-
-  /// The owning repository of relative path `rel` (the one with the longest path that is empty or
-  /// a folder prefix of `rel`) and the length of that path.
-  std::pair<uint64_t, size_t> owner_of(std::string_view rel) const {
-    if (owners_.size() == 1 && owners_.begin()->first.empty()) return {owners_.begin()->second, 0};
-    for (size_t slash = rel.rfind('/'); slash != std::string_view::npos && slash > 0;
-         slash = rel.rfind('/', slash - 1)) {
-      if (auto it = owners_.find(rel.substr(0, slash)); it != owners_.end()) return {it->second, slash};
-    }
-    if (auto it = owners_.find(std::string_view()); it != owners_.end()) return {it->second, 0};
-    return {0, 0};  // a list without the target entry: files stay relative to the root
   }
 
   /// Reads the open file into the record: the hash always, the text when it qualifies.
@@ -217,7 +218,7 @@ class Reader {
 
   const WalkObserver& observer_;
   const platform::FileSystem& fs_;
-  std::map<std::string, uint64_t, std::less<>> owners_;
+  Owners owners_;
 
   /// The records of the thread calling, gathered apart: one lock taken for each file had the
   /// walk threads queue on it.
@@ -251,6 +252,27 @@ class Reader {
 };
 
 }  // namespace
+
+EarlierWalk::EarlierWalk(std::filesystem::path root, const std::vector<std::string>& repos,
+                         std::vector<FileRecord> records, int64_t settled_before_ns)
+    : root_(std::move(root)), records_(std::move(records)), settled_before_ns_(settled_before_ns) {
+  for (size_t i = 0; i < repos.size(); ++i) owners_[repos[i]] = i;  // a later equal path wins, as in a walk
+}
+
+EarlierWalk::~EarlierWalk() = default;
+
+FileRecord* EarlierWalk::find(std::string_view path) {
+  auto [repo, prefix] = owner_in(owners_, path);
+  const std::string_view within = prefix == 0 ? path : path.substr(prefix + 1);
+  auto before = [](const FileRecord& r, std::pair<uint64_t, std::string_view> key) {
+    return std::pair<uint64_t, std::string_view>(r.repo, r.path) < key;
+  };
+  const std::pair<uint64_t, std::string_view> key{repo, within};
+  auto it = std::lower_bound(records_.begin(), records_.end(), key, before);
+  if (it == records_.end() || it->repo != repo || it->path != within) return nullptr;
+  if (auto next = it + 1; next != records_.end() && next->repo == repo && next->path == within) return nullptr;
+  return &*it;
+}
 
 std::string normalise_excluded(std::string_view path) {
   std::string out;

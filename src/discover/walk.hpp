@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "core/error.hpp"
@@ -41,21 +41,32 @@ struct FileRecord {
 };
 
 /// What a walk read, kept for the next walk of the same root to take back the files that did
-/// not change since rather than read them again: by path below the root, each file's stamp,
-/// size, hash and text as the walk recorded them.
-struct EarlierWalk {
-  struct File {
-    platform::FileStamp stamp;
-    uint64_t size = 0;
-    std::string hash;
-    std::optional<std::string> text;
-  };
-  std::filesystem::path root;
-  std::unordered_map<std::string, File> files;
+/// not change since rather than read them again: its records as it made them, in their order,
+/// and the paths of the repositories they are relative to.
+class EarlierWalk {
+ public:
+  /// `records` sorted as a walk gives them, each relative to its repository among `repos`.
+  EarlierWalk(std::filesystem::path root, const std::vector<std::string>& repos, std::vector<FileRecord> records,
+              int64_t settled_before_ns);
+  EarlierWalk(const EarlierWalk&) = delete;
+  EarlierWalk& operator=(const EarlierWalk&) = delete;
+  ~EarlierWalk();
+
+  const std::filesystem::path& root() const { return root_; }
   /// A file changed at or after this instant (nanoseconds since the epoch) is read again, even
   /// with its stamp unchanged: a write within the same clock tick as the earlier read leaves
   /// the stamp as it was.
-  int64_t settled_before_ns = 0;
+  int64_t settled_before_ns() const { return settled_before_ns_; }
+  /// The record of the file at `path` below the root; null when there is none, or two (names
+  /// that are not valid UTF-8 can read alike). Safe on several threads at once, each asking for
+  /// other paths.
+  FileRecord* find(std::string_view path);
+
+ private:
+  std::filesystem::path root_;
+  std::map<std::string, uint64_t, std::less<>> owners_;
+  std::vector<FileRecord> records_;
+  int64_t settled_before_ns_;
 };
 
 /// What the walk asks of and reports to the scan. Both functions may be called from several walk

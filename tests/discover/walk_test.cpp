@@ -304,19 +304,22 @@ TEST(WalkFiles, TakesBackFromAnEarlierWalkOnlyTheFilesThatDidNotChange) {
 
   // What the earlier walk kept, each text marked so that a record taken back shows it.
   auto kept = [&](int64_t settled) {
-    EarlierWalk earlier;
-    earlier.root = tree.root();
-    earlier.settled_before_ns = settled;
-    for (const FileRecord& f : first.records) {
+    std::vector<FileRecord> records = first.records;
+    for (FileRecord& f : records) {
       EXPECT_TRUE(f.stamp.has_value()) << f.path;
-      const std::string path = f.repo == 1 ? "svc/" + f.path : f.path;
-      earlier.files[path] = EarlierWalk::File{*f.stamp, f.size, "kept-hash", std::string("kept")};
+      f.hash = "kept-hash";
+      f.text = "kept";
     }
-    return earlier;
+    return std::make_unique<EarlierWalk>(tree.root(), std::vector<std::string>{"", "svc"}, std::move(records), settled);
   };
   const int64_t later = first.records[0].stamp->changed_ns + int64_t{3600} * 1'000'000'000;
-  EarlierWalk earlier = kept(later);
-  earlier.files["recent.ts"].stamp.changed_ns = later;  // changed as the earlier walk read it
+  std::unique_ptr<EarlierWalk> earlier = kept(later);
+  earlier->find("recent.ts")->stamp->changed_ns = later;  // changed as the earlier walk read it
+  EXPECT_EQ(earlier->find("svc/inner.ts")->path, "inner.ts");
+  EXPECT_EQ(earlier->find("inner.ts"), nullptr);
+  // Two records of one path (names that are not valid UTF-8 read alike): neither is taken back.
+  EarlierWalk twins(tree.root(), {""}, std::vector<FileRecord>(2, first.records[0]), later);
+  EXPECT_EQ(twins.find(first.records[0].path), nullptr);
   tree.file("grown.ts", "longer");
   // The same size and the same time of change written back: the stamp still tells it apart.
   const FileRecord& before = *find(first, "rewritten.ts");
@@ -326,7 +329,7 @@ TEST(WalkFiles, TakesBackFromAnEarlierWalkOnlyTheFilesThatDidNotChange) {
   ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("rewritten.ts").c_str(), times, 0), 0);
 
   WalkObserver observer;
-  observer.earlier = &earlier;
+  observer.earlier = earlier.get();
   FileWalk second = walked(tree.root(), repos, observer);
   ASSERT_EQ(second.records.size(), 5u);
   EXPECT_EQ(find(second, "same.ts")->text, "kept");
@@ -340,8 +343,8 @@ TEST(WalkFiles, TakesBackFromAnEarlierWalkOnlyTheFilesThatDidNotChange) {
   // Files that had not settled before the earlier walk are all read again.
   int64_t oldest = INT64_MAX;
   for (const FileRecord& f : first.records) oldest = std::min(oldest, std::min(f.stamp->changed_ns, f.stamp->modified_ns));
-  EarlierWalk unsettled = kept(oldest);
-  observer.earlier = &unsettled;
+  std::unique_ptr<EarlierWalk> unsettled = kept(oldest);
+  observer.earlier = unsettled.get();
   for (const FileRecord& f : walked(tree.root(), repos, observer).records) EXPECT_NE(f.text, "kept") << f.path;
 }
 
