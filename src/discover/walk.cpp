@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include "discover/walk.hpp"
 
 #include <algorithm>
@@ -247,8 +245,6 @@ class Reader {
   std::atomic<uint64_t> files_{0};
   std::atomic<uint64_t> bytes_{0};
   std::atomic<bool> cancelled_{false};
- public:
-  mutable std::atomic<uint64_t> taken_{0};
 };
 
 }  // namespace
@@ -371,7 +367,6 @@ Result<TreeWalk> walk_tree(const std::filesystem::path& root, std::string_view t
   auto stop = [&observer] { return observer.cancelled && observer.cancelled(); };
   for (auto& f : search_repos(root, std::move(unwalked), written, fs, stop)) found.push_back(std::move(f));
   if (stop()) return std::unexpected(Error::cancelled());
-  if (std::getenv("TIRAVELON_TIMING")) std::fprintf(stderr, "  TAKEN %llu\n", (unsigned long long)reader.taken_.load());
   TreeWalk out;
   out.repos = repos_of(root, target_name, found, fs);
   out.walk = reader.finish(out.repos);

@@ -1,16 +1,17 @@
 #pragma once
 // The file walk of a scan: every regular file below the target read once, in parallel, hashed
-// and, when small, textual and valid UTF-8, kept as text.
+// and, when small, textual and valid UTF-8, kept as text; or, in a rescan, taken back unread from
+// the last walk when its stamp says it did not change.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
-#include <map>
 #include <vector>
 
 #include "core/error.hpp"

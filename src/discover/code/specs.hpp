@@ -118,7 +118,7 @@ class SmellVisitor {
   /// may act on any node (what it appended then counts for nothing). A walk whose readers all
   /// name theirs calls none of them for the other nodes, though it still walks through them, and
   /// passes over the leaves of the other kinds: they are nearly half of a tree's named nodes.
-  virtual bool acted_kinds(std::vector<TSSymbol>& out) const { return false; }
+  virtual bool acted_kinds(std::vector<TSSymbol>& /*out*/) const { return false; }
 };
 
 /// The kinds that a walk feeding readers that act on `own`, and `also` when given, hands to

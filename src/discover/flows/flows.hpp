@@ -80,7 +80,7 @@ class Rider {
   /// Appends the flows and declared names found, in the order found, to `found`.
   virtual void finish(Found& found) = 0;
   /// The kinds `visit` acts on, as `code::SmellVisitor::acted_kinds` says them.
-  virtual bool acted_kinds(std::vector<TSSymbol>& out) const { return false; }
+  virtual bool acted_kinds(std::vector<TSSymbol>& /*out*/) const { return false; }
 };
 
 /// The riding detector of `lang` for the tree `root` of `text`; null for a language whose

@@ -71,7 +71,7 @@ struct FileEdges {
 std::vector<FileEdges> file_groups(const std::vector<endpoints::Found>& found) {
   std::vector<FileEdges> out;
   for (size_t k = 0; k < found.size(); ++k) {
-    if (out.empty() || found[out.back().begin].file != found[k].file) out.push_back(FileEdges{k, k, {}, {}});
+    if (out.empty() || found[out.back().begin].file != found[k].file) out.push_back(FileEdges{.begin = k, .end = k});
     out.back().end = k + 1;
   }
   return out;

@@ -277,7 +277,9 @@ TEST(WorkspaceRoutes, FilesStayInsideTheirRepository) {
     Reply r = get(s, "/api/source" + base + path);
     EXPECT_EQ(r.status, 404) << path;
     EXPECT_EQ(r.body, "null") << path;
-    if (path != "big.txt") EXPECT_EQ(post(s, "/api/open" + base + path).status, 404) << path;
+    if (path != "big.txt") {
+      EXPECT_EQ(post(s, "/api/open" + base + path).status, 404) << path;
+    }
   }
   EXPECT_EQ(get(s, "/api/source?path=lines.txt&repo=repo:unknown").status, 404);
   EXPECT_FALSE(std::filesystem::exists(bin.path / "editor.args"));
