@@ -310,12 +310,18 @@ std::string rel_path(const std::filesystem::path& root, const std::filesystem::p
 
 std::string hash(std::string_view bytes) { return blake3_hex(bytes); }
 
-Result<FileWalk> walk_files(const std::filesystem::path& root, std::span<const Repo> repos,
-                            const WalkObserver& observer, const platform::FileSystem& fs) {
-  std::set<std::string> excluded;
-  for (const auto& e : observer.excluded) excluded.insert(normalise_excluded(e));
+namespace {
 
-  Reader reader(observer, fs);
+/// The observer's excluded folders as the walk's filter compares them.
+std::set<std::string> normalised(const std::set<std::string>& excluded) {
+  std::set<std::string> out;
+  for (const auto& e : excluded) out.insert(normalise_excluded(e));
+  return out;
+}
+
+/// The walker's settings for a walk that reads every file it keeps into `reader`, leaving out
+/// the dependency folders and the (normalised) `excluded` ones.
+platform::WalkerOptions reading_into(Reader& reader, const std::set<std::string>& excluded) {
   platform::WalkerOptions options;
   options.threads = std::min<size_t>(platform::processor_count(), platform::MAX_WALK_THREADS);
   options.filter = [&excluded](const WalkEntry& e) {
@@ -323,7 +329,16 @@ Result<FileWalk> walk_files(const std::filesystem::path& root, std::span<const R
   };
   options.visit = [&reader](const WalkEntry& e) { return reader.visit(e); };
   options.error = [&reader](std::string message) { reader.skip(std::move(message)); };
+  return options;
+}
 
+}  // namespace
+
+Result<FileWalk> walk_files(const std::filesystem::path& root, std::span<const Repo> repos,
+                            const WalkObserver& observer, const platform::FileSystem& fs) {
+  const std::set<std::string> excluded = normalised(observer.excluded);
+  Reader reader(observer, fs);
+  const platform::WalkerOptions options = reading_into(reader, excluded);
   bool finished = platform::walk(root, options, fs);
   // Whatever was read before the stop is dropped: a cancelled walk has no result.
   if (!finished || reader.cancelled()) return std::unexpected(Error::cancelled());
@@ -332,8 +347,7 @@ Result<FileWalk> walk_files(const std::filesystem::path& root, std::span<const R
 
 Result<TreeWalk> walk_tree(const std::filesystem::path& root, std::string_view target_name,
                            const WalkObserver& observer, const platform::FileSystem& fs) {
-  std::set<std::string> excluded;
-  for (const auto& e : observer.excluded) excluded.insert(normalise_excluded(e));
+  const std::set<std::string> excluded = normalised(observer.excluded);
   // The repository search takes the excluded folders as they were written.
   const std::set<std::string>& written = observer.excluded;
 
@@ -344,13 +358,7 @@ Result<TreeWalk> walk_tree(const std::filesystem::path& root, std::string_view t
   std::vector<std::filesystem::path> found;
   std::vector<std::filesystem::path> unwalked;
   Reader reader(observer, fs);
-  platform::WalkerOptions options;
-  options.threads = std::min<size_t>(platform::processor_count(), platform::MAX_WALK_THREADS);
-  options.filter = [&excluded](const WalkEntry& e) {
-    return keep_entry(e.name, e.relative, e.kind == EntryKind::directory, excluded);
-  };
-  options.visit = [&reader](const WalkEntry& e) { return reader.visit(e); };
-  options.error = [&reader](std::string message) { reader.skip(std::move(message)); };
+  platform::WalkerOptions options = reading_into(reader, excluded);
   options.git_folder = [&](std::string_view path, std::string_view relative) {
     if (!searches_below(unicode::lossy(relative), written)) return;
     std::lock_guard lock(mutex);
