@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -133,12 +135,27 @@ std::unique_ptr<EarlierWalk> take_earlier_walk(const fs::path& root) {
   return earlier;
 }
 
+// Frees on a thread of its own what a walk did not take back of the earlier one: the spent
+// records and listings of a large tree took 4 ms to free, on the path of every edit.
+void free_apart(std::unique_ptr<EarlierWalk> spent) {
+  if (!spent) return;
+  try {
+    std::thread([spent = std::move(spent)]() mutable { spent.reset(); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: freed here instead.
+  }
+}
+
 // Keeps what this scan's walk read, its records moved as they are (the scan is over), for the
 // next walk of its root.
 void keep_walk(ScanState& s, int64_t walk_start_ns) {
   std::vector<std::string> repos;
   for (const Repo& r : s.repos) repos.push_back(r.path);
   auto earlier = std::make_unique<EarlierWalk>(s.root, repos, std::move(s.files), walk_start_ns - SETTLING_NS);
+  if (s.listings) {
+    s.listings->settle(walk_start_ns - SETTLING_NS);
+    earlier->keep_listings(std::move(s.listings));
+  }
   std::unique_ptr<EarlierWalk> dropped;
   LastScan& last = last_scan();
   std::lock_guard lock(last.mutex);
@@ -431,6 +448,10 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
   // A scan that keeps its map takes back from the last one's walk the files that did not change.
   std::unique_ptr<EarlierWalk> earlier = keep == Keep::for_rescan ? take_earlier_walk(root) : nullptr;
   walk_observer.earlier = earlier.get();
+  if (keep == Keep::for_rescan) {
+    s.listings = std::make_unique<platform::FolderListings>();
+    walk_observer.listings = s.listings.get();
+  }
   const int64_t walk_start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                     std::chrono::system_clock::now().time_since_epoch()).count();
   Result<FileWalk> walked = std::unexpected(Error::cancelled());
@@ -449,7 +470,7 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
     s.repos = std::move(tree->repos);
     walked = std::move(tree->walk);
   }
-  earlier.reset();  // what was not taken back: files gone or changed
+  free_apart(std::move(earlier));  // what was not taken back: files gone or changed
   if (!walked) return std::unexpected(walked.error());
   if (s.cancelled()) return std::unexpected(Error::cancelled());
   s.files = std::move(walked->records);

@@ -94,6 +94,8 @@ struct ScanState {
   std::vector<Repo> repos;
   std::vector<FileRecord> files;
   uint64_t bytes = 0;
+  /// The folders the walk listed, kept with its files for the next walk (rescans only).
+  std::unique_ptr<platform::FolderListings> listings;
 
   Graph graph;
   ScanStats stats;

@@ -320,9 +320,13 @@ std::set<std::string> normalised(const std::set<std::string>& excluded) {
 }
 
 /// The walker's settings for a walk that reads every file it keeps into `reader`, leaving out
-/// the dependency folders and the (normalised) `excluded` ones.
-platform::WalkerOptions reading_into(Reader& reader, const std::set<std::string>& excluded) {
+/// the dependency folders and the (normalised) `excluded` ones, and that takes back and records
+/// folder listings as the observer says.
+platform::WalkerOptions reading_into(Reader& reader, const std::set<std::string>& excluded,
+                                     const WalkObserver& observer) {
   platform::WalkerOptions options;
+  options.earlier = observer.earlier ? observer.earlier->listings() : nullptr;
+  options.listings = observer.listings;
   options.threads = std::min<size_t>(platform::processor_count(), platform::MAX_WALK_THREADS);
   options.filter = [&excluded](const WalkEntry& e) {
     return keep_entry(e.name, e.relative, e.kind == EntryKind::directory, excluded);
@@ -338,7 +342,7 @@ Result<FileWalk> walk_files(const std::filesystem::path& root, std::span<const R
                             const WalkObserver& observer, const platform::FileSystem& fs) {
   const std::set<std::string> excluded = normalised(observer.excluded);
   Reader reader(observer, fs);
-  const platform::WalkerOptions options = reading_into(reader, excluded);
+  const platform::WalkerOptions options = reading_into(reader, excluded, observer);
   bool finished = platform::walk(root, options, fs);
   // Whatever was read before the stop is dropped: a cancelled walk has no result.
   if (!finished || reader.cancelled()) return std::unexpected(Error::cancelled());
@@ -358,7 +362,7 @@ Result<TreeWalk> walk_tree(const std::filesystem::path& root, std::string_view t
   std::vector<std::filesystem::path> found;
   std::vector<std::filesystem::path> unwalked;
   Reader reader(observer, fs);
-  platform::WalkerOptions options = reading_into(reader, excluded);
+  platform::WalkerOptions options = reading_into(reader, excluded, observer);
   options.git_folder = [&](std::string_view path, std::string_view relative) {
     if (!searches_below(unicode::lossy(relative), written)) return;
     std::lock_guard lock(mutex);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -17,6 +18,7 @@
 #include "core/error.hpp"
 #include "discover/repos.hpp"
 #include "platform/filesystem.hpp"
+#include "platform/walker.hpp"
 
 namespace tiravelon::discover {
 
@@ -62,9 +64,13 @@ class EarlierWalk {
   /// that are not valid UTF-8 can read alike). Safe on several threads at once, each asking for
   /// other paths.
   FileRecord* find(std::string_view path);
+  /// The folders that walk listed, for the next walk to list again only those that changed.
+  const platform::FolderListings* listings() const { return listings_.get(); }
+  void keep_listings(std::unique_ptr<platform::FolderListings> listings) { listings_ = std::move(listings); }
 
  private:
   std::filesystem::path root_;
+  std::unique_ptr<platform::FolderListings> listings_;
   std::map<std::string, uint64_t, std::less<>> owners_;
   std::vector<FileRecord> records_;
   int64_t settled_before_ns_;
@@ -84,6 +90,9 @@ struct WalkObserver {
   /// The files of an earlier walk of the same root, or null: each file whose stamp is as that
   /// walk recorded it, and that had settled by then, is taken from there (its text moved out).
   EarlierWalk* earlier = nullptr;
+  /// Where the walk records the folders it lists, for a later walk of the same root; null:
+  /// nothing is recorded.
+  platform::FolderListings* listings = nullptr;
 };
 
 /// A finished walk.

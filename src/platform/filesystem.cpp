@@ -133,6 +133,12 @@ class PosixFileSystem final : public FileSystem {
     return stamp_of(st);
   }
 
+  std::optional<FileStamp> folder_stamp(const std::filesystem::path& path) const override {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return stamp_of(st);
+  }
+
  private:
   /// Opens a regular file for reading; anything else is refused ("Is a directory" for a folder
   /// when `name_folders`, else "Not a regular file"). A pipe or a device would block the open or

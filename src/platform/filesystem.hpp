@@ -76,6 +76,13 @@ class FileSystem {
     static_cast<void>(path);
     return std::nullopt;
   }
+  /// The stamp of the folder at `path`, a link at its last component not followed: its times
+  /// change whenever an entry is added, removed or renamed in it. Nothing for anything else, or
+  /// where the file system gives none.
+  virtual std::optional<FileStamp> folder_stamp(const std::filesystem::path& path) const {
+    static_cast<void>(path);
+    return std::nullopt;
+  }
 };
 
 /// The operating system's file system.

@@ -54,6 +54,22 @@ std::optional<std::filesystem::path> common_git_dir(const FileSystem& fs, const 
   return gitdir;
 }
 
+}  // namespace
+
+void FolderListings::add(std::string dir, const FileStamp& stamp, Entries entries) {
+  std::lock_guard lock(mutex_);
+  folders_.insert_or_assign(std::move(dir), Folder{stamp, std::move(entries)});
+}
+
+FolderListings::Entries FolderListings::find(std::string_view dir, const FileStamp& stamp) const {
+  auto it = folders_.find(dir);
+  if (it == folders_.end() || it->second.stamp != stamp) return nullptr;
+  if (stamp.modified_ns >= settled_before_ns_ || stamp.changed_ns >= settled_before_ns_) return nullptr;
+  return it->second.entries;
+}
+
+namespace {
+
 class Walk {
  public:
   Walk(const WalkerOptions& options, const FileSystem& fs) : options_(options), fs_(fs) {}
@@ -89,7 +105,7 @@ class Walk {
   /// A listed folder whose entries are visited in chunks, possibly by several workers.
   struct Listing {
     std::string dir;
-    std::vector<DirEntry> entries;
+    FolderListings::Entries entries;
     Level level;  ///< rules in force for the entries, the folder's own files included
   };
 
@@ -206,13 +222,10 @@ class Walk {
       visit_range(*job.listing, job.begin, job.end);
       return;
     }
-    auto listing = fs_.list(job.dir, job.root);
-    if (!listing) {
-      report(to_utf8(std::string_view(job.dir)) + ": " + listing.error().message());
-      return;
-    }
+    FolderListings::Entries entries = listed(job);
+    if (!entries) return;
     bool gi = false, ig = false, git = false;
-    for (const DirEntry& e : *listing) {
+    for (const DirEntry& e : *entries) {
       if (e.kind == EntryKind::file && e.name == ".gitignore") gi = true;
       if (e.kind == EntryKind::file && e.name == ".ignore") ig = true;
       if (e.name == ".git") git = true;
@@ -226,8 +239,8 @@ class Walk {
       level = std::move(own);
     }
 
-    auto shared = std::make_shared<Listing>(Listing{job.dir, std::move(*listing), std::move(level)});
-    size_t n = shared->entries.size();
+    auto shared = std::make_shared<Listing>(Listing{job.dir, std::move(entries), std::move(level)});
+    size_t n = shared->entries->size();
     for (size_t begin = CHUNK; begin < n; begin += CHUNK) {
       Job part;
       part.listing = shared;
@@ -238,10 +251,31 @@ class Walk {
     visit_range(*shared, 0, std::min(n, CHUNK));
   }
 
+  /// The entries of the job's folder: those of the earlier walk when its stamp is unchanged,
+  /// else listed now (a failure reported: null). The root, whose link is followed, is always
+  /// listed. The stamp is taken before the listing, so that a change made while it is read
+  /// shows in the next stamp.
+  FolderListings::Entries listed(const Job& job) {
+    std::optional<FileStamp> stamp;
+    if (options_.listings && !job.root) stamp = fs_.folder_stamp(std::filesystem::path(job.dir));
+    FolderListings::Entries entries;
+    if (stamp && options_.earlier) entries = options_.earlier->find(job.dir, *stamp);
+    if (!entries) {
+      auto listing = fs_.list(job.dir, job.root);
+      if (!listing) {
+        report(to_utf8(std::string_view(job.dir)) + ": " + listing.error().message());
+        return nullptr;
+      }
+      entries = std::make_shared<const std::vector<DirEntry>>(std::move(*listing));
+    }
+    if (stamp) options_.listings->add(job.dir, *stamp, entries);
+    return entries;
+  }
+
   void visit_range(const Listing& listing, size_t begin, size_t end) {
     const Level& level = listing.level;
     for (size_t i = begin; i < end; ++i) {
-      const DirEntry& e = listing.entries[i];
+      const DirEntry& e = (*listing.entries)[i];
       if (stopped_.load(std::memory_order_relaxed)) return;
       std::string path = join(listing.dir, e.name);
       WalkEntry entry;

@@ -9,10 +9,15 @@
 // and neither is one larger than MAX_IGNORE_FILE_SIZE.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/filesystem.hpp"
 
@@ -24,6 +29,45 @@ inline constexpr size_t MAX_WALK_THREADS = 12;
 /// Largest ignore file read; a larger one is skipped and reported through `WalkerOptions::error`
 /// ("{path}: File too large"). Matching every path against a giant file would stall the walk.
 inline constexpr uint64_t MAX_IGNORE_FILE_SIZE = 4u << 20;
+
+/// The listings of the folders a walk went through, each under the stamp its folder had just
+/// before it was listed, for a later walk of the same tree to take back rather than list again.
+/// A folder's stamp changes with every entry added, removed or renamed in it, so a listing is
+/// taken back only while the stamp is the same and the folder had settled before the walk that
+/// listed it began: a change within one tick of the system's clock after the listing leaves the
+/// stamp as it was. The entries' contents are not covered: files are the caller's business.
+class FolderListings {
+ public:
+  using Entries = std::shared_ptr<const std::vector<DirEntry>>;
+
+  FolderListings() = default;
+  FolderListings(const FolderListings&) = delete;
+  FolderListings& operator=(const FolderListings&) = delete;
+
+  /// Records the listing of folder `dir` (absolute), made after its stamp was `stamp`. Safe on
+  /// several threads at once.
+  void add(std::string dir, const FileStamp& stamp, Entries entries);
+  /// Marks the listings as made by a walk that began at `walk_start_ns` less a margin for the
+  /// clock's tick: a folder changed at or after `settled_before_ns` is never taken back.
+  void settle(int64_t settled_before_ns) { settled_before_ns_ = settled_before_ns; }
+  /// The listing recorded for `dir` if its stamp is still `stamp` and it had settled; null
+  /// otherwise. Safe on several threads at once once no more is added.
+  Entries find(std::string_view dir, const FileStamp& stamp) const;
+  size_t size() const { return folders_.size(); }
+
+ private:
+  struct Folder {
+    FileStamp stamp;
+    Entries entries;
+  };
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, Folder, Hash, std::equal_to<>> folders_;
+  int64_t settled_before_ns_ = INT64_MIN;  // nothing settled until told
+};
 
 /// One entry below the root, as the filter and the visitor see it. Views last for one call.
 struct WalkEntry {
@@ -57,6 +101,12 @@ struct WalkerOptions {
   /// Called with "{path}: {system text}" for every folder or ignore file that cannot be read;
   /// the walk goes on without it.
   std::function<void(std::string message)> error;
+  /// The listings of an earlier walk of the same tree: a folder below the root found there with
+  /// its stamp unchanged is not listed again. Null: every folder is listed.
+  const FolderListings* earlier = nullptr;
+  /// Where the walk records the folders below the root that it lists or takes back. Null:
+  /// nothing is recorded, and no folder's stamp is taken.
+  FolderListings* listings = nullptr;
 };
 
 /// Walks everything below `root` (made absolute; a link at the root itself is followed). Returns

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/memory_fs.hpp"
 #include "temp_tree.hpp"
@@ -25,12 +26,15 @@ struct Seen {
 };
 
 Seen walk_tree(const std::filesystem::path& root, size_t threads = 4, const FileSystem& fs = real_file_system(),
-               std::function<bool(const WalkEntry&)> filter = nullptr) {
+               std::function<bool(const WalkEntry&)> filter = nullptr, const FolderListings* earlier = nullptr,
+               FolderListings* listings = nullptr) {
   Seen seen;
   std::mutex mu;
   WalkerOptions options;
   options.threads = threads;
   options.filter = std::move(filter);
+  options.earlier = earlier;
+  options.listings = listings;
   options.visit = [&](const WalkEntry& e) {
     std::lock_guard lock(mu);
     EXPECT_EQ(std::string(e.path), (root / std::string(e.relative)).string());
@@ -70,6 +74,85 @@ TEST(Walker, HonoursNestedIgnoreFilesAndVisitsHiddenEntries) {
   EXPECT_EQ(seen.files, (std::set<std::string>{".gitignore", "src/main.c", "src/.gitignore", "src/keep.log", ".env",
                                                ".github/workflows/ci.yml", "docs/.ignore", "docs/a.txt"}));
   EXPECT_EQ(seen.dirs, (std::set<std::string>{"src", ".github", ".github/workflows", "docs"}));
+}
+
+/// The system's file system, counting the folders it lists.
+class CountingFs : public FileSystem {
+ public:
+  mutable std::atomic<int> lists{0};
+  Result<std::vector<DirEntry>> list(const std::filesystem::path& dir, bool follow) const override {
+    ++lists;
+    return real_file_system().list(dir, follow);
+  }
+  Result<std::string> read(const std::filesystem::path& file, bool follow, uint64_t max_size) const override {
+    return real_file_system().read(file, follow, max_size);
+  }
+  Result<std::unique_ptr<InputFile>> open(const std::filesystem::path& file) const override {
+    return real_file_system().open(file);
+  }
+  std::optional<EntryKind> kind(const std::filesystem::path& path, bool follow) const override {
+    return real_file_system().kind(path, follow);
+  }
+  std::optional<FileStamp> folder_stamp(const std::filesystem::path& path) const override {
+    return real_file_system().folder_stamp(path);
+  }
+};
+
+// A walk lists again only the folders whose stamp changed since the walk whose listings it is
+// given, the root always, and sees what a fresh walk sees; a folder that had not settled when
+// those listings were made is listed again whatever its stamp.
+TEST(Walker, TakesBackTheListingsOfFoldersThatDidNotChange) {
+  TempTree tree;
+  tree.file("a.txt");
+  tree.file("src/main.c");
+  tree.file("src/lib/util.c");
+  tree.file("src/lib/.gitignore", "*.o\n");
+  tree.file("docs/guide.md");
+  tree.file("old/x.txt");
+  tree.file("gone/y.txt");
+  CountingFs fs;
+  const auto walk_counting = [&](const FolderListings* earlier, FolderListings* into) {
+    fs.lists = 0;
+    Seen seen = walk_tree(tree.root(), 4, fs, skip_dot_git, earlier, into);
+    return std::pair(seen, fs.lists.load());
+  };
+  FolderListings first;
+  auto [fresh, listed] = walk_counting(nullptr, &first);
+  EXPECT_EQ(listed, 6);  // the root and five folders
+  EXPECT_EQ(first.size(), 5u);  // the root, whose link is followed, is listed every time
+
+  // Nothing changed: only the root is listed.
+  first.settle(INT64_MAX);
+  FolderListings second;
+  auto [same, relisted] = walk_counting(&first, &second);
+  EXPECT_EQ(relisted, 1);
+  EXPECT_EQ(same.files, fresh.files);
+  EXPECT_EQ(same.dirs, fresh.dirs);
+
+  // Past the clock's tick: a file added, one removed, a folder removed, an ignore rule's target
+  // added. Those folders and the root are listed again, and the walk is a fresh walk's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  tree.file("src/lib/new.c");
+  tree.file("src/lib/new.o");
+  std::filesystem::remove(tree.root() / "old/x.txt");
+  std::filesystem::remove_all(tree.root() / "gone");
+  second.settle(INT64_MAX);
+  FolderListings third;
+  auto [changed, changed_lists] = walk_counting(&second, &third);
+  EXPECT_EQ(changed_lists, 3);  // the root, src/lib, old
+  Seen now = walk_tree(tree.root(), 4, real_file_system(), skip_dot_git);
+  EXPECT_EQ(changed.files, now.files);
+  EXPECT_EQ(changed.dirs, now.dirs);
+  EXPECT_TRUE(changed.files.contains("src/lib/new.c"));
+  EXPECT_FALSE(changed.files.contains("src/lib/new.o"));
+  EXPECT_FALSE(changed.files.contains("old/x.txt"));
+  EXPECT_EQ(third.size(), 4u);
+
+  // Listings made before their folders had settled are never taken back.
+  third.settle(0);
+  auto [unsettled, all_lists] = walk_counting(&third, nullptr);
+  EXPECT_EQ(all_lists, 5);
+  EXPECT_EQ(unsettled.files, now.files);
 }
 
 TEST(Walker, SameEntriesWhateverTheThreadCount) {
