@@ -57,13 +57,21 @@ std::optional<std::filesystem::path> common_git_dir(const FileSystem& fs, const 
 }  // namespace
 
 void FolderListings::add(std::string dir, const FileStamp& stamp, Entries entries) {
-  std::lock_guard lock(mutex_);
-  folders_.insert_or_assign(std::move(dir), Folder{stamp, std::move(entries)});
+  Shard& shard = shard_of(dir);
+  std::lock_guard lock(shard.mutex);
+  shard.folders.insert_or_assign(std::move(dir), Folder{stamp, std::move(entries)});
+}
+
+size_t FolderListings::size() const {
+  size_t n = 0;
+  for (const Shard& shard : shards_) n += shard.folders.size();
+  return n;
 }
 
 FolderListings::Entries FolderListings::find(std::string_view dir, const FileStamp& stamp) const {
-  auto it = folders_.find(dir);
-  if (it == folders_.end() || it->second.stamp != stamp) return nullptr;
+  const Shard& shard = shard_of(dir);
+  auto it = shard.folders.find(dir);
+  if (it == shard.folders.end() || it->second.stamp != stamp) return nullptr;
   if (stamp.modified_ns >= settled_before_ns_ || stamp.changed_ns >= settled_before_ns_) return nullptr;
   return it->second.entries;
 }
@@ -182,26 +190,53 @@ class Walk {
     return top;
   }
 
+  /// Each worker keeps the jobs it finds for itself, taking the last found first, and hands the
+  /// oldest to workers that wait for some: a shared stack taken for every folder had the
+  /// workers queue on its lock, more so than the listings took them when a rescan lists few.
   void work() {
+    std::vector<Job> mine;
     for (;;) {
-      Job job;
       {
         std::unique_lock lock(mu_);
+        waiting_.fetch_add(1, std::memory_order_relaxed);
         cv_.wait(lock, [this] { return !stack_.empty() || active_ == 0 || stopped_.load(); });
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
         if (stopped_.load() || stack_.empty()) {
           cv_.notify_all();
           return;
         }
-        job = std::move(stack_.back());
+        mine.push_back(std::move(stack_.back()));
         stack_.pop_back();
         ++active_;
       }
-      process(job);
+      while (!mine.empty() && !stopped_.load(std::memory_order_relaxed)) {
+        Job job = std::move(mine.back());
+        mine.pop_back();
+        process(job, mine);
+        share(mine);
+      }
+      mine.clear();
       {
         std::lock_guard lock(mu_);
         --active_;
         if (active_ == 0 && stack_.empty()) cv_.notify_all();
       }
+    }
+  }
+
+  /// Gives workers that wait the oldest of `mine`: the folders nearest the root, with the most
+  /// below them. The newest stays, for this worker to go on with.
+  void share(std::vector<Job>& mine) {
+    if (mine.size() < 2 || waiting_.load(std::memory_order_relaxed) == 0) return;
+    std::lock_guard lock(mu_);
+    const size_t give = std::min(waiting_.load(std::memory_order_relaxed), mine.size() - 1);
+    if (give == 0) return;
+    for (size_t i = 0; i < give; ++i) stack_.push_back(std::move(mine[i]));
+    mine.erase(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(give));
+    if (give == 1) {
+      cv_.notify_one();
+    } else {
+      cv_.notify_all();
     }
   }
 
@@ -211,15 +246,10 @@ class Walk {
     cv_.notify_all();
   }
 
-  void push(Job job) {
-    std::lock_guard lock(mu_);
-    stack_.push_back(std::move(job));
-    cv_.notify_one();
-  }
-
-  void process(const Job& job) {
+  /// Lists the job's folder, or visits its range of a listed one; the jobs it finds go to `mine`.
+  void process(const Job& job, std::vector<Job>& mine) {
     if (job.listing) {
-      visit_range(*job.listing, job.begin, job.end);
+      visit_range(*job.listing, job.begin, job.end, mine);
       return;
     }
     FolderListings::Entries entries = listed(job);
@@ -246,9 +276,9 @@ class Walk {
       part.listing = shared;
       part.begin = begin;
       part.end = std::min(n, begin + CHUNK);
-      push(std::move(part));
+      mine.push_back(std::move(part));
     }
-    visit_range(*shared, 0, std::min(n, CHUNK));
+    visit_range(*shared, 0, std::min(n, CHUNK), mine);
   }
 
   /// The entries of the job's folder: those of the earlier walk when its stamp is unchanged,
@@ -272,7 +302,7 @@ class Walk {
     return entries;
   }
 
-  void visit_range(const Listing& listing, size_t begin, size_t end) {
+  void visit_range(const Listing& listing, size_t begin, size_t end, std::vector<Job>& mine) {
     const Level& level = listing.level;
     for (size_t i = begin; i < end; ++i) {
       const DirEntry& e = (*listing.entries)[i];
@@ -292,7 +322,7 @@ class Walk {
         stop();
         return;
       }
-      if (is_dir) push(folder_job(std::move(path), level, false));
+      if (is_dir) mine.push_back(folder_job(std::move(path), level, false));
     }
   }
 
@@ -303,7 +333,8 @@ class Walk {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<Job> stack_;
-  size_t active_ = 0;
+  size_t active_ = 0;                // workers with jobs of their own
+  std::atomic<size_t> waiting_{0};   // workers waiting for jobs; changed under `mu_`
   std::atomic<bool> stopped_{false};
 };
 

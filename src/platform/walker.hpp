@@ -8,6 +8,7 @@
 // An ignore file that is itself a link inside the walked tree is not read (Git does not read one),
 // and neither is one larger than MAX_IGNORE_FILE_SIZE.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -53,7 +54,7 @@ class FolderListings {
   /// The listing recorded for `dir` if its stamp is still `stamp` and it had settled; null
   /// otherwise. Safe on several threads at once once no more is added.
   Entries find(std::string_view dir, const FileStamp& stamp) const;
-  size_t size() const { return folders_.size(); }
+  size_t size() const;
 
  private:
   struct Folder {
@@ -64,8 +65,16 @@ class FolderListings {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  std::mutex mutex_;
-  std::unordered_map<std::string, Folder, Hash, std::equal_to<>> folders_;
+  // Spread over shards of their own locks: the walk threads record a folder each few
+  // microseconds, and one lock had them queue.
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<std::string, Folder, Hash, std::equal_to<>> folders;
+  };
+  static constexpr size_t SHARDS = 64;
+  Shard& shard_of(std::string_view dir) { return shards_[Hash{}(dir) % SHARDS]; }
+  const Shard& shard_of(std::string_view dir) const { return shards_[Hash{}(dir) % SHARDS]; }
+  std::array<Shard, SHARDS> shards_;
   int64_t settled_before_ns_ = INT64_MIN;  // nothing settled until told
 };
 
