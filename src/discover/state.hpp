@@ -21,6 +21,7 @@
 #include "discover/repos.hpp"
 #include "discover/scan.hpp"
 #include "discover/walk.hpp"
+#include "discover/code/context.hpp"
 #include "discover/code/output.hpp"
 #include "discover/code/parse.hpp"
 #include "discover/endpoints/endpoints.hpp"
@@ -70,6 +71,8 @@ struct EarlyParse {
   std::atomic<uint64_t> done{0};    ///< files parsed so far, as the parse last told
   std::atomic<uint64_t> total{0};   ///< files to parse; 0 until the parse told
   std::future<code::Parsed> result;
+  /// The tables of the paths that resolution looks files up in, made beside the parse.
+  std::future<std::unique_ptr<code::Indexes>> indexes;
 };
 
 /// The client-call stage's reading of every text, which needs nothing that the parse finds: made

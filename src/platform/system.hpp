@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 
@@ -21,6 +22,15 @@ unsigned processor_count();
 /// otherwise fall on that thread a page at a time. Best effort: where the system cannot, the
 /// pages come as they are touched.
 void prefault(void* at, size_t bytes);
+
+/// `prefault` of the places of `items` past its elements, up to `size` elements, when its
+/// capacity holds them: called before the list grows to `size` on one thread.
+template <class T>
+void prefault_room(std::vector<T>& items, size_t size) {
+  if (size > items.size() && size <= items.capacity()) {
+    prefault(items.data() + items.size(), (size - items.size()) * sizeof(T));
+  }
+}
 
 /// A native name or path as UTF-8 text, each invalid sequence replaced by one U+FFFD.
 std::string to_utf8(std::string_view native);

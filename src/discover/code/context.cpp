@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/parallel.hpp"
 #include "core/unicode.hpp"
 #include "discover/code/relpath.hpp"
 #include "discover/code/tsconfig.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::code {
 
@@ -63,14 +65,26 @@ std::set<std::pair<uint64_t, std::string_view>> python_roots(std::span<const Inp
   return roots;
 }
 
-Indexes::Indexes(std::span<const Input> inputs, std::span<const Workspace> workspaces)
-    : paths(inputs), python_roots(code::python_roots(inputs)) {
+Indexes::Indexes(std::span<const Input> inputs) : paths(inputs), python_roots(code::python_roots(inputs)) {}
+
+Indexes::Indexes(std::span<const Input> inputs, std::span<const Workspace> workspaces) : Indexes(inputs) {
+  read_workspaces(inputs, workspaces);
+}
+
+void Indexes::read_workspaces(std::span<const Input> inputs, std::span<const Workspace> workspaces) {
+  std::vector<size_t> files;
   for (const Workspace& ws : workspaces) {
     auto file = paths.find(ws.repo, join(ws.dir, "package.json"));
-    if (!file || manifests.contains(*file)) continue;
-    auto read = read_package_json(inputs[*file].text);
-    manifests.emplace(*file, read ? std::optional<PackageJson>(std::move(*read)) : std::nullopt);
+    if (file && !manifests.contains(*file)) files.push_back(*file);
   }
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  // A tree of many services has hundreds of workspaces, each read by the JSON parser.
+  std::vector<std::optional<PackageJson>> read(files.size());
+  parallel_chunks(files.size(), 8, [&](size_t k) {
+    if (auto got = read_package_json(inputs[files[k]].text)) read[k] = std::move(*got);
+  }, platform::default_parallelism());
+  for (size_t k = 0; k < files.size(); ++k) manifests.emplace_hint(manifests.end(), files[k], std::move(read[k]));
 }
 
 Context::Context(std::span<const Input> inputs_, std::span<const Workspace> workspaces_,

@@ -76,6 +76,11 @@ class Positions {
 /// may make them while the parse runs; they borrow the inputs' paths.
 struct Indexes {
   Indexes(std::span<const Input> inputs, std::span<const Workspace> workspaces);
+  /// The tables that need only the paths, without the workspaces' manifests: those come with
+  /// `read_workspaces`, once the workspaces are known.
+  explicit Indexes(std::span<const Input> inputs);
+  /// Reads the "package.json" of each of `workspaces` (on several threads) into `manifests`.
+  void read_workspaces(std::span<const Input> inputs, std::span<const Workspace> workspaces);
   PathIndex paths;
   std::set<std::pair<uint64_t, std::string_view>> python_roots;
   /// The "package.json" of each workspace by file index, read once (every bare specifier naming

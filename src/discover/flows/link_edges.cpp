@@ -9,6 +9,7 @@
 #include "discover/flows/link.hpp"
 #include "discover/memo.hpp"
 #include "platform/parallel.hpp"
+#include "platform/system.hpp"
 
 namespace tiravelon::flows::link {
 
@@ -194,6 +195,7 @@ void append_absent(Graph& graph, std::vector<char> keep, const First& first, con
   // Copying an edge is a score of allocations: done on every processor, into places made first.
   std::vector<Edge>& edges = graph.edges;
   const size_t end = edges.size();
+  platform::prefault_room(edges, end + staying.size());
   edges.resize(end + staying.size());
   parallel_chunks(staying.size(), 256, [&](size_t n) { put(staying[n], edges[end + n]); },
                   platform::default_parallelism());

@@ -116,6 +116,9 @@ void start_parse(ScanState& s) {
     options.use_cache = s.keep == Keep::for_rescan || (s.keep == Keep::nothing && code::process_cache().size() > 0);
     return code::parse_phase(e->inputs, hooks, options);
   });
+  // The tables that resolution looks files up in need only the paths: made beside the parse and
+  // the stages before the imports, since an edit parses little and they took as long.
+  e->indexes = std::async(std::launch::async, [e] { return std::make_unique<code::Indexes>(e->inputs); });
   s.early_parse = std::move(early);
 }
 
@@ -146,15 +149,15 @@ Result<void> stage_imports(ScanState& s) {
     p.total = total;
     s.observer.progress(p);
   };
-  // The tables resolution looks files up in need only the paths: made while the parse runs.
-  const code::Indexes indexes(early.inputs, workspaces);
+  const std::unique_ptr<code::Indexes> indexes = early.indexes.get();
+  indexes->read_workspaces(early.inputs, workspaces);
   while (early.result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) report();
   report();
   // The client-call stage's reading of the texts fills the processors that the rest of this
   // stage and the next ones leave idle.
   start_call_texts(s);
   s.parsed = code::resolve_parsed(early.inputs, workspaces, early.result.get(),
-                                  code::Options{.indexes = &indexes, .reuse = s.keep == Keep::for_rescan});
+                                  code::Options{.indexes = indexes.get(), .reuse = s.keep == Keep::for_rescan});
   if (s.cancelled()) return std::unexpected(Error::cancelled());
   // A file given up past its parse budget is left out as an unreadable one is, with a line.
   for (size_t file : s.parsed.over_budget) {

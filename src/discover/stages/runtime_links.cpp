@@ -14,6 +14,7 @@
 #include "discover/services/services.hpp"
 #include "discover/state.hpp"
 #include "platform/parallel.hpp"
+#include "platform/system.hpp"
 
 namespace tiravelon::discover {
 
@@ -133,6 +134,9 @@ Result<void> stage_runtime_links(ScanState& s) {
     first += c->edges.size();
     s.graph.unresolved.insert(s.graph.unresolved.end(), c->unresolved.begin(), c->unresolved.end());
   }
+  // The room the map kept for this is fresh memory: made present on every processor, rather
+  // than a page at a time by this thread as it makes the empty edges.
+  platform::prefault_room(s.graph.edges, first);
   s.graph.edges.resize(first);
   std::vector<size_t> sizes;
   for (const auto& [c, at] : copies) sizes.push_back(c->edges.size());
