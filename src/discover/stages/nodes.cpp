@@ -15,6 +15,7 @@
 #include "core/text.hpp"
 #include "discover/state.hpp"
 #include "platform/parallel.hpp"
+#include "platform/system.hpp"
 
 namespace tiravelon::discover {
 
@@ -94,6 +95,7 @@ void stage_nodes(ScanState& s) {
   for (size_t i = 0; i < units.size(); ++i) units[i]->node = first_unit_node + i;
   s.stats.units = s.units.size();
   const size_t first_file_node = first_unit_node + units.size();
+  platform::prefault_room(s.graph.nodes, first_file_node + s.files.size());
   s.graph.nodes.resize(first_file_node + s.files.size());
   // A unit node's id, made again where a file node names its parent: the unit node may still be
   // in the making on another thread.
@@ -140,7 +142,10 @@ void stage_nodes(ScanState& s) {
   const bool keeps = s.keep == Keep::for_rescan;
   const std::string key = keeps ? dependencies_key(s) : std::string();
   if (const std::shared_ptr<const Dependencies> kept = keeps ? memo.find(key) : nullptr) {
+    // The room the map reserved is fresh memory: made present on every processor first.
+    platform::prefault_room(s.graph.nodes, s.graph.nodes.size() + kept->nodes.size());
     append_copies(s.graph.nodes, kept->nodes, platform::default_parallelism());
+    platform::prefault_room(s.graph.edges, s.graph.edges.size() + kept->edges.size());
     append_copies(s.graph.edges, kept->edges, platform::default_parallelism());
     s.graph.unresolved.insert(s.graph.unresolved.end(), kept->unresolved.begin(), kept->unresolved.end());
     s.created_packages = kept->packages;
