@@ -1,12 +1,14 @@
 #pragma once
 // A parallel directory walker that honours ignore files and knows nothing of what it walks for.
 //
-// Worker threads share a stack of folders. Each folder is listed once; its ".gitignore", ".ignore"
-// and (when it holds ".git") its Git folder's "info/exclude" join the rules in force below it.
-// The folders above the root contribute their ignore files too. Hidden entries are visited,
-// symbolic links are reported but never followed, the user's global Git excludes are never read.
-// An ignore file that is itself a link inside the walked tree is not read (Git does not read one),
-// and neither is one larger than MAX_IGNORE_FILE_SIZE.
+// Each worker thread goes on with the folders it finds, and hands the oldest of them to workers
+// that wait for work. Each folder is listed once (or its listing taken back from an earlier walk,
+// see FolderListings); its ".gitignore", ".ignore" and (when it holds ".git") its Git folder's
+// "info/exclude" join the rules in force below it. The folders above the root contribute their
+// ignore files too. Hidden entries are visited, symbolic links are reported but never followed,
+// the user's global Git excludes are never read. An ignore file that is itself a link inside the
+// walked tree is not read (Git does not read one), and neither is one larger than
+// MAX_IGNORE_FILE_SIZE.
 
 #include <array>
 #include <cstddef>
