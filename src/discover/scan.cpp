@@ -135,9 +135,11 @@ std::unique_ptr<EarlierWalk> take_earlier_walk(const fs::path& root) {
   return earlier;
 }
 
-// Frees on a thread of its own what a walk did not take back of the earlier one: the spent
-// records and listings of a large tree took 4 ms to free, on the path of every edit.
-void free_apart(std::unique_ptr<EarlierWalk> spent) {
+// Frees on a thread of its own what a rescan is done with before its map is served: the spent
+// records and listings of the earlier walk, and the scan's own state (texts, tables, kept
+// results' references), each took a large tree's edit some 4 ms.
+template <class T>
+void free_apart(std::unique_ptr<T> spent) {
   if (!spent) return;
   try {
     std::thread([spent = std::move(spent)]() mutable { spent.reset(); }).detach();
@@ -515,24 +517,40 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
 
   s.stats.files = s.files.size();
   s.stats.units = s.units.size();
-  for (const Edge& e : s.graph.edges) {
-    switch (e.type) {
-      case EdgeType::calls:
-      case EdgeType::uses:
-      case EdgeType::publishes:
-      case EdgeType::consumes:
-      case EdgeType::calls_async:
-        if (!e.target.starts_with("endpoint:")) ++s.stats.runtime_links;
-        break;
-      case EdgeType::imports:
-        ++s.stats.imports;
-        break;
-      case EdgeType::depends_on:
-        ++s.stats.dependency_links;
-        break;
-      default:
-        break;
+  // Counted on every processor: reading tens of thousands of edges is mostly waiting for memory.
+  struct Counts {
+    uint64_t runtime_links = 0, imports = 0, dependency_links = 0;
+  };
+  constexpr size_t RUN = 4096;
+  const std::vector<Edge>& edges = s.graph.edges;
+  std::vector<Counts> counts((edges.size() + RUN - 1) / RUN);
+  parallel_chunks(counts.size(), 1, [&](size_t r) {
+    Counts& c = counts[r];
+    for (size_t i = r * RUN; i < std::min(edges.size(), (r + 1) * RUN); ++i) {
+      const Edge& e = edges[i];
+      switch (e.type) {
+        case EdgeType::calls:
+        case EdgeType::uses:
+        case EdgeType::publishes:
+        case EdgeType::consumes:
+        case EdgeType::calls_async:
+          if (!e.target.starts_with("endpoint:")) ++c.runtime_links;
+          break;
+        case EdgeType::imports:
+          ++c.imports;
+          break;
+        case EdgeType::depends_on:
+          ++c.dependency_links;
+          break;
+        default:
+          break;
+      }
     }
+  }, counts.size() < 2 ? 1 : platform::default_parallelism());
+  for (const Counts& c : counts) {
+    s.stats.runtime_links += c.runtime_links;
+    s.stats.imports += c.imports;
+    s.stats.dependency_links += c.dependency_links;
   }
   Done done{.graph = std::nullopt, .shared = nullptr, .stats = s.stats};
   if (hand == Hand::share) {
@@ -558,6 +576,7 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
     }
     keep_walk(s, walk_start_ns);
     s.time("carte gardée");
+    free_apart(std::move(state));  // every thread of the scan is done
   }
   return done;
 }
