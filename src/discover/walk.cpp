@@ -160,10 +160,7 @@ class Reader {
     // Each path is met once in a walk, on one thread: a record is spent once its hash is taken.
     if (kept == nullptr || !kept->stamp || kept->hash.empty()) return false;
     std::optional<platform::FileStamp> now = fs_.stamp(std::filesystem::path(std::string(entry.path)));
-    if (!now || *now != *kept->stamp || now->modified_ns >= earlier->settled_before_ns() ||
-        now->changed_ns >= earlier->settled_before_ns()) {
-      return false;
-    }
+    if (!now || *now != *kept->stamp || !now->settled_before(earlier->settled_before_ns())) return false;
     record.size = kept->size;
     record.hash = std::move(kept->hash);
     record.text = std::move(kept->text);

@@ -128,18 +128,21 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::optional<FileStamp> stamp(const std::filesystem::path& path) const override {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return stamp_of(st);
+    return stamp_if(path, EntryKind::file);
   }
 
   std::optional<FileStamp> folder_stamp(const std::filesystem::path& path) const override {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    return stamp_of(st);
+    return stamp_if(path, EntryKind::directory);
   }
 
  private:
+  /// The stamp of the entry at `path` (a link not followed) when it is of kind `want`.
+  static std::optional<FileStamp> stamp_if(const std::filesystem::path& path, EntryKind want) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || kind_of_mode(st.st_mode) != want) return std::nullopt;
+    return stamp_of(st);
+  }
+
   /// Opens a regular file for reading; anything else is refused ("Is a directory" for a folder
   /// when `name_folders`, else "Not a regular file"). A pipe or a device would block the open or
   /// never end (a HEAD linked to /dev/zero): O_NONBLOCK keeps the open of a FIFO, even one

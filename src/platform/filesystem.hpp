@@ -37,6 +37,9 @@ struct FileStamp {
   uint64_t size = 0;
   int64_t modified_ns = 0;  ///< last change of the content, nanoseconds since the epoch
   int64_t changed_ns = 0;   ///< last change of the content or the metadata, which nobody can set
+  /// Whether nothing changed at or after `ns` (nanoseconds since the epoch) as far as the stamp
+  /// tells: then an equal stamp taken later means no write came in between.
+  bool settled_before(int64_t ns) const { return modified_ns < ns && changed_ns < ns; }
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 

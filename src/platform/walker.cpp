@@ -72,7 +72,7 @@ FolderListings::Entries FolderListings::find(std::string_view dir, const FileSta
   const Shard& shard = shard_of(dir);
   auto it = shard.folders.find(dir);
   if (it == shard.folders.end() || it->second.stamp != stamp) return nullptr;
-  if (stamp.modified_ns >= settled_before_ns_ || stamp.changed_ns >= settled_before_ns_) return nullptr;
+  if (!stamp.settled_before(settled_before_ns_)) return nullptr;
   return it->second.entries;
 }
 
