@@ -15,6 +15,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -816,6 +817,18 @@ std::string compact_json_reusing(const Graph& g, CompactSpans& spans, const Grap
                                  const CompactSpans* last_spans) {
   const bool can = last && last_spans && last_spans->nodes.size() == last->nodes.size() &&
                    last_spans->edges.size() == last->edges.size();
+  // The unresolved items and the findings are written anew, each on one thread, beside the nodes
+  // and edges (on the calling thread when no other can start).
+  constexpr auto beside = std::launch::async | std::launch::deferred;
+  auto none_reused = [](size_t) { return std::optional<std::pair<size_t, size_t>>(); };
+  std::future<ListPieces> unresolved = std::async(beside, [&] {
+    return list_pieces(g.unresolved.size(), [&](JsonWriter& w, size_t i) { write_unresolved(w, g.unresolved[i]); },
+                       none_reused);
+  });
+  std::future<ListPieces> findings = std::async(beside, [&] {
+    return list_pieces(g.findings.size(), [&](JsonWriter& w, size_t i) { write_finding(w, g.findings[i]); },
+                       none_reused);
+  });
   const std::vector<int64_t> old_nodes = unchanged_in(g.nodes, can ? &last->nodes : nullptr);
   const std::vector<int64_t> old_edges = unchanged_in(g.edges, can ? &last->edges : nullptr);
   auto span_of = [](const std::vector<std::pair<size_t, size_t>>* at, int64_t j) -> std::optional<std::pair<size_t, size_t>> {
@@ -829,10 +842,8 @@ std::string compact_json_reusing(const Graph& g, CompactSpans& spans, const Grap
                          [&](size_t i) { return span_of(old_node_spans, old_nodes[i]); });
   lists[1] = list_pieces(g.edges.size(), [&](JsonWriter& w, size_t i) { write_edge(w, g.edges[i]); },
                          [&](size_t i) { return span_of(old_edge_spans, old_edges[i]); });
-  lists[2] = list_pieces(g.unresolved.size(), [&](JsonWriter& w, size_t i) { write_unresolved(w, g.unresolved[i]); },
-                         [](size_t) { return std::optional<std::pair<size_t, size_t>>(); });
-  lists[3] = list_pieces(g.findings.size(), [&](JsonWriter& w, size_t i) { write_finding(w, g.findings[i]); },
-                         [](size_t) { return std::optional<std::pair<size_t, size_t>>(); });
+  lists[2] = unresolved.get();
+  lists[3] = findings.get();
 
   // The frame around the lists, written with the lists empty: where each list's elements go.
   std::string frame;

@@ -503,6 +503,7 @@ Result<Done> scan(const fs::path& target, const Observer& observer, Keep keep, H
   stage_manifests(s);
   stage_units(s);
   stage_nodes(s);
+  start_resolution(s);
   for (auto stage : {stage_runtime_links, stage_imports, stage_orphans, stage_unused_packages,
                      stage_interfaces, stage_client_calls, stage_findings}) {
     if (auto r = stage(s); !r) return std::unexpected(r.error());

@@ -73,6 +73,11 @@ struct EarlyParse {
   std::future<code::Parsed> result;
   /// The tables of the paths that resolution looks files up in, made beside the parse.
   std::future<std::unique_ptr<code::Indexes>> indexes;
+  /// Ready once the parse is done (or the resolution failed before it was).
+  std::future<void> parse_over;
+  /// The resolution of the parse, made beside the runtime-link stage, which needs none of it;
+  /// last, so that it is waited for before the parse and the tables it reads go.
+  std::future<code::Output> resolution;
 };
 
 /// The client-call stage's reading of every text, which needs nothing that the parse finds: made
@@ -81,6 +86,10 @@ struct CallTexts;
 
 /// The texts of each unit's files, which the orphan and package stages both search (orphans.cpp).
 struct UnitTexts;
+
+/// The interfaces stage's records and edges, made on their own thread while the orphan and package
+/// stages run (interfaces.cpp).
+struct InterfaceFinds;
 
 /// The state of one scan, lent to each stage in turn.
 struct ScanState {
@@ -138,6 +147,8 @@ struct ScanState {
   /// The reading of the texts for the client-call stage, once started; after the parse, so that
   /// it is waited for first.
   std::shared_ptr<CallTexts> call_texts;
+  /// The interfaces stage's making, once started; last, so that it is waited for first.
+  std::shared_ptr<InterfaceFinds> interface_finds;
 
   /// The observer's cancellation test, latched: once it said true, every later test is true, so
   /// no stage can carry on after another saw the scan cancelled. Thread-safe.
@@ -182,6 +193,13 @@ std::optional<Result<SharedScan>> reuse(ScanState& s, const std::string& key);
 
 /// Starts the parse of every file record on its own thread (read-only on the records).
 void start_parse(ScanState& s);
+/// Starts the interfaces stage's reading of the texts and making of its edges on its own thread,
+/// once the imports stage is done: it reads the file records, the resolved imports and the unit
+/// nodes' ids, which the orphan and package stages leave as they are (they add no node).
+void start_interfaces(ScanState& s);
+/// Starts the resolution of the parse on its own thread, once the unit map is made: it reads the
+/// file records, the units' packages and the parse, nothing that the runtime-link stage makes.
+void start_resolution(ScanState& s);
 
 // The stages, in the order the driver runs them.
 /// Repository nodes, manifests and the unit map.

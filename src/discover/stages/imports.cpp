@@ -122,19 +122,38 @@ void start_parse(ScanState& s) {
   s.early_parse = std::move(early);
 }
 
-Result<void> stage_imports(ScanState& s) {
+void start_resolution(ScanState& s) {
   if (!s.early_parse) start_parse(s);
-  EarlyParse& early = *s.early_parse;
-  // What flow linking reads of the map is made while the parse ends and the imports resolve:
-  // nothing changes the map before the import edges.
-  std::future<flows::link::Context> graph_part =
-      std::async(std::launch::async, [&s] { return flows::link::graph_context(s.graph); });
+  EarlyParse* e = s.early_parse.get();
+  if (e->resolution.valid()) return;
   std::vector<code::Workspace> workspaces;
   for (const auto& [key, unit] : s.units) {
     for (const auto& [ecosystem, name] : unit.packages) {
       if (ecosystem == "npm") workspaces.push_back(code::Workspace{unit.dir, name, unit.repo});
     }
   }
+  std::promise<void> parse_over;
+  e->parse_over = parse_over.get_future();
+  // After an edit the parse is a few files and the resolution most of the imports stage: made
+  // while the runtime links are. A promise left unkept (the task threw) still ends the wait.
+  e->resolution = std::async(std::launch::async, [e, workspaces = std::move(workspaces), reuse = s.keep == Keep::for_rescan,
+                                                  over = std::move(parse_over)]() mutable {
+    const std::unique_ptr<code::Indexes> indexes = e->indexes.get();
+    indexes->read_workspaces(e->inputs, workspaces);
+    code::Parsed parsed = e->result.get();
+    over.set_value();
+    return code::resolve_parsed(e->inputs, workspaces, std::move(parsed),
+                                code::Options{.indexes = indexes.get(), .reuse = reuse});
+  });
+}
+
+Result<void> stage_imports(ScanState& s) {
+  start_resolution(s);
+  EarlyParse& early = *s.early_parse;
+  // What flow linking reads of the map is made while the parse ends and the imports resolve:
+  // nothing changes the map before the import edges.
+  std::future<flows::link::Context> graph_part =
+      std::async(std::launch::async, [&s] { return flows::link::graph_context(s.graph); });
 
   // Parse progress is reported as step 4, on a view of the map taken before the parse ends.
   const Progress before = s.reporting() ? snapshot(s.graph, 4, s.files.size(), s.bytes) : Progress{};
@@ -149,15 +168,12 @@ Result<void> stage_imports(ScanState& s) {
     p.total = total;
     s.observer.progress(p);
   };
-  const std::unique_ptr<code::Indexes> indexes = early.indexes.get();
-  indexes->read_workspaces(early.inputs, workspaces);
-  while (early.result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) report();
+  while (early.parse_over.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) report();
   report();
   // The client-call stage's reading of the texts fills the processors that the rest of this
   // stage and the next ones leave idle.
   start_call_texts(s);
-  s.parsed = code::resolve_parsed(early.inputs, workspaces, early.result.get(),
-                                  code::Options{.indexes = indexes.get(), .reuse = s.keep == Keep::for_rescan});
+  s.parsed = early.resolution.get();
   if (s.cancelled()) return std::unexpected(Error::cancelled());
   // A file given up past its parse budget is left out as an unreadable one is, with a line.
   for (size_t file : s.parsed.over_budget) {
@@ -179,6 +195,8 @@ Result<void> stage_imports(ScanState& s) {
   flows::link::Context linking = graph_part.get();
   add_import_edges(s);
   link_flows(s, std::move(linking));
+  // The interfaces' records are made beside the next two stages, once no node is to be added.
+  start_interfaces(s);
 
   return s.stage_report("imports", 5);
 }

@@ -1,5 +1,6 @@
 // The interfaces that the code of the target exposes: one endpoint node per distinct interface
 // of a unit, and one `exposes` edge per declaration, citing it and describing its handler.
+#include <future>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -96,9 +97,15 @@ void build_edges(const ScanState& s, const std::vector<endpoints::Found>& found,
   }
 }
 
-}  // namespace
+// What the stage makes before it touches the map: each file's edges and nodes, and whether
+// each record is the first of its interface.
+struct Made {
+  std::vector<FileEdges> per_file;
+  std::vector<std::vector<char>> first;
+  size_t distinct = 0;
+};
 
-Result<void> stage_interfaces(ScanState& s) {
+Made make_interfaces(const ScanState& s) {
   const std::vector<endpoints::Input> inputs = text_inputs(s);
 
   // Routers are mounted from files that import them. Reading the bindings of a file blanks its
@@ -116,26 +123,55 @@ Result<void> stage_interfaces(ScanState& s) {
 
   // The records of each file become their edges, and the nodes they would make, on their own in
   // parallel; the nodes, one per distinct interface, are then taken in record order.
-  std::vector<FileEdges> per_file = file_groups(found);
-  platform::parallel_for(per_file.size(), [&](size_t g) { build_edges(s, found, per_file[g]); });
+  Made made;
+  made.per_file = file_groups(found);
+  platform::parallel_for(made.per_file.size(), [&](size_t g) { build_edges(s, found, made.per_file[g]); });
   std::unordered_set<std::string_view> seen;  // asked of every record: its order is never read
   seen.reserve(found.size());
-  std::vector<std::vector<char>> first(per_file.size());  // whether each record is its interface's first
-  for (size_t g = 0; g < per_file.size(); ++g) {
+  made.first.resize(made.per_file.size());
+  for (size_t g = 0; g < made.per_file.size(); ++g) {
     // The endpoints stay where they are until every record was asked.
-    for (const ExposedInterface& i : per_file[g].interfaces) first[g].push_back(seen.insert(i.endpoint).second);
+    for (const ExposedInterface& i : made.per_file[g].interfaces) made.first[g].push_back(seen.insert(i.endpoint).second);
   }
-  for (size_t g = 0; g < per_file.size(); ++g) {
-    FileEdges& group = per_file[g];
+  made.distinct = seen.size();
+  return made;
+}
+
+}  // namespace
+
+struct InterfaceFinds {
+  std::future<Made> made;
+
+  InterfaceFinds() = default;
+  InterfaceFinds(const InterfaceFinds&) = delete;
+  InterfaceFinds& operator=(const InterfaceFinds&) = delete;
+  ~InterfaceFinds() {
+    if (made.valid()) made.wait();
+  }
+};
+
+void start_interfaces(ScanState& s) {
+  if (s.interface_finds) return;
+  auto finds = std::make_shared<InterfaceFinds>();
+  finds->made = std::async(std::launch::async, [&s] { return make_interfaces(s); });
+  s.interface_finds = std::move(finds);
+}
+
+Result<void> stage_interfaces(ScanState& s) {
+  start_interfaces(s);
+  Made made = s.interface_finds->made.get();
+  s.interface_finds.reset();
+  for (size_t g = 0; g < made.per_file.size(); ++g) {
+    FileEdges& group = made.per_file[g];
     for (size_t k = 0; k < group.edges.size(); ++k) {
-      if (first[g][k]) {
+      if (made.first[g][k]) {
         s.exposed.push_back(std::move(group.interfaces[k]));
         s.graph.nodes.push_back(std::move(group.nodes[k]));
       }
       s.graph.edges.push_back(std::move(group.edges[k]));
     }
   }
-  s.stats.interfaces = seen.size();
+  s.stats.interfaces = made.distinct;
 
   // Before client calls read the proxy links as declared targets.
   settle_dev_proxies(s.graph, s.exposed);
