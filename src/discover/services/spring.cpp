@@ -14,6 +14,7 @@
 #include "discover/services/hosts.hpp"
 #include "discover/services/images.hpp"
 #include "discover/services/stages.hpp"
+#include "platform/parallel.hpp"
 
 namespace tiravelon::services {
 
@@ -61,7 +62,15 @@ bool starts_config_name(std::string_view name) {
   return name.starts_with("application") || name.starts_with("bootstrap");
 }
 
-void file_compose_names(const Ctx& ctx, const Source& s, const ImageIndex& index, Names& names) {
+// One service of a compose file that runs a unit's image: its name lowered, with the unit.
+struct ComposeName {
+  std::string service;
+  std::string unit;
+  Confidence confidence;
+};
+
+std::vector<ComposeName> file_compose_names(const Units& units, const Source& s, const ImageIndex& index) {
+  std::vector<ComposeName> out;
   for (const yaml::Yaml& doc : yaml::parse(s.text)) {
     if (!doc.as_map()) continue;
     const yaml::Yaml::Map* services = nonempty_map(doc.get("services"));
@@ -70,12 +79,32 @@ void file_compose_names(const Ctx& ctx, const Source& s, const ImageIndex& index
       if (!nonempty_map(&body)) continue;
       const yaml::Yaml::Scalar* image = scalar_of(body.get("image"));
       if (!image) continue;
-      Runs runs = runs_image(ctx.lookups(), index, s.repo, image->text);
+      Runs runs = runs_image(units, index, s.repo, image->text);
       const Runs::Unit* unit = runs.unit();
       if (!unit) continue;
-      auto& list = names[ascii_lower(service)];
-      bool known = std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.first == unit->id; });
-      if (!known) list.emplace_back(unit->id, unit->confidence);
+      out.push_back(ComposeName{ascii_lower(service), unit->id, unit->confidence});
+    }
+  }
+  return out;
+}
+
+// The services of every compose file that run a unit's image. A tree of many services holds
+// as many compose files, read again whenever any file the stage reads changed: each is read on
+// its own processor, and their names are taken in file order.
+void compose_names(const Ctx& ctx, const ImageIndex& index, Names& names) {
+  std::vector<const Source*> compose;
+  for (const Source& s : ctx.sources) {
+    std::string_view name = file_name(s.path);
+    if (name.starts_with("docker-compose") || name.starts_with("compose.")) compose.push_back(&s);
+  }
+  const Units& units = ctx.lookups();
+  std::vector<std::vector<ComposeName>> found(compose.size());
+  platform::parallel_for(compose.size(), [&](size_t k) { found[k] = file_compose_names(units, *compose[k], index); });
+  for (std::vector<ComposeName>& file : found) {
+    for (ComposeName& n : file) {
+      auto& list = names[n.service];
+      bool known = std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.first == n.unit; });
+      if (!known) list.emplace_back(std::move(n.unit), n.confidence);
     }
   }
 }
@@ -442,10 +471,7 @@ bool spring_reads(const Source& s) {
 
 void spring(Ctx& ctx, const ImageIndex& index) {
   Names names;
-  for (const Source& s : ctx.sources) {
-    std::string_view name = file_name(s.path);
-    if (name.starts_with("docker-compose") || name.starts_with("compose.")) file_compose_names(ctx, s, index, names);
-  }
+  compose_names(ctx, index, names);
   for (const Source& s : ctx.sources) {
     std::string_view name = file_name(s.path);
     if (!starts_config_name(name)) continue;
