@@ -199,8 +199,24 @@ Runs text_runs(size_t count, Text text, unsigned threads) {
 // cycles of the permutation), and drops the items no place takes. Moving into a new list would
 // first fill and fault in as much fresh memory as the list holds, which costs more than the moves.
 template <class T>
-void gather(std::vector<T>& items, const std::vector<size_t>& from, unsigned threads) {
+void gather(std::vector<T>& items, const std::vector<size_t>& from, unsigned threads, std::vector<T>* room = nullptr) {
   const size_t n = items.size();
+  if (threads > 1 && room) {
+    // Given the list the last sort left (emptied items, in memory already present), each item
+    // is moved once, into its place there, and the two lists trade places. The items no place
+    // took are emptied too, so that the list left holds no texts, only its room.
+    room->resize(from.size());
+    parallel_chunks(from.size(), CHUNK, [&](size_t r) { (*room)[r] = std::move(items[from[r]]); }, threads);
+    items.swap(*room);
+    if (from.size() < n) {
+      std::vector<char> taken(n, 0);
+      for (size_t i : from) taken[i] = 1;
+      for (size_t i = 0; i < n; ++i) {
+        if (!taken[i]) (*room)[i] = T{};
+      }
+    }
+    return;
+  }
   if (threads > 1) {
     // On several threads the items go out to a side buffer and back: twice the moves, but each
     // thread takes its own slice instead of one thread following the cycles, a cache miss a move.
@@ -243,7 +259,7 @@ void gather(std::vector<T>& items, const std::vector<size_t>& from, unsigned thr
 // the others of its run; folds run on several threads, each on its own run. Runs of one item,
 // the most, are left alone.
 template <class T, class Fold>
-void collapse(std::vector<T>& items, const Runs& runs, Fold fold, unsigned threads) {
+void collapse(std::vector<T>& items, const Runs& runs, Fold fold, unsigned threads, std::vector<T>* spare = nullptr) {
   const size_t count = runs.starts.size() - 1;
   std::vector<size_t> merged;  // the runs of more than one item
   for (size_t r = 0; r < count; ++r) {
@@ -256,13 +272,13 @@ void collapse(std::vector<T>& items, const Runs& runs, Fold fold, unsigned threa
   }, threads);
   std::vector<size_t> from(count);
   for (size_t r = 0; r < count; ++r) from[r] = runs.order[runs.starts[r]];
-  gather(items, from, threads);
+  gather(items, from, threads, spare);
 }
 
 // Drops every item of a run but the first, untouched.
 template <class T>
-void keep_first(std::vector<T>& items, const Runs& runs, unsigned threads) {
-  collapse(items, runs, [](T&, std::span<const size_t>) {}, threads);
+void keep_first(std::vector<T>& items, const Runs& runs, unsigned threads, std::vector<T>* spare = nullptr) {
+  collapse(items, runs, [](T&, std::span<const size_t>) {}, threads, spare);
 }
 
 }  // namespace
@@ -274,6 +290,9 @@ struct CanonicalOrder::Learnt {
   std::optional<Runs> nodes;  ///< none until a sort learnt it
   std::vector<std::string> edge_ids;
   std::optional<Runs> edges;
+  /// Emptied nodes and edges, the room the next sort moves them into (see `gather`).
+  std::vector<Node> spare_nodes;
+  std::vector<Edge> spare_edges;
 };
 
 CanonicalOrder::CanonicalOrder() = default;
@@ -328,7 +347,7 @@ void Graph::canonicalize_with(CanonicalOrder::Learnt* learnt, unsigned threads) 
     Runs made;
     keep_first(nodes, id_runs(nodes, learnt ? &learnt->node_ids : nullptr, learnt ? &learnt->nodes : nullptr, made,
                               threads),
-               threads);
+               threads, learnt ? &learnt->spare_nodes : nullptr);
   }
 
   // Edges: those of one id fold into the first, which keeps its own fields and gains the others'
@@ -345,7 +364,7 @@ void Graph::canonicalize_with(CanonicalOrder::Learnt* learnt, unsigned threads) 
                               std::make_move_iterator(more.end()));
       }
       sort_evidence(first.evidence);
-    }, threads);
+    }, threads, learnt ? &learnt->spare_edges : nullptr);
   }
 
   // Unresolved items: the sort key is every field, so neighbours that are equal are duplicates.
