@@ -204,7 +204,8 @@ void gather(std::vector<T>& items, const std::vector<size_t>& from, unsigned thr
   if (threads > 1 && room) {
     // Given the list the last sort left (emptied items, in memory already present), each item
     // is moved once, into its place there, and the two lists trade places. The items no place
-    // took are emptied too, so that the list left holds no texts, only its room.
+    // took are made anew, not assigned: a text assigned an empty one keeps its memory, which
+    // the next sorts would hand on from item to item, so that the list left holds none.
     room->resize(from.size());
     parallel_chunks(from.size(), CHUNK, [&](size_t r) { (*room)[r] = std::move(items[from[r]]); }, threads);
     items.swap(*room);
@@ -212,7 +213,9 @@ void gather(std::vector<T>& items, const std::vector<size_t>& from, unsigned thr
       std::vector<char> taken(n, 0);
       for (size_t i : from) taken[i] = 1;
       for (size_t i = 0; i < n; ++i) {
-        if (!taken[i]) (*room)[i] = T{};
+        if (taken[i]) continue;
+        std::destroy_at(&(*room)[i]);
+        std::construct_at(&(*room)[i]);
       }
     }
     return;
