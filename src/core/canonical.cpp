@@ -262,7 +262,7 @@ void gather(std::vector<T>& items, const std::vector<size_t>& from, unsigned thr
 // the others of its run; folds run on several threads, each on its own run. Runs of one item,
 // the most, are left alone.
 template <class T, class Fold>
-void collapse(std::vector<T>& items, const Runs& runs, Fold fold, unsigned threads, std::vector<T>* spare = nullptr) {
+void collapse(std::vector<T>& items, const Runs& runs, Fold fold, unsigned threads, std::vector<T>* room = nullptr) {
   const size_t count = runs.starts.size() - 1;
   std::vector<size_t> merged;  // the runs of more than one item
   for (size_t r = 0; r < count; ++r) {
@@ -275,13 +275,13 @@ void collapse(std::vector<T>& items, const Runs& runs, Fold fold, unsigned threa
   }, threads);
   std::vector<size_t> from(count);
   for (size_t r = 0; r < count; ++r) from[r] = runs.order[runs.starts[r]];
-  gather(items, from, threads, spare);
+  gather(items, from, threads, room);
 }
 
 // Drops every item of a run but the first, untouched.
 template <class T>
-void keep_first(std::vector<T>& items, const Runs& runs, unsigned threads, std::vector<T>* spare = nullptr) {
-  collapse(items, runs, [](T&, std::span<const size_t>) {}, threads, spare);
+void keep_first(std::vector<T>& items, const Runs& runs, unsigned threads, std::vector<T>* room = nullptr) {
+  collapse(items, runs, [](T&, std::span<const size_t>) {}, threads, room);
 }
 
 }  // namespace
@@ -294,8 +294,8 @@ struct CanonicalOrder::Learnt {
   std::vector<std::string> edge_ids;
   std::optional<Runs> edges;
   /// Emptied nodes and edges, the room the next sort moves them into (see `gather`).
-  std::vector<Node> spare_nodes;
-  std::vector<Edge> spare_edges;
+  std::vector<Node> node_room;
+  std::vector<Edge> edge_room;
 };
 
 CanonicalOrder::CanonicalOrder() = default;
@@ -350,7 +350,7 @@ void Graph::canonicalize_with(CanonicalOrder::Learnt* learnt, unsigned threads) 
     Runs made;
     keep_first(nodes, id_runs(nodes, learnt ? &learnt->node_ids : nullptr, learnt ? &learnt->nodes : nullptr, made,
                               threads),
-               threads, learnt ? &learnt->spare_nodes : nullptr);
+               threads, learnt ? &learnt->node_room : nullptr);
   }
 
   // Edges: those of one id fold into the first, which keeps its own fields and gains the others'
@@ -367,7 +367,7 @@ void Graph::canonicalize_with(CanonicalOrder::Learnt* learnt, unsigned threads) 
                               std::make_move_iterator(more.end()));
       }
       sort_evidence(first.evidence);
-    }, threads, learnt ? &learnt->spare_edges : nullptr);
+    }, threads, learnt ? &learnt->edge_room : nullptr);
   }
 
   // Unresolved items: the sort key is every field, so neighbours that are equal are duplicates.
