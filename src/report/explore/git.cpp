@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "core/text.hpp"
+
 namespace tiravelon::explore::git {
 
 namespace {
@@ -16,6 +18,31 @@ void set_up() {
   });
 }
 
+/// A folder without the separators that end it, the root excepted.
+std::filesystem::path without_trailing_slash(std::string text) {
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+/// Where `folder` lies below the working tree of `repo`, or nothing when it lies outside it, in
+/// its Git folder, or the repository has no working tree.
+std::optional<std::string> folder_in_tree(git_repository* repo, const std::filesystem::path& folder) {
+  const char* workdir = git_repository_workdir(repo);
+  if (workdir == nullptr) return std::nullopt;
+  std::error_code ec;
+  const std::filesystem::path root = std::filesystem::weakly_canonical(without_trailing_slash(workdir), ec);
+  if (ec) return std::nullopt;
+  const std::filesystem::path here = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return std::nullopt;
+  const std::filesystem::path below = here.lexically_relative(root);
+  if (below.empty()) return std::nullopt;
+  if (below == ".") return std::string();
+  for (const std::filesystem::path& step : below) {
+    if (step == ".." || ascii_iequal(step.native(), ".git")) return std::nullopt;
+  }
+  return below.generic_string();
+}
+
 }  // namespace
 
 Error last_error(int code) {
@@ -24,14 +51,21 @@ Error last_error(int code) {
   return Error(fmt::format("erreur git {}", code));
 }
 
-Result<Repository> open(const std::filesystem::path& folder) {
+Result<Opened> open(const std::filesystem::path& folder) {
   set_up();
   git_repository* raw = nullptr;
   const std::string native = folder.string();
+  // No flag: the search goes up from the folder and stops at a file-system boundary, as Git's.
+  if (int code = git_repository_open_ext(&raw, native.c_str(), 0, nullptr); code == 0) {
+    Repository found(raw);
+    if (auto below = folder_in_tree(found.get(), folder)) return Opened{std::move(found), std::move(*below)};
+  } else if (code != GIT_ENOTFOUND) {
+    return std::unexpected(last_error(code));
+  }
   if (int code = git_repository_open_ext(&raw, native.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr); code < 0) {
     return std::unexpected(last_error(code));
   }
-  return Repository(raw);
+  return Opened{Repository(raw), std::string()};
 }
 
 Commit find_commit(git_repository* repo, const git_oid& id) {

@@ -29,15 +29,24 @@ using Object = std::unique_ptr<git_object, Freer<git_object, git_object_free>>;
 using Commit = std::unique_ptr<git_commit, Freer<git_commit, git_commit_free>>;
 using Tree = std::unique_ptr<git_tree, Freer<git_tree, git_tree_free>>;
 using Blob = std::unique_ptr<git_blob, Freer<git_blob, git_blob_free>>;
+using TreeEntry = std::unique_ptr<git_tree_entry, Freer<git_tree_entry, git_tree_entry_free>>;
 using Odb = std::unique_ptr<git_odb, Freer<git_odb, git_odb_free>>;
 
 /// The library's message for the failed call that returned `code`.
 Error last_error(int code);
 
-/// Opens the repository whose working tree (or Git folder) is `folder`, without searching the
-/// folders above it. The library is set up on first use; repositories owned by another user are
-/// read too, since nothing of theirs is ever run.
-Result<Repository> open(const std::filesystem::path& folder);
+/// A repository opened for a folder, and where that folder lies in the repository's trees.
+struct Opened {
+  Repository repo;
+  std::string folder;  ///< below the working tree's root, '/'-separated; empty for the root itself
+};
+
+/// Opens the repository that holds `folder` as Git finds it: the folder itself, else the nearest
+/// folder above it with a Git folder of its own, never across into another file system. A
+/// folder that lies in no working tree (a bare repository, the inside of a Git folder) opens only
+/// as a repository of its own. The library is set up on first use; repositories owned by another
+/// user are read too, since nothing of theirs is ever run.
+Result<Opened> open(const std::filesystem::path& folder);
 
 /// The commit `id` names, or null when it is absent or not a commit.
 Commit find_commit(git_repository* repo, const git_oid& id);

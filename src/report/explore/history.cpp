@@ -106,7 +106,7 @@ std::optional<std::set<std::string>> git_refs(const std::filesystem::path& repo)
   auto opened = git::open(repo);
   if (!opened) return std::nullopt;
   std::set<std::string> names;
-  auto listed = for_each_ref(opened->get(), [&](git_reference*, RefLabel label) { names.insert(std::move(label.second)); });
+  auto listed = for_each_ref(opened->repo.get(), [&](git_reference*, RefLabel label) { names.insert(std::move(label.second)); });
   if (!listed) return std::nullopt;
   return names;
 }
@@ -116,7 +116,7 @@ Result<History> history(const std::filesystem::path& repo, uint64_t limit) {
   if (!opened) {
     return std::unexpected(std::move(opened.error()).context(trf("repo git illisible : {}", platform::to_utf8(repo))));
   }
-  git_repository* r = opened->get();
+  git_repository* r = opened->repo.get();
   History out;
 
   std::map<std::string, std::vector<RefLabel>> labels;

@@ -109,18 +109,42 @@ Error too_many_bytes(const ExtractionBudget& budget) {
 
 bool stopped(const ExtractionBudget& budget) { return budget.cancel && budget.cancel(); }
 
-/// Every regular file of `commit`'s tree with a writable path of at most `max_path` bytes,
-/// breadth first. The files and folders met count against `budget` as they are met, so that a
-/// tree whose folders all name one subtree is refused before its list outgrows the budget.
-Result<std::vector<TreeFile>> tree_files(git_repository* repo, const git_commit* commit, size_t max_path,
-                                         ExtractionBudget& budget) {
+/// The tree of `commit` at `folder` ('/'-separated, empty for the root), or null when the
+/// revision has no folder there.
+Result<git::Tree> folder_tree(git_repository* repo, const git_commit* commit, const std::string& folder) {
   git_tree* raw = nullptr;
   if (int code = git_commit_tree(&raw, commit); code < 0) {
     return std::unexpected(git::last_error(code).context(tr_text("arbre de la révision")));
   }
+  git::Tree root(raw);
+  if (folder.empty()) return root;
+  git_tree_entry* found = nullptr;
+  if (int code = git_tree_entry_bypath(&found, root.get(), folder.c_str()); code < 0) {
+    if (code == GIT_ENOTFOUND) return git::Tree();
+    return std::unexpected(git::last_error(code).context(tr_text("parcours de l'arbre")));
+  }
+  const git::TreeEntry entry(found);
+  // A file, a link or a submodule there holds no files of the folder.
+  if (git_tree_entry_type(entry.get()) != GIT_OBJECT_TREE) return git::Tree();
+  git_tree* sub = nullptr;
+  if (int code = git_tree_lookup(&sub, repo, git_tree_entry_id(entry.get())); code < 0) {
+    return std::unexpected(git::last_error(code).context(tr_text("parcours de l'arbre")));
+  }
+  return git::Tree(sub);
+}
+
+/// Every regular file of `commit`'s tree below `folder` with a writable path (relative to that
+/// folder) of at most `max_path` bytes, breadth first. The files and folders met count against
+/// `budget` as they are met, so that a tree whose folders all name one subtree is refused before
+/// its list outgrows the budget.
+Result<std::vector<TreeFile>> tree_files(git_repository* repo, const git_commit* commit, const std::string& folder,
+                                         size_t max_path, ExtractionBudget& budget) {
+  auto top = folder_tree(repo, commit, folder);
+  if (!top) return std::unexpected(std::move(top.error()));
   std::vector<TreeFile> files;
+  if (!*top) return files;
   std::deque<std::pair<std::string, git::Tree>> pending;
-  pending.emplace_back(std::string(), git::Tree(raw));
+  pending.emplace_back(std::string(), std::move(*top));
   while (!pending.empty()) {
     if (stopped(budget)) return std::unexpected(cancelled());
     auto [prefix, tree] = std::move(pending.front());
@@ -172,13 +196,13 @@ Result<void> count_bytes(git_repository* repo, std::span<const TreeFile> files, 
   return {};
 }
 
-/// Writes the regular files of `commit` below `dest`, each created new and never through a
-/// link. Of two entries with one path (a crafted tree) the first is kept.
-Result<void> write_tree(git_repository* repo, const git_commit* commit, const std::filesystem::path& dest,
-                        ExtractionBudget& budget) {
+/// Writes the regular files of `commit` below its `folder` into `dest`, each created new and
+/// never through a link. Of two entries with one path (a crafted tree) the first is kept.
+Result<void> write_tree(git_repository* repo, const git_commit* commit, const std::string& folder,
+                        const std::filesystem::path& dest, ExtractionBudget& budget) {
   // The whole path, the folder's part included, must stay within what the system takes.
   const size_t used = dest.native().size() + 1;
-  auto files = tree_files(repo, commit, used < MAX_PATH_BYTES ? MAX_PATH_BYTES - used : 0, budget);
+  auto files = tree_files(repo, commit, folder, used < MAX_PATH_BYTES ? MAX_PATH_BYTES - used : 0, budget);
   if (!files) return std::unexpected(std::move(files.error()));
   if (auto counted = count_bytes(repo, *files, budget); !counted) return counted;
   for (const TreeFile& f : *files) {
@@ -198,16 +222,16 @@ Result<void> write_tree(git_repository* repo, const git_commit* commit, const st
   return {};
 }
 
-/// The newest first-parent ancestor of HEAD committed before `cutoff`, written out.
-Result<Extraction> extract_before(git_repository* repo, int64_t cutoff, const std::filesystem::path& dest,
-                                  ExtractionBudget& budget) {
+/// The newest first-parent ancestor of HEAD committed before `cutoff`, its `folder` written out.
+Result<Extraction> extract_before(git_repository* repo, int64_t cutoff, const std::string& folder,
+                                  const std::filesystem::path& dest, ExtractionBudget& budget) {
   auto head = git::head_commit(repo);
   if (!head) return Extraction::missing;
   git::Commit c = git::find_commit(repo, *head);
   if (!c) return Extraction::missing;
   while (true) {
     if (git::commit_time(c.get()) < cutoff) {
-      if (auto ok = write_tree(repo, c.get(), dest, budget); !ok) return std::unexpected(std::move(ok.error()));
+      if (auto ok = write_tree(repo, c.get(), folder, dest, budget); !ok) return std::unexpected(std::move(ok.error()));
       return Extraction::written;
     }
     if (git_commit_parentcount(c.get()) == 0) {
@@ -305,16 +329,18 @@ Result<Extraction> extract(const std::filesystem::path& repo, std::string_view r
   if (!opened) {
     return std::unexpected(std::move(opened.error()).context(trf("repo git illisible : {}", platform::to_utf8(repo))));
   }
-  git_repository* r = opened->get();
+  // A folder inside a repository has as past states that folder's part of each revision.
+  git_repository* r = opened->repo.get();
+  const std::string& folder = opened->folder;
   if (rev.starts_with(DATE_PREFIX)) {
     const std::string_view date = rev.substr(DATE_PREFIX.size());
     auto cutoff = day_start(date);
     if (!cutoff) return std::unexpected(Error(trf("date invalide : {}", date)));
-    return extract_before(r, *cutoff, dest, budget);
+    return extract_before(r, *cutoff, folder, dest, budget);
   }
   git::Commit commit = resolve_commit(r, rev);
   if (!commit) return Extraction::missing;
-  if (auto ok = write_tree(r, commit.get(), dest, budget); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = write_tree(r, commit.get(), folder, dest, budget); !ok) return std::unexpected(std::move(ok.error()));
   return Extraction::written;
 }
 

@@ -211,6 +211,14 @@ std::string package_json(std::string_view name, std::string_view main, std::stri
   return fmt::format(R"({{ "name": "{}", "main": "{}", "dependencies": {{ {} }} }})", name, main, deps) + "\n";
 }
 
+/// A service named other exposing GET `route`.
+Files service_files(std::string_view route) {
+  return {{"package.json", package_json("other", "server.js", R"("express": "^4.18.0")")},
+          {"server.js", fmt::format("const express = require('express');\nconst app = express();\n"
+                                    "app.get('{}', (req, res) => res.json([]));\napp.listen(3000);\n",
+                                    route)}};
+}
+
 /// The shop at its first tag: an API exposing GET /orders and a front end that calls it, once
 /// and then in a loop.
 Files shop_v1() {
@@ -248,19 +256,54 @@ Files shop_v2() {
   return f;
 }
 
+/// `files` with each path under `folder` ('/'-terminated, or empty for none).
+Files under(std::string_view folder, const Files& files) {
+  Files out;
+  for (const auto& [path, content] : files) out[std::string(folder) + path] = content;
+  return out;
+}
+
 /// The shop repository: v1 tagged, v2 on main, and in the working tree v2 without its worker.
 struct Shop {
   ScratchDir scratch;
   fs::path dir = scratch.path / "shop";
   TestRepo repo{dir};
+  git_oid tip{};
   Shop() {
     const git_oid v1 = repo.commit(shop_v1(), "First shop", JAN_1);
     repo.ref("refs/tags/v1", v1);
-    repo.commit(shop_v2(), "Orders are posted", FEB_1, {v1});
+    tip = repo.commit(shop_v2(), "Orders are posted", FEB_1, {v1});
     Files work = shop_v2();
     work.erase("worker/index.js");
     work.erase("worker/package.json");
     repo.work(work);
+  }
+};
+
+/// The shop's history in the folder apps/shop of a larger repository, whose own first commit
+/// (December) has no shop yet and whose other service changes beside it.
+struct ShopInside {
+  ScratchDir scratch;
+  TestRepo repo{scratch.path / "mono"};
+  fs::path dir = scratch.path / "mono" / "apps" / "shop";
+  git_oid tip{};
+  ShopInside() {
+    Files other = under("other/", service_files("/stock"));
+    const git_oid before = repo.commit(other, "Stock", JAN_1 - 20 * 86'400);
+    other = under("other/", service_files("/stock/:id"));
+    Files v1 = under("apps/shop/", shop_v1());
+    v1.merge(Files(other));
+    const git_oid tag = repo.commit(v1, "First shop", JAN_1, {before});
+    repo.ref("refs/tags/v1", tag);
+    other["other/extra.js"] = "module.exports = 2;\n";
+    Files v2 = under("apps/shop/", shop_v2());
+    v2.merge(Files(other));
+    tip = repo.commit(v2, "Orders are posted", FEB_1, {tag});
+    Files work = under("apps/shop/", shop_v2());
+    work.erase("apps/shop/worker/index.js");
+    work.erase("apps/shop/worker/package.json");
+    repo.work(work);
+    repo.work(other);
   }
 };
 
@@ -336,6 +379,41 @@ TEST(DiffCommand, AnInterruptionRemovesTheFolderAndEndsWithTheSignalsStatus) {
         },
         ::testing::ExitedWithCode(status), "^Error: (comparaison|analyse) annulée\n$")
         << number;
+  }
+}
+
+/// `text` with every mention of the commit `id` written "HEAD".
+std::string head_named(std::string text, const git_oid& id) {
+  const std::string hex = testing::hex(id);
+  for (size_t at = text.find(hex); at != std::string::npos; at = text.find(hex, at)) text.replace(at, hex.size(), "HEAD");
+  return text;
+}
+
+// A folder of a checkout compares as a repository whose root is that folder: only its part of
+// each revision is taken, and the changes beside it count for nothing. The one difference is the
+// commit that the working tree's evidence cites: each repository's own.
+TEST(DiffCommand, AFolderInsideARepositoryComparesAsTheRepositoryOfThatFolder) {
+  Shop alone;
+  ShopInside inside;
+  const std::vector<std::vector<std::string>> cases = {
+      {"diff", "v1", "--head", "main"},
+      {"diff", "v1", "--head", "main", "--json"},
+      {"diff", "v1"},
+      {"diff", "v1", "--json"},
+      {"diff", "depuis:2024-01-15"},
+      // The larger repository's December commit has no shop folder: an empty past state, as
+      // before the first commit of the shop's own repository.
+      {"diff", "depuis:2024-01-01", "--head", "v1", "--json"},
+  };
+  for (std::vector<std::string> args : cases) {
+    const std::string label = fmt::format("{}", fmt::join(args, " "));
+    args.push_back("--path");
+    std::vector<std::string> on_inside = args;
+    on_inside.push_back(inside.dir.string());
+    args.push_back(alone.dir.string());
+    const std::string expected = head_named(run(args), alone.tip);
+    EXPECT_EQ(head_named(run(on_inside), inside.tip), expected) << label;
+    EXPECT_TRUE(expected.find("api") != std::string::npos) << label << "\n" << expected;
   }
 }
 

@@ -129,6 +129,17 @@ TEST(History, SummaryIsTheFirstLineTrimmed) {
   EXPECT_EQ(h.commits[1].summary, "Fix build");
 }
 
+// A folder of a working tree reads the repository that holds it, as Git does.
+TEST(History, AFolderInsideARepositoryReadsThatRepository) {
+  Labelled l;
+  const std::filesystem::path folder = l.repo.dir() / "apps" / "shop";
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(git_refs(folder), git_refs(l.repo.dir()));
+  const History h = must(history(folder, 10));
+  EXPECT_EQ(h.head, hex(l.two));
+  EXPECT_EQ(ids(h), (std::vector<std::string>{hex(l.two), hex(l.one)}));
+}
+
 TEST(History, AFolderThatIsNoRepositoryIsUnreadable) {
   ScratchDir plain;
   auto h = history(plain.path, 10);

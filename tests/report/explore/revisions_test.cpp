@@ -161,6 +161,42 @@ TEST(Extract, RevisionsThatNameNoSingleCommitAreMissing) {
   EXPECT_EQ(unreadable.error().message(), "repo git illisible : " + (scratch.path / "none").string());
 }
 
+// A folder of a working tree, reached by any road, has that folder's part of each revision as
+// its past state; a folder the revision lacks, or holds as a file, is an empty state.
+TEST(Extract, AFolderInsideARepositoryTakesItsPartOfTheRevision) {
+  ScratchDir scratch;
+  TestRepo repo(scratch.path / "r");
+  repo.commit({{"top.txt", "t"}, {"apps/other.txt", "o"}, {"apps/shop/a.txt", "a"}, {"apps/shop/sub/b.txt", "b"},
+               {"apps/file", "f"}},
+              "one", 100);
+  for (const char* folder : {"apps/shop", "apps/gone", "apps/file", "apps/shop/sub/deeper"}) {
+    fs::create_directories(repo.dir() / folder);
+  }
+  fs::create_directory_symlink(repo.dir() / "apps", scratch.path / "link");
+  const struct {
+    fs::path folder;
+    std::vector<std::string> written;
+  } cases[] = {
+      {repo.dir() / "apps/shop", {"a.txt", "sub/b.txt"}},
+      {scratch.path / "link/shop/", {"a.txt", "sub/b.txt"}},
+      {repo.dir() / "apps/shop/sub", {"b.txt"}},
+      {repo.dir() / "apps/shop/sub/deeper", {}},
+      {repo.dir() / "apps/gone", {}},
+      {repo.dir() / "apps/file", {}},
+  };
+  for (const auto& c : cases) {
+    const fs::path dest = scratch.path / "out" / std::to_string(&c - cases);
+    fs::create_directories(dest);
+    EXPECT_EQ(must(extract(c.folder, "main", dest)), Extraction::written) << c.folder;
+    EXPECT_EQ(files_below(dest), c.written) << c.folder;
+  }
+  // The inside of the Git folder is in no working tree.
+  const fs::path refs = repo.dir() / ".git" / "refs";
+  auto inside_git = extract(refs, "main", scratch.path / "out");
+  ASSERT_FALSE(inside_git.has_value());
+  EXPECT_EQ(inside_git.error().message(), "repo git illisible : " + refs.string());
+}
+
 TEST(AtRevision, RefusesOptionsAndBlanksBeforeMakingAnything) {
   TempScope temp;
   const std::vector<Node> nodes{repo_node("t", ".")};
@@ -381,6 +417,16 @@ TEST_P(BombTest, IsRefusedWithNothingWritten) {
   ASSERT_FALSE(past.has_value());
   EXPECT_EQ(past.error().message(), GetParam().message);
   EXPECT_TRUE(temp.clean());
+
+  // The same bomb in a folder of a larger repository, compared from that folder.
+  TestRepo mono(scratch.path / "mono");
+  mono.commit_tree(mono.raw_tree({{040000, "inner", GetParam().build(mono)}}), "bomb", 100);
+  fs::create_directories(mono.dir() / "inner");
+  ExtractionBudget inner_budget = extraction_budget({});
+  auto inner = extract(mono.dir() / "inner", "main", dest, inner_budget);
+  ASSERT_FALSE(inner.has_value());
+  EXPECT_EQ(inner.error().message(), GetParam().message);
+  EXPECT_TRUE(fs::is_empty(dest));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bombs, BombTest, ::testing::ValuesIn(BOMBS),
