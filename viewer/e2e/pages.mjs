@@ -26,6 +26,14 @@ export async function pageChecks({ page, context, check, assert, until, url, tar
     await page.screenshot({ path: join(artifacts, 'problems.png') });
   });
 
+  await check('finding messages draw their code spans as code, without backquotes', async () => {
+    const wait = page.locator('.rule-group[data-rule="csharp.sync-over-async@1"] .finding .message');
+    assert((await wait.locator('code').allTextContents()).join('|') === 'settled.Wait()', 'no code span');
+    assert((await wait.textContent()).startsWith('settled.Wait() attend'), `message ${await wait.textContent()}`);
+    const shown = await page.locator('.finding .message').allTextContents();
+    assert(shown.length > 0 && shown.every((m) => !m.includes('`')), `a backquote is shown: ${shown.find((m) => m.includes('`'))}`);
+  });
+
   await check('a batch decision is kept by the server across a reload, and "to triage" hides it', async () => {
     const loop = () => page.locator('.rule-group[data-rule="js.await-in-loop@1"]');
     await loop().locator('.rule-head button[data-decision="accepte"]').click();
@@ -73,6 +81,7 @@ export async function pageChecks({ page, context, check, assert, until, url, tar
     const d = page.locator('.finding-detail');
     await d.locator('.excerpt .ex-line.hit').waitFor();
     assert(/^shop\/api\/internal\/orders\/orders\.go:\d+$/.test(await d.locator('.place').textContent()), 'place');
+    assert((await d.locator('.message code').first().textContent()) === 's.pool.QueryRow', 'the detail shows no code span');
     await until(async () => /Ce qui dépend de (ce fichier|son unité)\./.test(await d.locator('.finding-impact').textContent()), 'impact heading');
     await page.screenshot({ path: join(artifacts, 'finding.png') });
   });
@@ -110,6 +119,17 @@ export async function pageChecks({ page, context, check, assert, until, url, tar
     await page.waitForSelector('.home-page');
     const home = await page.locator('.home-page').textContent();
     for (const s of ['Par où commencer', 'anti-patterns hors tests']) assert(home.includes(s), `home lacks ${s}`);
+    // Each start point names its unit, and opens it.
+    const steps = await page.evaluate(async () => (await (await fetch('api/insights')).json()).start_here.slice(0, 8));
+    const items = await page.locator('.start-here li').evaluateAll((lis) => lis.map((li) => ({
+      unit: li.querySelector('.start-unit')?.dataset.id, name: li.querySelector('.start-unit')?.textContent, text: li.textContent,
+    })));
+    assert(items.length === steps.length && items.every((x, i) => x.unit === steps[i].unit && x.name === steps[i].name), `start points ${JSON.stringify(items)}`);
+    assert(items.every((x, i) => x.text.includes(steps[i].title.split(' · ')[0])), 'a start point lost its kind');
+    assert(new Set(items.map((x) => x.name)).size === items.length, 'two start points read the same');
+    await page.locator('.start-here .start-unit').nth(1).click();
+    await page.waitForSelector(`.panel h2`);
+    assert(await page.locator(`.box.selected[data-id="${steps[1].unit}"]`).count() === 1, 'the start point does not open its unit');
     await page.goto(`${url}#/unit/${encodeURIComponent('unit:shop:api')}`);
     await page.waitForSelector('.unit-page .exchanges');
     assert((await page.locator('.unit-page .exchanges').textContent()).includes('Appelée par'), 'exchanges');

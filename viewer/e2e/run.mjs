@@ -3,7 +3,8 @@
 //   node e2e/run.mjs --tiravelon <program> [--artifacts <folder>]
 //
 // The map, the side panel, navigation, hostile names and the language switch run against the
-// real `tiravelon serve` on a copy of the sample; the welcome screen, the opening of a folder and
+// real `tiravelon serve` on a copy of the sample, and the titles of boxes with look-alike names
+// on a copy of tests/fixtures/lookalike; the welcome screen, the opening of a folder and
 // the scan's progress run against a small stand-in server that speaks the same routes, for the
 // routes the real server does not answer yet. Prints one line per check and closes with
 // "N passed, N failed". Exits 77 (skipped) only when no Chromium is installed.
@@ -13,6 +14,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { DIST, findChromium, launch, serveDist } from './browser.mjs';
+import { assertDistinct, boxReadings, lookalikeChecks } from './names.mjs';
 import { changesChecks, pageChecks, twoCommitRepo } from './pages.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -177,6 +179,28 @@ try {
     await page.screenshot({ path: join(artifacts, 'map.png') });
   });
 
+  await check('no two boxes of the sample read the same', async () => {
+    assertDistinct(assert, await boxReadings(page));
+  });
+
+  await check('the status chip shows its whole message, on hover and in its panel, when it is cut', async () => {
+    await page.setViewportSize({ width: 760, height: 900 });
+    const chip = await page.locator('.activity-button').evaluate((b) => {
+      const text = b.querySelector('.activity-text');
+      return {
+        title: b.title, text: text.textContent, cut: text.scrollWidth > text.clientWidth, overflow: getComputedStyle(text).textOverflow,
+        inside: text.getBoundingClientRect().right <= b.getBoundingClientRect().right + 1,
+      };
+    });
+    const last = await page.evaluate(async () => (await (await fetch('api/log')).json()).at(-1).message);
+    assert(chip.title === last && chip.text === last, `chip ${JSON.stringify(chip)}, last message ${last}`);
+    assert(chip.cut && chip.overflow === 'ellipsis' && chip.inside, `the message is cut without an ellipsis: ${JSON.stringify(chip)}`);
+    await page.click('.activity-button');
+    assert((await page.locator('.activity-list li').first().textContent()).includes(chip.text), 'the panel lacks the message');
+    await page.click('.activity-button');
+    await page.setViewportSize({ width: 1440, height: 900 });
+  });
+
   await check('a click on a unit opens the side panel with its links and evidence', async () => {
     await page.click('.box[data-id="unit:shop:api"]');
     const panel = page.locator('.panel');
@@ -191,6 +215,20 @@ try {
     assert(proof.includes('docker-compose.yml:'), 'no evidence line');
     assert(proof.includes("variable d'environnement docker-compose vers un service · confiance haute"), 'no rule line');
     await page.screenshot({ path: join(artifacts, 'panel.png') });
+  });
+
+  await check('the unit panel gives one row per target and label, with the evidence of every rule under it', async () => {
+    const rows = await page.locator('.panel .panel-section').evaluateAll((sections) => sections.map((s) =>
+      [...s.querySelectorAll(':scope > details.link-row > summary')].map((x) => x.textContent)));
+    for (const list of rows) assert(new Set(list).size === list.length, `repeated rows ${list}`);
+    const row = page.locator('.panel details.link-row').filter({ has: page.locator(':scope > summary', { hasText: 'postgres · DATABASE_URL' }) });
+    assert(await row.count() === 1, `${await row.count()} rows postgres · DATABASE_URL`);
+    assert((await row.locator(':scope > summary .count').textContent()) === '2', 'evidence count');
+    await row.locator(':scope > summary').click();
+    const text = await row.textContent();
+    for (const s of ['docker-compose.yml:7', 'deploy/k8s/api.yaml:22', 'docker-compose vers un service', 'Kubernetes vers un Service']) {
+      assert(text.includes(s), `the row lacks ${s}`);
+    }
   });
 
   await check('a drawn link shows the map links it stands for', async () => {
@@ -256,6 +294,15 @@ try {
   });
 
   await pageChecks({ page, context, check, assert, until, url: serve.url, target, artifacts });
+
+  const lookalike = join(work, 'lookalike');
+  cpSync(join(root, 'tests', 'fixtures', 'lookalike'), lookalike, { recursive: true, filter: (p) => !p.includes('.tiravelon') });
+  const names = await startServe(lookalike);
+  try {
+    await lookalikeChecks({ page, check, assert, url: names.url, artifacts });
+  } finally {
+    names.child.kill('SIGTERM');
+  }
 
   const history = await startServe(twoCommitRepo(work, join(root, 'examples', 'shop')));
   try {

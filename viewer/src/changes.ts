@@ -3,7 +3,7 @@
 // added or removed, and the sources of new and gone links marked on the map.
 import { Superseded } from './api';
 import { app, registerPage, store, stored, type LogEntry } from './app';
-import { fill, h, type Child } from './dom';
+import { codeText, fill, h, type Child } from './dom';
 import type { Evidence, Finding } from './graph';
 import { t } from './i18n';
 import { place } from './impactwords';
@@ -207,7 +207,7 @@ function result(ans: DiffAnswer): Child {
   const link = (l: LinkChange): HTMLElement => h('li', null, l.source_name, ' ', h('span', { class: 'muted' }, verb(l.kind)), ' ', l.target_name,
     l.evidence?.[0] ? h('span', { class: 'muted' }, ` · ${place(l.evidence[0])}`) : null);
   const node = (n: NodeChange): HTMLElement => h('li', null, m?.byId.has(n.id) ? label(m, n.id) : n.name, h('span', { class: 'muted' }, ` · ${n.kind}`));
-  const finding = (f: Finding): HTMLElement => h('li', null, f.message, f.evidence ? h('span', { class: 'muted' }, ` · ${place(f.evidence)}`) : null);
+  const finding = (f: Finding): HTMLElement => h('li', null, codeText(f.message), f.evidence ? h('span', { class: 'muted' }, ` · ${place(f.evidence)}`) : null);
   const list = <T>(title: string, items: T[], row: (x: T) => HTMLElement): Child =>
     items.length ? h('section', { class: 'diff-list' }, h('h3', null, t(title), ` (${items.length})`), h('ul', null, items.map(row))) : null;
   return h('div', { class: 'diff-result' },

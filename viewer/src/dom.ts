@@ -57,3 +57,49 @@ export function fill(el: Element, ...children: Child[]): void {
   el.replaceChildren();
   append(el, children);
 }
+
+/// The parts of a text around its code spans: a run of backquotes opens a span that the next
+/// run of the same length closes; a run that nothing closes stays as it is.
+export function codeSpans(text: string): { text: string; code: boolean }[] {
+  const parts: { text: string; code: boolean }[] = [];
+  let plain = '';
+  let i = 0;
+  while (i < text.length) {
+    if (text[i] !== '`') {
+      plain += text[i++];
+      continue;
+    }
+    let n = 1;
+    while (text[i + n] === '`') n++;
+    let close = -1;
+    for (let j = i + n; j < text.length;) {
+      if (text[j] !== '`') {
+        j++;
+        continue;
+      }
+      let k = 1;
+      while (text[j + k] === '`') k++;
+      if (k === n) {
+        close = j;
+        break;
+      }
+      j += k;
+    }
+    if (close < 0) {
+      plain += text.slice(i, i + n);
+      i += n;
+      continue;
+    }
+    if (plain) parts.push({ text: plain, code: false });
+    parts.push({ text: text.slice(i + n, close), code: true });
+    plain = '';
+    i = close + n;
+  }
+  if (plain) parts.push({ text: plain, code: false });
+  return parts;
+}
+
+/// A text with its code spans drawn as code; every part stays text.
+export function codeText(text: string): Child[] {
+  return codeSpans(text).map((p) => (p.code ? h('code', null, p.text) : p.text));
+}

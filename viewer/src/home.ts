@@ -1,11 +1,11 @@
 // The home screen: the reading guide of the target. Counters that lead to the other screens,
 // where to start, the risk areas, and what the map does not see.
 import { app, registerPage } from './app';
-import { fill, h, type Child } from './dom';
+import { codeText, fill, h, type Child } from './dom';
 import { attrText, type Evidence } from './graph';
 import { num, t, tp } from './i18n';
 import { place } from './impactwords';
-import { isTestFinding, isTestUnit, summary, unitOf } from './model';
+import { isTestFinding, isTestUnit, label, summary, unitOf } from './model';
 
 interface Fact { text: string; evidence?: Evidence[] }
 interface Risk { kind: string; severity: string; title: string; reach: number; subjects?: string[]; facts?: Fact[]; reading?: string }
@@ -68,7 +68,9 @@ function draw(root: HTMLElement): void {
           t('{0} dans les tests', findings.length - product.length)].join(' · '))),
     h('section', { class: 'start-here' }, h('h2', null, t('Par où commencer')),
       h('ol', null, ins.start_here.slice(0, 8).map((s) => h('li', null,
-        h('a', { href: '#', class: 'node-link', on: { click: (ev: Event) => { ev.preventDefault(); app.navigate(s.unit); } } }, s.title.split(' · ')[0]),
+        h('a', { href: '#', class: 'node-link start-unit', 'data-id': s.unit, on: { click: (ev: Event) => { ev.preventDefault(); app.navigate(s.unit); } } },
+          s.name || label(m, s.unit)),
+        h('span', { class: 'start-kind' }, ` — ${s.title.split(' · ')[0]}`),
         h('div', { class: 'muted' }, s.why),
         s.read_first?.[0] ? h('div', null, t('À lire : {0}', s.read_first[0].text)) : null)))),
     risks.length ? h('section', { class: 'risks' }, h('h2', null, t('Zones à risque')),
@@ -76,8 +78,8 @@ function draw(root: HTMLElement): void {
         h('div', { class: `severity sev-${r.severity}` }, t(SEVERITIES[r.severity] ?? 'Moyen'), ' · ', tp('{0} unité touchée|{0} unités touchées', r.reach)),
         h('h3', null, r.title),
         r.subjects?.[0] ? h('a', { class: 'button', href: `#/impact/${encodeURIComponent(r.subjects[0])}` }, t('Impact')) : null,
-        h('ul', null, (r.facts ?? []).slice(0, 5).map((f) => h('li', null, f.text, f.evidence?.[0] ? h('span', { class: 'muted' }, ` · ${place(f.evidence[0])}`) : null))),
-        r.reading ? h('p', { class: 'muted' }, r.reading) : null)),
+        h('ul', null, (r.facts ?? []).slice(0, 5).map((f) => h('li', null, codeText(f.text), f.evidence?.[0] ? h('span', { class: 'muted' }, ` · ${place(f.evidence[0])}`) : null))),
+        r.reading ? h('p', { class: 'muted' }, codeText(r.reading)) : null)),
       risks.length > 3 && !allRisks ? h('button', { on: { click: () => {
         allRisks = true;
         draw(root);

@@ -94,7 +94,9 @@ langButton.addEventListener('click', async () => {
 
 function drawActivityButton(): void {
   const last = app.log[app.log.length - 1];
-  fill(activityButton.querySelector('.activity-text')!, last?.message ?? t('Prêt'));
+  const text = last?.message ?? t('Prêt');
+  fill(activityButton.querySelector('.activity-text')!, text);
+  activityButton.title = text;
   const spinning = activityBusy();
   activityButton.classList.toggle('busy', spinning);
   activityButton.classList.toggle('error', last?.kind === 'error');

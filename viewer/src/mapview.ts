@@ -2,15 +2,14 @@
 // zoom, pan, selection, the view toggles, the units list and the legend.
 import { app, report, storeHidden, type Marks, type Selection } from './app';
 import { fill, h, s } from './dom';
-import { attrText } from './graph';
 import { t, tp } from './i18n';
 import { boxType, elkGraph, joinsFrames, packRows, type ElkEdge, type ElkNode } from './layout';
 import { runLayout } from './elk';
 import {
-  isTestUnit, label, layoutKey, mainLanguage, scene, shorten, summary, unitsAwayFrom,
+  isTestUnit, label, layoutKey, scene, summary, unitsAwayFrom,
   type Scene, type Stroke,
 } from './model';
-import { resourceKind } from './words';
+import { boxTexts } from './boxtext';
 
 interface Rect {
   x: number;
@@ -223,6 +222,7 @@ export class MapView {
         s('path', { d: p, class: 'stroke-hit' }),
         s('path', { d: p, class: 'stroke-line', 'marker-end': `url(#arrow-${k.type})` }));
     });
+    const texts = boxTexts(m, [...d.boxes.keys()]);
     const boxes = [...d.boxes].map(([id, r]) => {
       const type = boxType(m, id);
       const selected = sel?.kind === 'node' && sel.id === id;
@@ -230,14 +230,15 @@ export class MapView {
       if (selected) cls.push('selected');
       if (foundations.has(id)) cls.push('foundation');
       if (isTestUnit(m.byId.get(id))) cls.push('test');
-      const title = label(m, id);
+      const text = texts.get(id)!;
       return s('g', { class: cls.join(' '), 'data-id': id, transform: `translate(${r.x},${r.y})` },
-        s('title', null, title),
+        s('title', null, text.hover),
         s('rect', { width: r.w, height: r.h, rx: type === 'topic' ? r.h / 2 : 8 }),
-        s('text', { x: 12, y: type === 'topic' ? r.h / 2 + 5 : type === 'resource' ? 19 : 24, class: 'box-label' }, shorten(title, type === 'unit' || type === 'family' ? 26 : 22)),
-        type === 'topic' ? null : s('text', { x: 12, y: type === 'resource' ? r.h - 9 : r.h - 14, class: 'box-sub' }, boxSub(id)));
+        s('text', { x: 12, y: type === 'topic' ? r.h / 2 + 5 : type === 'resource' ? 19 : 24, class: 'box-label' }, text.title),
+        type === 'topic' ? null : s('text', { x: 12, y: type === 'resource' ? r.h - 9 : r.h - 14, class: 'box-sub' }, text.sub));
     });
     fill(this.viewport, s('g', { class: 'frames' }, frames), s('g', { class: 'strokes' }, strokes), s('g', { class: 'boxes' }, boxes));
+    fitTexts(this.viewport, d.boxes);
     this.applyReplay();
     this.applyMarks();
     this.applyTransform();
@@ -512,20 +513,23 @@ export class MapView {
   }
 }
 
-function boxSub(id: string): string {
-  const m = app.model!;
-  const fam = m.familyNodes.get(id);
-  if (fam) return tp('{0} unité|{0} unités', m.families.get(id)?.length ?? 0);
-  const n = m.byId.get(id);
-  if (!n) return '';
-  if (n.type === 'resource') return resourceKind(attrText(n.attrs, 'kind') ?? '');
-  if (n.type === 'unit') {
-    const st = m.stats.get(id);
-    const lang = mainLanguage(st);
-    const files = tp('{0} fichier|{0} fichiers', st?.files ?? 0);
-    return lang ? `${lang} · ${files}` : files;
+/// Narrows the texts of the boxes that run past their box's right edge (wide letters, a name
+/// kept whole), so that no title runs under the links beside it. All widths are read before
+/// any is set, so that the page lays itself out once.
+function fitTexts(viewport: SVGGElement, rects: ReadonlyMap<string, Rect>): void {
+  const wide: [SVGTextElement, number][] = [];
+  for (const box of viewport.querySelectorAll<SVGGElement>('.box')) {
+    const r = rects.get(box.dataset.id ?? '');
+    if (!r) continue;
+    for (const text of box.querySelectorAll<SVGTextElement>('text')) {
+      const room = r.w - 2 * Number(text.getAttribute('x') ?? 0);
+      if (text.getComputedTextLength() > room) wide.push([text, room]);
+    }
   }
-  return '';
+  for (const [text, room] of wide) {
+    text.setAttribute('textLength', String(room));
+    text.setAttribute('lengthAdjust', 'spacingAndGlyphs');
+  }
 }
 
 function clamp(x: number): number {

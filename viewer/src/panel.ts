@@ -89,12 +89,38 @@ function section(title: string, ...children: Child[]): HTMLElement {
   return h('section', { class: 'panel-section' }, h('h3', null, title), children);
 }
 
-function linkRow(m: Model, e: GEdge, other: string, hooks: PanelHooks): HTMLElement {
-  const via = viaText(e.attrs?.via);
+/// One row of a link section: the other end and the label the links go by, with every map link
+/// between them (several rules may find the same link, each with its own evidence).
+export interface LinkRow {
+  other: string;
+  via?: string;
+  edges: GEdge[];
+}
+
+/// The number of distinct places that prove the links of a row.
+export function placeCount(edges: readonly GEdge[]): number {
+  return new Set(edges.flatMap((e) => e.evidence.map((v) => `${v.repo}\u0000${v.path}\u0000${v.line}\u0000${v.column}`))).size;
+}
+
+function linkRow(m: Model, row: LinkRow, hooks: PanelHooks): HTMLElement {
   return h('details', { class: 'link-row' },
-    h('summary', null, nodeLink(m, other, hooks), via ? h('span', { class: 'via' }, ` · ${via}`) : null,
-      h('span', { class: 'count' }, String(e.evidence.length))),
-    linkProof(e));
+    h('summary', null, nodeLink(m, row.other, hooks), row.via ? h('span', { class: 'via' }, ` · ${row.via}`) : null,
+      h('span', { class: 'count' }, String(placeCount(row.edges)))),
+    row.edges.map((e) => h('div', { class: 'link-proof' }, linkProof(e))));
+}
+
+/// Links grouped by other end and label, in the order of their first link.
+function rowsOf(edges: readonly GEdge[], end: (e: GEdge) => string): LinkRow[] {
+  const rows = new Map<string, LinkRow>();
+  for (const e of edges) {
+    const other = end(e);
+    const via = viaText(e.attrs?.via);
+    const key = `${other}\u0000${via ?? ''}`;
+    const row = rows.get(key);
+    if (row) row.edges.push(e);
+    else rows.set(key, { other, via, edges: [e] });
+  }
+  return [...rows.values()];
 }
 
 const OUT_SECTIONS: [string, string][] = [
@@ -107,23 +133,24 @@ const IN_SECTIONS: [string, string][] = [
 ];
 
 /// The link sections of a node, in their fixed order; only sections with rows.
-export function linkSections(m: Model, n: GNode): { title: string; rows: { edge: GEdge; other: string }[] }[] {
+export function linkSections(m: Model, n: GNode): { title: string; rows: LinkRow[] }[] {
   const out = m.out.get(n.id) ?? [];
   const inc = m.inc.get(n.id) ?? [];
   const unit = n.type === 'unit';
-  const list: { title: string; rows: { edge: GEdge; other: string }[] }[] = [];
-  const add = (title: string, rows: { edge: GEdge; other: string }[]): void => {
-    if (rows.length) list.push({ title, rows });
+  const list: { title: string; rows: LinkRow[] }[] = [];
+  const add = (title: string, edges: GEdge[], end: (e: GEdge) => string): void => {
+    if (edges.length) list.push({ title, rows: rowsOf(edges, end) });
   };
+  const target = (e: GEdge): string => e.target;
+  const source = (e: GEdge): string => e.source;
   for (const [type, title] of OUT_SECTIONS) {
-    add(title, out.filter((e) => e.type === type && !(unit && isClientCall(m, e)) && !(type === 'depends_on' && e.target.startsWith('pkg:')))
-      .map((edge) => ({ edge, other: edge.target })));
+    add(title, out.filter((e) => e.type === type && !(unit && isClientCall(m, e)) && !(type === 'depends_on' && e.target.startsWith('pkg:'))), target);
   }
-  for (const [type, title] of IN_SECTIONS) add(title, inc.filter((e) => e.type === type).map((edge) => ({ edge, other: edge.source })));
-  add('Construit ou déployé par', inc.filter((e) => e.type === 'deploys').map((edge) => ({ edge, other: edge.source })));
-  add('Construit ou déploie', out.filter((e) => e.type === 'deploys').map((edge) => ({ edge, other: edge.target })));
-  add('Importe', out.filter((e) => e.type === 'imports').map((edge) => ({ edge, other: edge.target })));
-  add('Importé par', inc.filter((e) => e.type === 'imports').map((edge) => ({ edge, other: edge.source })));
+  for (const [type, title] of IN_SECTIONS) add(title, inc.filter((e) => e.type === type), source);
+  add('Construit ou déployé par', inc.filter((e) => e.type === 'deploys'), source);
+  add('Construit ou déploie', out.filter((e) => e.type === 'deploys'), target);
+  add('Importe', out.filter((e) => e.type === 'imports'), target);
+  add('Importé par', inc.filter((e) => e.type === 'imports'), source);
   return list;
 }
 
@@ -311,7 +338,7 @@ export function nodePanel(root: HTMLElement, id: string, hooks: PanelHooks): voi
       n.attrs?.orphan !== undefined ? h('div', { class: 'warn' }, t('Probablement inutilisé : rien ne cite ce fichier.')) : null);
   }
   const sections = linkSections(m, n);
-  for (const sct of sections) body.push(section(t(sct.title), sct.rows.map((r) => linkRow(m, r.edge, r.other, hooks))));
+  for (const sct of sections) body.push(section(t(sct.title), sct.rows.map((r) => linkRow(m, r, hooks))));
   if (n.type === 'unit') body.push(...unitTail(m, n, hooks));
   else if (!sections.length) body.push(h('p', { class: 'muted empty' }, t('Aucun lien.')));
   fill(root, body);

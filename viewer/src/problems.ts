@@ -3,7 +3,7 @@
 // excerpt and the impact of a change at its place, and the CSV and SARIF exports.
 import { Superseded } from './api';
 import { app, BRAND, registerPage } from './app';
-import { fill, h, type Child } from './dom';
+import { codeText, fill, h, type Child } from './dom';
 import { exportName, findingsCsv, findingsSarif } from './exports';
 import {
   applyDecisions, batch, buildRows, defaultFilters, DECISION_LABELS, DECISIONS, groupRows, lineList, messageGroups, ruleInfo,
@@ -98,7 +98,7 @@ function findingRow(r: Row, root: HTMLElement): HTMLElement {
   return h('li', { class: st.selected === r.key ? 'finding selected' : 'finding', 'data-key': r.key,
     on: { click: () => { st.selected = r.key; draw(root); } } },
     h('span', { class: 'line' }, String(r.finding.evidence?.line ?? '')),
-    h('span', { class: 'message' }, r.finding.message),
+    h('span', { class: 'message' }, codeText(r.finding.message)),
     h('span', { class: `status s-${st.decisions[r.key] ?? 'a-trier'}` }, statusText(r)));
 }
 
@@ -112,7 +112,7 @@ function fileBody(fg: FileGroup, fid: string, title: string, root: HTMLElement):
     const sorted = g.rows.filter((r) => st.decisions[r.key]).length;
     return h('li', { class: 'finding grouped' },
       h('span', { class: 'count' }, `${g.rows.length} ×`),
-      h('span', { class: 'message' }, g.shape === undefined ? t('{0} occurrences de « {1} »', g.rows.length, title) : g.rows[0].finding.message),
+      h('span', { class: 'message' }, g.shape === undefined ? t('{0} occurrences de « {1} »', g.rows.length, title) : codeText(g.rows[0].finding.message)),
       h('span', { class: 'lines' },
         shown.map((r) => h('button', { class: st.selected === r.key ? 'line-button selected' : 'line-button', 'data-key': r.key,
           on: { click: () => { st.selected = r.key; draw(root); } } }, String(r.finding.evidence?.line ?? ''))),
@@ -202,10 +202,10 @@ function detail(r: Row | undefined, root: HTMLElement): Child {
   return h('aside', { class: 'finding-detail', 'data-key': r.key },
     h('div', { class: `severity sev-${info.severity}` }, t(SEVERITY_LABELS[info.severity] ?? 'Moyen')),
     h('h2', null, info.title),
-    h('p', { class: 'message' }, f.message),
+    h('p', { class: 'message' }, codeText(f.message)),
     ex,
     h('div', { class: 'place muted' }, place),
-    info.reading ? h('p', { class: 'reading' }, info.reading) : null,
+    info.reading ? h('p', { class: 'reading' }, codeText(info.reading)) : null,
     h('div', { class: 'decisions' }, DECISIONS.map((d) => h('button', {
       class: st.decisions[r.key] === d ? `decision d-${d} on` : `decision d-${d}`, 'data-decision': d,
       on: { click: () => decide({ [r.key]: st.decisions[r.key] === d ? '' : d }, root) },

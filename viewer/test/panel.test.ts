@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { buildModel } from '../src/model';
-import { clientCalls, linkSections, splitRoute } from '../src/panel';
+import { clientCalls, linkSections, placeCount, splitRoute } from '../src/panel';
 import { edge, file, graph, unit } from './fixture';
 import type { GNode } from '../src/graph';
 
@@ -26,6 +26,21 @@ describe('side panel', () => {
     ]);
     expect(titles(api.id).map((x) => x[0])).toEqual(['Utilise', 'Appelée par', 'Utilisée par (dépendance déclarée)']);
     expect(titles(db.id)).toEqual([['Utilisée par', [api.id]]]);
+  });
+
+  it('gives one row per other end and label, holding every link found between them', () => {
+    const worker = unit('r', 'worker');
+    const at = (path: string, line: number) => ({ evidence: [{ repo: 'repo:r', path, line, column: 3, hash: 'h' }] });
+    const compose = edge('uses', worker.id, db.id, { rule: 'compose.env-host@1', attrs: { via: 'DATABASE_URL' }, ...at('docker-compose.yml', 7) });
+    const k8s = edge('uses', worker.id, db.id, { rule: 'k8s.env-host@1', attrs: { via: 'DATABASE_URL' }, ...at('deploy/worker.yaml', 22) });
+    const again = edge('uses', worker.id, db.id, { rule: 'helm.env-host@1', attrs: { via: 'DATABASE_URL' }, ...at('docker-compose.yml', 7) });
+    const replica = edge('uses', worker.id, db.id, { rule: 'compose.env-host@1', attrs: { via: 'REPLICA_URL' }, ...at('docker-compose.yml', 8) });
+    const mm = buildModel(graph([worker, db], [compose, k8s, replica, again]));
+    const rows = linkSections(mm, worker)[0].rows;
+    expect(rows.map((r) => [r.other, r.via, r.edges.map((e) => e.rule), placeCount(r.edges)])).toEqual([
+      [db.id, 'DATABASE_URL', ['compose.env-host@1', 'k8s.env-host@1', 'helm.env-host@1'], 2],
+      [db.id, 'REPLICA_URL', ['compose.env-host@1'], 1],
+    ]);
   });
 
   it('gives an element without links no section', () => {
