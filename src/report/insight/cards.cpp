@@ -77,8 +77,8 @@ Card card_of(const Node& unit, const Ix& ix, const Prepared& rel) {
 
   for (const Edge* e : Prepared::in(rel.exposures, unit.id)) c.inputs.push_back(fact(ix.name(e->target), e->evidence));
 
-  // Each output, datum and caller is listed once, in the order first met, proved by the link that
-  // `Ix::keep` lets stand for it.
+  // Each output and datum is listed once, in the order first met, and each caller once, in id
+  // order; each is proved by the link that `Ix::keep` lets stand for it.
   std::vector<std::string> outputs;
   std::map<std::string, const Edge*, std::less<>> output_link;
   for (const Edge* e : Prepared::in(rel.outgoing, unit.id)) {

@@ -127,23 +127,24 @@ std::vector<Fact> reading_list(std::string_view unit, const Ix& ix, const Prepar
   struct Group {
     std::string_view path;
     size_t links = 0;
-    const Edge* first = nullptr;
+    const Evidence* first = nullptr;  // the declaration of the group's first link
   };
   std::map<std::string_view, Group> by_path;
   for (const Edge* e : Prepared::in(rel.exposures, unit)) {
-    const Evidence* at = Ix::cited(e->evidence);
-    if (at == nullptr || in_tests(at->path)) continue;
+    // The declaration outside the unit's tests; an interface declared only there offers no file.
+    auto at = std::find_if(e->evidence.begin(), e->evidence.end(), [&](const Evidence& x) { return !in_tests(x.path); });
+    if (at == e->evidence.end()) continue;
     Group& g = by_path[at->path];
-    if (g.first == nullptr) g = {at->path, 0, e};
+    if (g.first == nullptr) g = {at->path, 0, &*at};
     ++g.links;
   }
   std::vector<Group> groups;
   for (const auto& [p, g] : by_path) groups.push_back(g);
   std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.links > b.links; });
   for (size_t i = 0; i < groups.size() && i < MAX_INTERFACE_FILES; ++i) {
-    out.push_back(fact(fmt::format("{} : {}", groups[i].path,
+    out.push_back(Fact{fmt::format("{} : {}", groups[i].path,
                                    labelled(groups[i].links, "interface exposée", "interfaces exposées")),
-                       groups[i].first->evidence));
+                       {*groups[i].first}});
   }
 
   if (out.size() > MAX_READ_FIRST) out.resize(MAX_READ_FIRST);
