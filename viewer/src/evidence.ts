@@ -1,10 +1,22 @@
 // Evidence lines of a link and the source excerpts shown under them.
 import type { Evidence } from './graph';
 
-/// At most `max` evidence lines, the one that `route_at` ("path:line") names moved last, and
-/// the number left out.
+const TEST_FOLDER = /^(test|tests|__tests__|e2e|spec|specs)$|\.(tests|unittests|functionaltests)$|_test$/;
+
+/// True when a repository-relative path lies in test code: in a test folder, or in a file named as
+/// a test, a spec or a story.
+export function inTestCode(path: string): boolean {
+  const parts = path.toLowerCase().split('/');
+  const file = parts.pop() ?? '';
+  if (parts.some((p) => TEST_FOLDER.test(p))) return true;
+  return /[._-](test|spec)\./.test(file) || file.includes('.stories.') || file.includes('.e2e.');
+}
+
+/// At most `max` evidence lines, those outside test code first (a test that mocks a call proves
+/// it less well than the code that makes it), the one that `route_at` ("path:line") names moved
+/// last, and the number left out.
 export function evidenceShown(evidence: readonly Evidence[], routeAt: string | undefined, max = 6): { shown: Evidence[]; more: number } {
-  const list = [...evidence];
+  const list = [...evidence.filter((e) => !inTestCode(e.path)), ...evidence.filter((e) => inTestCode(e.path))];
   if (routeAt) {
     const i = list.findIndex((e) => `${e.path}:${e.line}` === routeAt);
     if (i >= 0) list.push(...list.splice(i, 1));
@@ -14,6 +26,12 @@ export function evidenceShown(evidence: readonly Evidence[], routeAt: string | u
   const named = routeAt && `${list[list.length - 1].path}:${list[list.length - 1].line}` === routeAt;
   const shown = named ? [...list.slice(0, max - 1), list[list.length - 1]] : list.slice(0, max);
   return { shown, more: list.length - max };
+}
+
+/// The one link shown as an example of a relation: the first with a line outside test code, else
+/// the first.
+export function exampleLink<L extends { evidence: readonly Evidence[] }>(links: readonly L[]): L | undefined {
+  return links.find((l) => l.evidence.some((e) => !inTestCode(e.path))) ?? links[0];
 }
 
 /// Lines of an excerpt ready to show: tabs as four spaces, the common indentation removed.

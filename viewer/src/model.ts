@@ -2,6 +2,7 @@
 // labels, test code, and the boxes and strokes that the map screen draws. Pure functions only:
 // no document, no network.
 import { attrNum, attrText, type Finding, type GEdge, type GNode, type GraphFile } from './graph';
+import { inTestCode } from './evidence';
 
 export interface UnitStats {
   files: number;
@@ -283,17 +284,12 @@ export function unitOf(m: Model, id: string): string | undefined {
   return undefined;
 }
 
-const TEST_FOLDER = /^(test|tests|__tests__|e2e|spec|specs)$|\.(tests|unittests|functionaltests)$|_test$/;
-
 /// True when a finding lies in test code: its unit is test code, or its file sits in a test
 /// folder or is named as a test, a spec or a story.
 export function isTestFinding(m: Model, f: Finding): boolean {
   const unit = unitOf(m, f.subject);
   if (unit && isTestUnit(m.byId.get(unit))) return true;
-  const parts = (f.evidence?.path ?? '').toLowerCase().split('/');
-  const file = parts.pop() ?? '';
-  if (parts.some((p) => TEST_FOLDER.test(p))) return true;
-  return /[._-](test|spec)\./.test(file) || file.includes('.stories.') || file.includes('.e2e.');
+  return inTestCode(f.evidence?.path ?? '');
 }
 
 /// The findings outside test code.

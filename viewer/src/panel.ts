@@ -3,7 +3,7 @@
 import { app, report, type Selection } from './app';
 import { fill, h, type Child } from './dom';
 import { attrList, attrNum, attrText, type Evidence, type GEdge, type GNode } from './graph';
-import { dedent, evidenceShown, BoundedCache, viaText } from './evidence';
+import { dedent, evidenceShown, exampleLink, BoundedCache, viaText } from './evidence';
 import { num, t, tp } from './i18n';
 import { isClientCall, label, unitOf, type Model, type Stroke } from './model';
 import { kindLabel, resourceKind, ruleLine, verb } from './words';
@@ -387,7 +387,7 @@ function codePanel(root: HTMLElement, m: Model, stroke: Stroke, hooks: PanelHook
     set.add(l.target);
   }
   const files = [...byFile].sort((a, b) => b[1].size - a[1].size || (a[0] < b[0] ? -1 : 1));
-  const example = links[0];
+  const example = exampleLink(links);
   fill(root,
     h('header', { class: 'panel-head' },
       h('div', { class: 'kind' }, t('Imports de code')),

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dedent, evidenceShown, BoundedCache, viaText } from '../src/evidence';
+import { dedent, evidenceShown, exampleLink, inTestCode, BoundedCache, viaText } from '../src/evidence';
 import type { Evidence } from '../src/graph';
 
 const ev = (path: string, line: number): Evidence => ({ repo: 'repo:r', path, line, column: 1, hash: '' });
@@ -17,6 +17,29 @@ describe('evidence lines', () => {
     expect(shown[5].path).toBe('route.ts');
     expect(more).toBe(3);
     expect(evidenceShown(list, undefined).shown[0].path).toBe('route.ts');
+  });
+
+  it('shows lines outside test code first, the route declaration still last', () => {
+    const list = [ev('src/test/java/ATest.java', 3), ev('route.ts', 9), ev('src/main/java/A.java', 5), ev('src/a.spec.ts', 1)];
+    expect(evidenceShown(list, 'route.ts:9').shown.map((e) => e.path))
+      .toEqual(['src/main/java/A.java', 'src/test/java/ATest.java', 'src/a.spec.ts', 'route.ts']);
+    const crowded = [...Array.from({ length: 6 }, (_, i) => ev(`__tests__/t${i}.ts`, i)), ev('src/a.ts', 1)];
+    expect(evidenceShown(crowded, undefined).shown[0].path).toBe('src/a.ts');
+  });
+
+  it.each([
+    ['src/test/java/ATest.java', true], ['Api.Tests/OrdersTest.cs', true], ['web/src/a.spec.ts', true],
+    ['src/__tests__/a.ts', true], ['src/main/java/A.java', false], ['src/latest/a.ts', false],
+  ])('%s lies in test code: %s', (path, test) => {
+    expect(inTestCode(path)).toBe(test);
+  });
+
+  it('takes the example of a relation from code outside tests, else the first link', () => {
+    const inTest = { id: 't', evidence: [ev('src/test/a.ts', 1)] };
+    const outside = { id: 'o', evidence: [ev('src/test/b.ts', 1), ev('src/b.ts', 2)] };
+    expect(exampleLink([inTest, outside])?.id).toBe('o');
+    expect(exampleLink([inTest])?.id).toBe('t');
+    expect(exampleLink([])).toBeUndefined();
   });
 
   it('removes the common indentation, tabs counting four spaces', () => {

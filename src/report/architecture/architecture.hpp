@@ -23,7 +23,8 @@
 
 namespace tiravelon::architecture {
 
-/// Unit id to the units it reaches, each with the first link that does, all in id order.
+/// Unit id to the units it reaches, each with the link that stands for the pair (`Ix::keep`:
+/// the first one, unless only a later one is proved outside test code), all in id order.
 using Relation = std::map<std::string_view, std::map<std::string_view, const Edge*>>;
 
 /// The published catalogue of architecture smells that describes unstable dependencies, hubs and

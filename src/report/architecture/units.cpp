@@ -38,8 +38,9 @@ Units Units::make(const Graph& map, const insight::Ix& ix, std::span<const insig
     const auto su = ix.unit_of(e.source);
     const auto tu = ix.unit_of(e.target);
     if (!su || !tu || *su == *tu || !u.units.contains(*su) || !u.units.contains(*tu)) continue;
-    u.links[*su].emplace(*tu, &e);
-    if ((*kind)[*su].emplace(*tu, &e).second && kind == &u.deps) u.dependents[*tu].emplace(*su, &e);
+    insight::Ix::keep(u.links[*su], *tu, &e);
+    insight::Ix::keep((*kind)[*su], *tu, &e);
+    if (kind == &u.deps) insight::Ix::keep(u.dependents[*tu], *su, &e);
   }
   return u;
 }

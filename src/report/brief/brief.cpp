@@ -27,6 +27,15 @@ bool is_entry(std::string_view kind) { return kind == "gateway" || kind == "app"
 /// "{n} unité(s)", the noun by the interface language's plural rule.
 std::string units_text(uint64_t n) { return labelled(n, "unité", "unités"); }
 
+/// Keeps under `id` the line `Ix::cited` picks of `link`, unless a line is kept already and only
+/// the new one lies outside test code.
+void keep_line(std::map<std::string_view, const Evidence*>& lines, std::string_view id, const Edge& link) {
+  const Evidence* at = insight::Ix::cited(link.evidence);
+  if (at == nullptr) return;
+  auto [kept, fresh] = lines.try_emplace(id, at);
+  if (!fresh && insight::Ix::cites_better({at, 1}, {kept->second, 1})) kept->second = at;
+}
+
 }  // namespace
 
 bool Indices::counted(std::string_view unit) const {
@@ -59,14 +68,14 @@ Indices index(const Graph& graph, const insight::Insights& insights, const insig
 
   // An interface's declaration is the best proof of the unit that exposes it.
   for (const Edge& e : graph.edges) {
-    if (e.type == EdgeType::exposes && !e.evidence.empty()) x.source_evidence.try_emplace(e.source, &e.evidence.front());
+    if (e.type == EdgeType::exposes) keep_line(x.source_evidence, e.source, e);
   }
   for (const Edge& e : graph.edges) {
-    if (e.type != EdgeType::imports && !e.evidence.empty()) x.source_evidence.try_emplace(e.source, &e.evidence.front());
+    if (e.type != EdgeType::imports) keep_line(x.source_evidence, e.source, e);
   }
 
   for (const Edge& e : graph.edges) {
-    if (e.type != EdgeType::imports && !e.evidence.empty()) x.target_evidence.try_emplace(e.target, &e.evidence.front());
+    if (e.type != EdgeType::imports) keep_line(x.target_evidence, e.target, e);
     const auto su = ix.unit_of(e.source);
     if (!su) continue;
     const auto tu = ix.unit_of(e.target);

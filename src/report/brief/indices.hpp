@@ -19,9 +19,10 @@ struct Indices {
   const insight::Ix& ix;
   /// Unit id to the kind of its reading-guide card (a later card replaces an earlier one).
   std::map<std::string_view, std::string_view> kind;
-  /// Node id to the first evidence of its links as a source, an "exposes" link first.
+  /// Node id to the evidence of its links as a source, an "exposes" link first; a line outside
+  /// test code before one in it.
   std::map<std::string_view, const Evidence*> source_evidence;
-  /// Node id to the first evidence of its links as a target.
+  /// Node id to the evidence of its links as a target; a line outside test code before one in it.
   std::map<std::string_view, const Evidence*> target_evidence;
   /// Unit id to the units it depends on; messages and shared databases included.
   std::map<std::string_view, IdSet> depends;

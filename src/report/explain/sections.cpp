@@ -114,19 +114,16 @@ void routes_called(const Index& index, std::optional<std::string_view> unit, std
       gateway_part = fmt::format(" via **{}** (`{}`)", index.name(*gateway),
                                  insight::text_attr(e.attrs, "request").value_or(""));
     }
-    // The place of the call, not that of the route it was matched to.
+    // The place of the call, not that of the route it was matched to; outside test code when
+    // some call is.
     std::string citation;
     if (!e.evidence.empty()) {
-      const Evidence* chosen = &e.evidence.front();
-      if (route_at) {
-        for (const Evidence& ev : e.evidence) {
-          if (fmt::format("{}:{}", ev.path, ev.line) != *route_at) {
-            chosen = &ev;
-            break;
-          }
-        }
+      const Evidence* chosen = nullptr;
+      for (const Evidence& ev : e.evidence) {
+        if (route_at && fmt::format("{}:{}", ev.path, ev.line) == *route_at) continue;
+        if (chosen == nullptr || insight::Ix::cites_better({&ev, 1}, {chosen, 1})) chosen = &ev;
       }
-      citation = explore::cite(*chosen);
+      citation = explore::cite(chosen != nullptr ? *chosen : e.evidence.front());
     }
     const std::string route_part = route_at ? fmt::format(", route `{}`", *route_at) : std::string();
     const size_t sites = e.evidence.size() - (gateway && !e.evidence.empty() ? 1 : 0);

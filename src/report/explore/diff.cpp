@@ -153,7 +153,7 @@ Packages packages(const Graph& graph) {
       use.version = spec->second.get<std::string>();
     }
     use.unit_name = ix.name(*unit);
-    if (!e.evidence.empty()) use.evidence.push_back(e.evidence.front());
+    if (const Evidence* at = insight::Ix::cited(e.evidence)) use.evidence.push_back(*at);
     out.insert_or_assign(PackageKey{std::string(*unit), e.target}, std::move(use));
   }
   return out;

@@ -55,7 +55,8 @@ std::string_view kind_name(NodeType type);
 
 /// "`{repo}/{path}:{line}`", the repository named without its "repo:" prefixes.
 std::string cite(const Evidence& evidence);
-/// `cite` of the first item, or the empty text when there is none.
+/// `cite` of the line `Ix::cited` picks (outside test code when one is), or the empty text when
+/// there is none.
 std::string cite_first(std::span<const Evidence> evidence);
 /// The id of the file node an evidence item lies in: "file:{repo}:{path}".
 std::string file_of(const Evidence& evidence);
@@ -73,7 +74,7 @@ struct Hop {
   std::string_view step;  ///< the link type's translated verb
   bool precise = false;   ///< false when the step only knows that one unit calls another
   std::string what;       ///< the sentence that explains the step
-  std::vector<Evidence> evidence;  ///< the first evidence item of the link, or nothing
+  std::vector<Evidence> evidence;  ///< the link's line that `Ix::cited` picks, or nothing
   friend bool operator==(const Hop&, const Hop&) = default;
 };
 
@@ -107,8 +108,9 @@ Result<Paths> paths(const Graph& graph, std::string_view from, std::string_view 
 using LinkKey = std::tuple<std::string, std::string, std::string>;
 using LinkEnds = std::tuple<std::string, std::string, std::vector<Evidence>>;
 using Links = std::map<LinkKey, LinkEnds>;
-/// Every link between a unit and another element, the first of each key in map order; exposes
-/// links and package dependencies left out.
+/// Every link between a unit and another element, one per key: the first in map order, cited
+/// from a later one when only that one is proved outside test code; exposes links and package
+/// dependencies left out.
 Links links(const Graph& graph);
 
 /// The proved steps reachable from `from`: state keys "{element}|{context}", where the context is
@@ -142,7 +144,7 @@ struct ImpactHit {
   std::string what;     ///< the sentence of the link that ties it in
   std::string through;  ///< the element whose incoming link was followed
   bool test = false;    ///< whether it is test code
-  std::vector<Evidence> evidence;  ///< the first evidence item of that link, or nothing
+  std::vector<Evidence> evidence;  ///< that link's line that `Ix::cited` picks, or nothing
   friend bool operator==(const ImpactHit&, const ImpactHit&) = default;
 };
 

@@ -87,11 +87,16 @@ Result<Impact> impact_of(const Graph& graph, std::string_view query) {
     queue.pop_front();
     if (level > LAST_EXPANDED || !expanded.insert(id).second) continue;
     // The links into N, then the consumers of what N publishes; a sentence is only worded for
-    // the link that ties a unit in.
+    // the link that ties a unit in. Of the links that tie it in at one depth, a later one stands
+    // for it only when it alone is proved outside test code.
     auto offer = [&](const Edge* e, auto&& what) {
       const auto source_unit = ix.unit_of(e->source);
       if (!source_unit || (unit && *source_unit == *unit) || *source_unit == target) return;
-      if (hits.contains(*source_unit)) return;
+      if (auto hit = hits.find(*source_unit); hit != hits.end()) {
+        Reached& r = hit->second;
+        if (r.depth == level + 1 && insight::Ix::cites_better(e->evidence, r.link->evidence)) r = {level + 1, e, id, what()};
+        return;
+      }
       hits.emplace(*source_unit, Reached{level + 1, e, id, what()});
       queue.emplace_back(*source_unit, level + 1);
     };
@@ -125,7 +130,7 @@ Result<Impact> impact_of(const Graph& graph, std::string_view query) {
     h.what = std::move(r.what);
     h.through = std::string(r.through);
     h.test = ix.is_test(id);
-    if (!r.link->evidence.empty()) h.evidence.push_back(r.link->evidence.front());
+    if (const Evidence* at = insight::Ix::cited(r.link->evidence)) h.evidence.push_back(*at);
     out.hits.push_back(std::move(h));
   }
   std::ranges::stable_sort(out.hits, {}, [](const ImpactHit& h) { return std::tie(h.depth, h.test, h.name); });

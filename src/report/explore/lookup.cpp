@@ -82,7 +82,8 @@ std::string cite(const Evidence& evidence) {
 }
 
 std::string cite_first(std::span<const Evidence> evidence) {
-  return evidence.empty() ? std::string() : cite(evidence.front());
+  const Evidence* at = insight::Ix::cited(evidence);
+  return at == nullptr ? std::string() : cite(*at);
 }
 
 std::string file_of(const Evidence& evidence) {

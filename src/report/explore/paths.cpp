@@ -80,9 +80,14 @@ Links links(const Graph& graph) {
     std::string target = e.target.starts_with("endpoint:") ? e.target : side(ix, e.target);
     if (!source.starts_with("unit:") || source == target) continue;
     LinkKey key{edge_name(e.type), std::move(source), std::move(target)};
-    if (out.contains(key)) continue;
     std::vector<Evidence> evidence;
-    if (!e.evidence.empty()) evidence.push_back(e.evidence.front());
+    if (const Evidence* at = insight::Ix::cited(e.evidence)) evidence.push_back(*at);
+    if (auto kept = out.find(key); kept != out.end()) {
+      // A later link of the same pair stands for it only when it alone is proved outside tests.
+      std::vector<Evidence>& shown = std::get<2>(kept->second);
+      if (insight::Ix::cites_better(evidence, shown)) shown = std::move(evidence);
+      continue;
+    }
     LinkEnds value{ix.name(std::get<1>(key)), ix.name(std::get<2>(key)), std::move(evidence)};
     out.emplace(std::move(key), std::move(value));
   }

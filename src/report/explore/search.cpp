@@ -41,7 +41,7 @@ Hop hop(const insight::Ix& ix, std::string from, std::string to, const Edge& edg
                             !edge.target.starts_with("endpoint:");
   h.precise = !to_unit_only;
   h.what = std::move(what);
-  if (!edge.evidence.empty()) h.evidence.push_back(edge.evidence.front());
+  if (const Evidence* at = insight::Ix::cited(edge.evidence)) h.evidence.push_back(*at);
   return h;
 }
 

@@ -36,8 +36,10 @@ void antipatterns(const Graph& map, const Ix& ix, const TestUnits& tests, std::v
       r.facts.push_back(Fact{fmt::format("{} — {}", unit ? ix.name(*unit) : f->subject, f->message), {f->evidence}});
     }
     r.subjects.assign(units.begin(), units.end());
-    r.title = trf("{} : {} dans {}", tr(rule.title), labelled(hits[i].size(), "endroit", "endroits"),
-                  labelled(units.size(), "unité", "unités"));
+    const std::string places = labelled(hits[i].size(), "endroit", "endroits");
+    // Hits in no unit (a script at the repository root) are not "in 0 units".
+    r.title = units.empty() ? trf("{} : {} hors de toute unité", tr(rule.title), places)
+                            : trf("{} : {} dans {}", tr(rule.title), places, labelled(units.size(), "unité", "unités"));
     r.reading = tr(rule.explanation);
     risks.push_back(std::move(r));
   }

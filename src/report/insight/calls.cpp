@@ -37,17 +37,17 @@ CallTables call_tables(const Graph& map, const Ix& ix, const TestUnits& tests) {
     const auto caller = ix.unit_of(e.source);
     const auto called = ix.unit_of(e.target);
     if (!caller || !called || *caller == *called || tests(*caller)) continue;
-    t.calls[*caller].emplace(*called, &e);
-    if (e.target.starts_with("endpoint:")) t.endpoints[{*caller, *called}].emplace(e.target, &e);
+    Ix::keep(t.calls[*caller], *called, &e);
+    if (e.target.starts_with("endpoint:")) Ix::keep(t.endpoints[{*caller, *called}], std::string_view(e.target), &e);
   }
   return t;
 }
 
 void choke_points(const Ix& ix, const Prepared& rel, const architecture::NameOf& name, std::vector<Risk>& risks) {
   for (const auto& [unit, links] : rel.incoming) {
-    std::map<std::string_view, const Edge*> callers;  // each caller with its first link
+    std::map<std::string_view, const Edge*> callers;  // each caller with the link that stands for it
     for (const Edge* e : links) {
-      if (auto caller = ix.unit_of(e->source)) callers.emplace(*caller, e);
+      if (auto caller = ix.unit_of(e->source)) Ix::keep(callers, *caller, e);
     }
     if (callers.size() < 3) continue;
     Risk r;

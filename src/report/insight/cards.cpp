@@ -77,27 +77,37 @@ Card card_of(const Node& unit, const Ix& ix, const Prepared& rel) {
 
   for (const Edge* e : Prepared::in(rel.exposures, unit.id)) c.inputs.push_back(fact(ix.name(e->target), e->evidence));
 
-  std::set<std::string> seen_outputs;
+  // Each output and datum is listed once, in the order first met, and each caller once, in id
+  // order; each is proved by the link that `Ix::keep` lets stand for it.
+  std::vector<std::string> outputs;
+  std::map<std::string, const Edge*, std::less<>> output_link;
   for (const Edge* e : Prepared::in(rel.outgoing, unit.id)) {
     const auto target_unit = ix.unit_of(e->target);
     if (target_unit == std::string_view(unit.id)) continue;
     const std::string peer = ix.name(target_unit ? *target_unit : std::string_view(e->target));
     std::string text = e->target.starts_with("endpoint:") ? fmt::format("{} ({})", ix.name(e->target), peer) : peer;
-    if (seen_outputs.insert(text).second) c.outputs.push_back(fact(std::move(text), e->evidence));
+    if (Ix::keep(output_link, std::string(text), e)) outputs.push_back(std::move(text));
+  }
+  for (std::string& text : outputs) {
+    const Edge* e = output_link.find(text)->second;
+    c.outputs.push_back(fact(std::move(text), e->evidence));
   }
 
-  IdSet seen_resources;
+  std::vector<std::string_view> resources;
+  std::map<std::string_view, const Edge*> resource_link;
   for (const Edge* e : Prepared::in(rel.resource_uses, unit.id)) {
-    if (!seen_resources.insert(e->target).second) continue;
-    const Node* resource = ix.node(e->target);
-    std::string text = fmt::format("{} {}", text_attr(resource, "kind").value_or("ressource"), ix.name(e->target));
+    if (Ix::keep(resource_link, e->target, e)) resources.push_back(e->target);
+  }
+  for (std::string_view id : resources) {
+    const Node* resource = ix.node(id);
+    std::string text = fmt::format("{} {}", text_attr(resource, "kind").value_or("ressource"), ix.name(id));
     if (auto shared = count_attr(resource, "shared_by")) text += trf(" (partagée par {} unités)", *shared);
-    c.data.push_back(fact(std::move(text), e->evidence));
+    c.data.push_back(fact(std::move(text), resource_link.at(id)->evidence));
   }
 
   std::map<std::string_view, const Edge*> callers;
   for (const Edge* e : Prepared::in(rel.incoming, unit.id)) {
-    if (auto source = ix.unit_of(e->source)) callers.emplace(*source, e);
+    if (auto source = ix.unit_of(e->source)) Ix::keep(callers, *source, e);
   }
   for (const auto& [source, e] : callers) c.used_by.push_back(fact(ix.name(source), e->evidence));
 

@@ -1,9 +1,12 @@
 #include "report/insight/index.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "report/insight/attrs.hpp"
 #include "core/text.hpp"
+#include "discover/code/paths.hpp"
 
 namespace tiravelon::insight {
 
@@ -146,6 +149,22 @@ bool Ix::is_test(std::string_view id) const {
     if (is_code_file(low) && !load && low.find("/test") == std::string::npos) return false;
   }
   return any_load;
+}
+
+bool Ix::in_test_code(const Evidence& evidence) { return code::is_test_like(ascii_lower(evidence.path)); }
+
+const Evidence* Ix::cited(std::span<const Evidence> evidence) {
+  for (const Evidence& e : evidence) {
+    if (!in_test_code(e)) return &e;
+  }
+  return evidence.empty() ? nullptr : &evidence.front();
+}
+
+bool Ix::cites_better(std::span<const Evidence> candidate, std::span<const Evidence> kept) {
+  auto outside = [](std::span<const Evidence> evidence) {
+    return std::any_of(evidence.begin(), evidence.end(), [](const Evidence& e) { return !in_test_code(e); });
+  };
+  return !outside(kept) && outside(candidate);
 }
 
 }  // namespace tiravelon::insight

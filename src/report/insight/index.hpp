@@ -1,7 +1,7 @@
 #pragma once
 // The read-only index over one map's nodes that every report names nodes through: node by id,
-// the unit a node belongs to, display names, and whether a unit is test code. It borrows the
-// map and must not outlive it.
+// the unit a node belongs to, display names, whether a unit is test code, and which evidence a
+// report cites when it shows one line for a relation. It borrows the map and must not outlive it.
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/graph.hpp"
@@ -43,6 +44,26 @@ struct Ix {
   std::optional<std::string_view> unit_of(std::string_view id) const;
   /// Whether a unit is test or load-test code: by its display name, or by its files.
   bool is_test(std::string_view id) const;
+
+  // A relation shown with one line of evidence is proved by production code where it can be: a
+  // test that mocks a repository makes the same link as the service that calls it, and sends the
+  // reader to the wrong file. Links from test code stay in the map; they are only cited last.
+
+  /// Whether an evidence line lies in test, example or fixture material, by its path.
+  static bool in_test_code(const Evidence& evidence);
+  /// The line to cite of `evidence`: the first outside test code, else the first; null when empty.
+  static const Evidence* cited(std::span<const Evidence> evidence);
+  /// Whether `candidate` should stand for a relation in place of `kept`: only `candidate` has a
+  /// line outside test code.
+  static bool cites_better(std::span<const Evidence> candidate, std::span<const Evidence> kept);
+  /// Stores `link` under `key` in `kept` (a map to the one link that stands for each key), or
+  /// puts it in place of the stored link when `cites_better`. Returns whether `key` was new.
+  template <class Map, class Key>
+  static bool keep(Map& kept, Key&& key, const Edge* link) {
+    auto [at, fresh] = kept.try_emplace(std::forward<Key>(key), link);
+    if (!fresh && cites_better(link->evidence, at->second->evidence)) at->second = link;
+    return fresh;
+  }
 
  private:
   std::vector<const Node*> units_;  // the unit nodes of `by_id`, in id order

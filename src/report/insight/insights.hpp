@@ -26,7 +26,7 @@ struct Fact {
   friend bool operator==(const Fact&, const Fact&) = default;
 };
 
-/// A fact citing a copy of the first item of `evidence`, or nothing when it is empty.
+/// A fact citing a copy of the line `Ix::cited` picks of `evidence`, or nothing when it is empty.
 Fact fact(std::string text, std::span<const Evidence> evidence);
 
 /// One starting point of the guide.

@@ -140,7 +140,7 @@ std::string json_of(const Insights& g, JsonLayout layout) {
 
 Fact fact(std::string text, std::span<const Evidence> evidence) {
   Fact f{std::move(text), {}};
-  if (!evidence.empty()) f.evidence.push_back(evidence.front());
+  if (const Evidence* at = Ix::cited(evidence)) f.evidence.push_back(*at);
   return f;
 }
 

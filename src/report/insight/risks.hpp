@@ -52,10 +52,10 @@ void shared_databases(const Graph& map, const Ix& ix, std::vector<Risk>& risks);
 void unsupported_frameworks(std::span<const Card> cards, const Ix& ix, std::string_view today,
                             std::vector<Risk>& risks);
 
-/// Caller unit to called unit to the first synchronous call between them.
+/// Caller unit to called unit to the synchronous call that stands for them (`Ix::keep`).
 using CallPairs = architecture::Relation;
 /// (caller unit, called unit) to the endpoints of the called unit that the caller calls
-/// synchronously, each with the first such call.
+/// synchronously, each with the call that stands for it.
 using EndpointPairs = std::map<std::pair<std::string_view, std::string_view>, std::map<std::string_view, const Edge*>>;
 
 /// The synchronous calls between units, in the two tables the call rules read.

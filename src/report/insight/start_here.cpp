@@ -8,6 +8,7 @@
 #include "report/insight/prepared.hpp"
 #include "core/i18n.hpp"
 #include "core/text.hpp"
+#include "discover/code/paths.hpp"
 
 namespace tiravelon::insight {
 
@@ -61,13 +62,26 @@ struct EntryFile {
   const Node* node;
 };
 
+// A repository-relative path, lower-cased, without the unit's folder in front (`prefix`, its path
+// lower-cased and followed by '/'; empty for a unit at the repository root).
+std::string_view below_unit(std::string_view low, std::string_view prefix) {
+  if (!prefix.empty() && low.starts_with(prefix)) low.remove_prefix(prefix.size());
+  return low;
+}
+
 std::vector<Fact> reading_list(std::string_view unit, const Ix& ix, const Prepared& rel) {
   std::vector<Fact> out;
   std::set<std::string_view> listed;  // files that already have a fact
   const Node* u = ix.node(unit);
   const std::string_view path = text_attr(u, "path").value_or(".");
+  const std::string prefix = path == "." ? std::string() : ascii_lower(path) + "/";
+  // Test material is no place to start, even where it holds a file named like an entry file (a
+  // test's application.yml). Folders above the unit's own do not count: they hold all of it.
+  auto in_tests = [&](std::string_view repo_path) {
+    return code::is_test_path(below_unit(ascii_lower(repo_path), prefix));
+  };
 
-  if (auto host_file = text_attr(u, "host_file")) {
+  if (auto host_file = text_attr(u, "host_file"); host_file && !in_tests(*host_file)) {
     const std::string_view parent = u->parent ? std::string_view(*u->parent) : std::string_view{};
     const std::string file_id = fmt::format("file:{}:{}", repo_name(parent), *host_file);
     Evidence at{.repo = std::string(parent),
@@ -82,15 +96,14 @@ std::vector<Fact> reading_list(std::string_view unit, const Ix& ix, const Prepar
 
   std::vector<EntryFile> entries;
   if (auto files = ix.files_of_unit.find(unit); files != ix.files_of_unit.end()) {
-    const std::string prefix = ascii_lower(path) + "/";
     for (const Node* f : files->second) {
       const std::string_view rel_path = after_second_colon(f->id);
       const std::string low = ascii_lower(rel_path);
       const auto rank = entry_rank(low);
       // Views of an MVC app are pages, not its start-up.
       if (!rank || low.find("/views/") != std::string::npos) continue;
-      std::string_view rest = low;
-      if (path != "." && rest.starts_with(prefix)) rest.remove_prefix(prefix.size());
+      const std::string_view rest = below_unit(low, prefix);
+      if (code::is_test_path(rest)) continue;
       entries.push_back({in_platform_folder(rest), static_cast<size_t>(std::count(rest.begin(), rest.end(), '/')),
                          *rank, rel_path, f});
     }
@@ -114,22 +127,24 @@ std::vector<Fact> reading_list(std::string_view unit, const Ix& ix, const Prepar
   struct Group {
     std::string_view path;
     size_t links = 0;
-    const Edge* first = nullptr;
+    const Evidence* first = nullptr;  // the declaration of the group's first link
   };
   std::map<std::string_view, Group> by_path;
   for (const Edge* e : Prepared::in(rel.exposures, unit)) {
-    if (e->evidence.empty()) continue;
-    Group& g = by_path[e->evidence.front().path];
-    if (g.first == nullptr) g = {e->evidence.front().path, 0, e};
+    // The declaration outside the unit's tests; an interface declared only there offers no file.
+    auto at = std::find_if(e->evidence.begin(), e->evidence.end(), [&](const Evidence& x) { return !in_tests(x.path); });
+    if (at == e->evidence.end()) continue;
+    Group& g = by_path[at->path];
+    if (g.first == nullptr) g = {at->path, 0, &*at};
     ++g.links;
   }
   std::vector<Group> groups;
   for (const auto& [p, g] : by_path) groups.push_back(g);
   std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.links > b.links; });
   for (size_t i = 0; i < groups.size() && i < MAX_INTERFACE_FILES; ++i) {
-    out.push_back(fact(fmt::format("{} : {}", groups[i].path,
+    out.push_back(Fact{fmt::format("{} : {}", groups[i].path,
                                    labelled(groups[i].links, "interface exposée", "interfaces exposées")),
-                       groups[i].first->evidence));
+                       {*groups[i].first}});
   }
 
   if (out.size() > MAX_READ_FIRST) out.resize(MAX_READ_FIRST);

@@ -54,18 +54,35 @@ TEST(Antipatterns, OneRiskPerRuleInTableOrderOutsideTestCode) {
   EXPECT_EQ(risks[1].kind, "anti-pattern");
 }
 
-TEST(Antipatterns, FindingsOutsideEveryUnitCountNoUnit) {
+TEST(Antipatterns, FindingsOutsideEveryUnitSayWhereTheyLie) {
   const std::vector<Found> found = {{"js.await-in-loop@1", "file:r:lost.ts", "lost.ts"},
                                     {"js.await-in-loop@1", "pkg:npm:x", "lost.ts"},
                                     {"js.await-in-loop@1", "file:r:lost.ts", "lost.ts"}};
   const std::vector<Risk> fr = antipattern_risks(found);
   ASSERT_EQ(fr.size(), 1u);
-  EXPECT_EQ(fr[0].title, "await dans une boucle (TS/JS) : 3 endroits dans 0 unité");
   EXPECT_TRUE(fr[0].subjects.empty());
   EXPECT_EQ(texts(fr[0].facts)[1], "pkg:npm:x — msg lost.ts");
-  LangScope en(Lang::en);
-  EXPECT_EQ(antipattern_risks(found)[0].title, "await in a loop (TS/JS): 3 places in 0 units");
-  EXPECT_EQ(antipattern_risks({found[0]})[0].title, "await in a loop (TS/JS): 1 place in 0 units");
+
+  // Hits in no unit say so; one hit in a unit beside them counts that unit alone.
+  const Found in_a{"js.await-in-loop@1", "file:r:a/x.cs", "a/x.ts"};
+  const struct {
+    Lang lang;
+    std::vector<Found> found;
+    std::string title;
+  } cases[] = {
+      {Lang::fr, found, "await dans une boucle (TS/JS) : 3 endroits hors de toute unité"},
+      {Lang::fr, {found[0]}, "await dans une boucle (TS/JS) : 1 endroit hors de toute unité"},
+      {Lang::fr, {found[0], in_a}, "await dans une boucle (TS/JS) : 2 endroits dans 1 unité"},
+      {Lang::en, found, "await in a loop (TS/JS): 3 places outside any unit"},
+      {Lang::en, {found[0]}, "await in a loop (TS/JS): 1 place outside any unit"},
+      {Lang::en, {found[0], in_a}, "await in a loop (TS/JS): 2 places in 1 unit"},
+  };
+  for (const auto& c : cases) {
+    LangScope lang(c.lang);
+    const std::vector<Risk> risks = antipattern_risks(c.found);
+    ASSERT_EQ(risks.size(), 1u);
+    EXPECT_EQ(risks[0].title, c.title);
+  }
 }
 
 }  // namespace

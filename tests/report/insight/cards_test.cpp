@@ -131,5 +131,37 @@ TEST(Cards, InputsUsedByDependsOnAndPackages) {
   EXPECT_EQ(c.packages, 2u);
 }
 
+TEST(Cards, CiteCodeOutsideTestsBeforeTestCode) {
+  Map m;
+  m.unit("u").unit("a").unit("b").endpoint("b", "GET /b").endpoint("u", "GET /u");
+  m.node(NodeType::resource, "resource:db", "db").node(NodeType::resource, "resource:cache", "cache");
+  const Evidence test = ev("u/src/test/java/UTest.java"), main = ev("u/src/main/java/U.java");
+  const Evidence other_test = ev("u/__tests__/cache.ts");
+  m.link(EdgeType::calls, "unit:r:u", "endpoint:r:b:GET /b", {test})
+      .link(EdgeType::calls, "unit:r:u", "endpoint:r:b:GET /b", {main})
+      .link(EdgeType::uses, "unit:r:u", "resource:db", {test})
+      .link(EdgeType::uses, "unit:r:u", "resource:db", {main})
+      .link(EdgeType::uses, "unit:r:u", "resource:cache", {other_test})
+      .link(EdgeType::calls, "unit:r:a", "endpoint:r:u:GET /u", {ev("a/src/test/ATest.java")})
+      .link(EdgeType::calls, "unit:r:a", "endpoint:r:u:GET /u", {ev("a/src/main/A.java")})
+      .link(EdgeType::exposes, "unit:r:u", "endpoint:r:u:GET /u", {test, main});
+  const Card c = first_card(m);
+  ASSERT_EQ(c.outputs.size(), 1u);
+  ASSERT_EQ(c.data.size(), 2u);
+  ASSERT_EQ(c.used_by.size(), 1u);
+  ASSERT_EQ(c.inputs.size(), 1u);
+  const struct {
+    const Fact& fact;
+    Evidence cited;
+  } cases[] = {
+      {c.outputs[0], main},                    // a later link of the same peer
+      {c.data[0], main},                       // a later link of the same resource
+      {c.data[1], other_test},                 // only test code proves it: still cited
+      {c.used_by[0], ev("a/src/main/A.java")},  // a later link of the same caller
+      {c.inputs[0], main},                     // a later line of the same link
+  };
+  for (const auto& x : cases) EXPECT_EQ(x.fact.evidence, std::vector<Evidence>{x.cited}) << x.fact.text;
+}
+
 }  // namespace
 }  // namespace tiravelon::insight

@@ -154,6 +154,28 @@ TEST(StartHere, EntryFilesOrderByPlatformDepthRankAndPath) {
   EXPECT_EQ(g.start_here[0].read_first[0].evidence[0].hash, "h");
 }
 
+TEST(StartHere, ReadingListOffersNoTestFile) {
+  Map m;
+  // The unit itself lies below an e2e folder: only test folders inside it mark its files.
+  m.repo("r").unit("web", {{"path", "e2e/Web"}, {"output", "Web"}, {"host_file", "e2e/Web/tests/Main.cs"}});
+  for (std::string path : {"e2e/Web/Tests/appsettings.json", "e2e/Web/src/test/resources/application.yml",
+                           "e2e/Web/Program.cs", "e2e/Web/Web.Tests/Startup.cs"}) {
+    m.file("web", path, {{"hash", "h"}});
+  }
+  m.endpoint("web", "GET /a").endpoint("web", "GET /b").endpoint("web", "GET /c");
+  m.link(EdgeType::exposes, "unit:r:web", "endpoint:r:web:GET /a", {ev("e2e/Web/__tests__/mock.ts")})
+      .link(EdgeType::exposes, "unit:r:web", "endpoint:r:web:GET /b", {ev("e2e/Web/spec/b.ts"), ev("e2e/Web/b.ts", 4)})
+      .link(EdgeType::exposes, "unit:r:web", "endpoint:r:web:GET /c", {ev("e2e/Web/c.ts")});
+  const Insights g = insights(m.g, "2025-01-01");
+  ASSERT_EQ(g.start_here.size(), 1u);
+  EXPECT_EQ(texts(g.start_here[0].read_first), (std::vector<std::string>{
+                                                   "e2e/Web/Program.cs : démarrage ou configuration",
+                                                   "e2e/Web/b.ts : 1 interface exposée",
+                                                   "e2e/Web/c.ts : 1 interface exposée",
+                                               }));
+  EXPECT_EQ(g.start_here[0].read_first[1].evidence, std::vector<Evidence>{ev("e2e/Web/b.ts", 4)});
+}
+
 TEST(StartHere, NothingToStartFrom) {
   Map m;
   m.unit("lib").unit("user").link(EdgeType::depends_on, "unit:r:user", "unit:r:lib");
