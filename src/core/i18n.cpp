@@ -90,6 +90,21 @@ std::optional<Lang> lang_from_tag(std::string_view tag) {
   return Lang::en;
 }
 
+bool is_lang_tag(std::string_view tag) {
+  const std::string_view t = unicode::trim(tag);
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0;
+  for (bool primary = true;; primary = false) {
+    size_t start = i;
+    while (i < t.size() && (letter(t[i]) || (!primary && digit(t[i])))) ++i;
+    if (i == start || i - start > 8) return false;
+    if (i == t.size()) return true;
+    if (t[i] != '-' && t[i] != '_' && t[i] != '.') return false;
+    ++i;
+  }
+}
+
 std::optional<Lang> from_env() {
   for (const char* name : {"TIRAVELON_LANG", "LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);

@@ -20,6 +20,10 @@ enum class Lang : uint8_t { fr, en };
 /// The language a locale tag decides ("fr_FR.UTF-8" → French, "de" → English), or nothing
 /// ("", "C", "POSIX").
 std::optional<Lang> lang_from_tag(std::string_view tag);
+/// Whether `tag`, white space around it aside, has the form of a language or locale tag: a
+/// primary subtag of 1 to 8 ASCII letters, then any number of subtags of 1 to 8 ASCII letters
+/// or digits, each after "-", "_" or "." ("en", "fr-CA", "en_GB.UTF-8", "C"; not "", "[[[[").
+bool is_lang_tag(std::string_view tag);
 /// The language chosen by TIRAVELON_LANG, LC_ALL, LC_MESSAGES and LANG, in that order, or nothing.
 std::optional<Lang> from_env();
 /// Makes `l` the current language of the process (lock-free; any thread).

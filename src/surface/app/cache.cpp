@@ -1,8 +1,6 @@
 #include "surface/app/cache.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -105,6 +103,7 @@ bool store_analysis_now(const std::filesystem::path& folder, const std::vector<s
   CacheHeader header{std::string(serve::build_revision()), scope_key(folder), exclusions, at};
   std::string bytes = header_line(header);
   bytes += '\n';
+  if (bytes.size() + map_json.size() > MAX_CACHE_FILE) return false;
   bytes += map_json;
   // A temporary file of its own per store, renamed over the name: two stores of one pair never
   // mix their bytes, and the name only ever holds one complete store.
@@ -129,12 +128,9 @@ std::optional<std::pair<uint64_t, std::string>> cached_analysis(const std::files
                                                                 const std::vector<std::string>& exclusions) {
   auto file = cache_file(folder, exclusions);
   if (!file) return std::nullopt;
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::string text = std::move(s).str();
+  auto read = read_data_file(*file, MAX_CACHE_FILE);
+  if (!read) return std::nullopt;
+  std::string text = std::move(*read);
   size_t feed = text.find('\n');
   if (feed == std::string::npos) return std::nullopt;
   auto header = read_header(std::string_view(text).substr(0, feed));

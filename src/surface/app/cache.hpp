@@ -18,6 +18,9 @@ namespace tiravelon::app {
 /// Most cache files kept.
 inline constexpr size_t CACHE_LIMIT = 8;
 
+/// Largest cache file read, and so stored: the map of a monorepo of some hundred thousand files.
+inline constexpr uint64_t MAX_CACHE_FILE = uint64_t{512} << 20;
+
 /// The first line of a cache file.
 struct CacheHeader {
   std::string revision;
@@ -48,7 +51,7 @@ std::optional<CacheHeader> read_header(std::string_view line);
 void store_analysis(const std::filesystem::path& folder, std::vector<std::string> exclusions,
                     std::shared_ptr<const std::string> map_json);
 /// The body of that thread, on the caller's thread: the file replaced whole, then the cache
-/// pruned. False when nothing was stored.
+/// pruned. False when nothing was stored, a map too large to be read back included.
 bool store_analysis_now(const std::filesystem::path& folder, const std::vector<std::string>& exclusions,
                         const std::string& map_json, uint64_t at);
 

@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+#include <fmt/format.h>
 
 #include "surface/app/folders.hpp"
 #include "surface/serve/session.hpp"
 #include "core/json_read.hpp"
 #include "platform/atomic_write.hpp"
 #include "platform/file_lock.hpp"
+#include "platform/filesystem.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/system.hpp"
 
 namespace tiravelon::app {
 
@@ -22,13 +27,17 @@ using ordered = nlohmann::ordered_json;
 constexpr std::string_view RECENTS = "recents.json";
 constexpr std::string_view SCOPES = "perimetres.json";
 
-std::optional<std::string> read_text(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return s.str();
+/// Tells once per file and process that a file of the data folder was refused.
+void tell_refused(const std::filesystem::path& file, const Error& error) {
+  static std::mutex lock;
+  static std::set<std::string> told;
+  {
+    std::lock_guard guard(lock);
+    if (!told.insert(file.native()).second) return;
+  }
+  std::fputs(fmt::format("tiravelon: fichier de données ignoré : {} ({})\n", platform::to_utf8(file), error.display())
+                 .c_str(),
+             stderr);
 }
 
 /// The data folder made (private to the user), or nothing.
@@ -45,16 +54,21 @@ std::filesystem::path lock_of(const std::filesystem::path& dir, std::string_view
 
 std::vector<Recent> read_recents(const std::filesystem::path& dir) {
   std::vector<Recent> out;
-  auto text = read_text(dir / RECENTS);
+  auto text = read_data_file(dir / RECENTS, MAX_RECENTS_FILE);
   if (!text) return out;
   auto list = read_json(*text);
   if (!list || !list->is_array()) return out;
+  std::vector<Recent> read;
   for (const json& item : *list) {
-    auto r = recent_from(item);
-    std::error_code ec;
-    if (r && std::filesystem::is_directory(r->path, ec)) out.push_back(std::move(*r));
+    if (auto r = recent_from(item)) read.push_back(std::move(*r));
   }
-  std::stable_sort(out.begin(), out.end(), [](const Recent& a, const Recent& b) { return a.at > b.at; });
+  std::stable_sort(read.begin(), read.end(), [](const Recent& a, const Recent& b) { return a.at > b.at; });
+  // Cut to the limit here, so that a file someone grew beyond it is written back bounded.
+  for (Recent& r : read) {
+    if (out.size() == RECENT_LIMIT) break;
+    std::error_code ec;
+    if (std::filesystem::is_directory(r.path, ec)) out.push_back(std::move(r));
+  }
   return out;
 }
 
@@ -65,7 +79,7 @@ void write_recents(const std::filesystem::path& dir, const std::vector<Recent>& 
 
 std::map<std::string, std::vector<std::string>> read_scopes(const std::filesystem::path& dir) {
   std::map<std::string, std::vector<std::string>> out;
-  auto text = read_text(dir / SCOPES);
+  auto text = read_data_file(dir / SCOPES, MAX_SCOPES_FILE);
   if (!text) return out;
   auto all = read_json(*text);
   if (!all || !all->is_object()) return out;
@@ -107,6 +121,14 @@ std::optional<std::filesystem::path> data_dir() {
   auto home = platform::user_data_home();
   if (!home) return std::nullopt;
   return *home / std::string(serve::product_name());
+}
+
+std::optional<std::string> read_data_file(const std::filesystem::path& file, uint64_t max_size) {
+  const platform::FileSystem& fs = platform::real_file_system();
+  auto bytes = fs.read(file, false, max_size);
+  if (bytes) return std::move(*bytes);
+  if (fs.kind(file, false)) tell_refused(file, bytes.error());
+  return std::nullopt;
 }
 
 bool write_data_file(const std::filesystem::path& file, std::string_view bytes) {

@@ -30,9 +30,20 @@ struct Recent {
 /// Most recent folders kept.
 inline constexpr size_t RECENT_LIMIT = 8;
 
+/// Largest recent-folders file read: its eight entries take a few KiB, long paths included.
+inline constexpr uint64_t MAX_RECENTS_FILE = uint64_t{1} << 20;
+/// Largest scopes file read: one short list for each folder ever analysed.
+inline constexpr uint64_t MAX_SCOPES_FILE = uint64_t{4} << 20;
+
 /// The data folder: the product's folder in the user's data home; nothing without a home.
 /// Computes the path only.
 std::optional<std::filesystem::path> data_dir();
+
+/// The whole content of a file of the data folder: a regular file of at most `max_size` bytes,
+/// not a link, opened without waiting, so that a pipe, a device or a giant planted there is
+/// refused before anything is read. Nothing when the file is absent or refused; a refusal is told
+/// on standard error, once per file and process.
+std::optional<std::string> read_data_file(const std::filesystem::path& file, uint64_t max_size);
 
 /// Replaces a file of the data folder with `bytes`, readable by the user alone (mode 0600);
 /// anything but a regular file at its place is refused. Whether it was written.
@@ -49,8 +60,8 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 /// The wall clock in milliseconds since the Unix epoch; 0 before it.
 uint64_t now_ms();
 
-/// The recent folders that still exist, newest first (equal times in file order). An entry that
-/// does not read is skipped; the others are kept.
+/// The recent folders that still exist, newest first (equal times in file order), the eight
+/// newest at most. An entry that does not read is skipped; the others are kept.
 std::vector<Recent> recents();
 /// Replaces the recent-folders file with `list`, in that order.
 void save_recents(const std::vector<Recent>& list);

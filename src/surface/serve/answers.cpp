@@ -11,9 +11,9 @@ Result<void> answer_json(platform::Connection& connection, std::string_view json
   return respond(connection, "200 OK", JSON_TYPE, json);
 }
 
-Result<void> answer_error(platform::Connection& connection, std::string_view message) {
+Result<void> answer_error(platform::Connection& connection, std::string_view message, std::string_view status) {
   nlohmann::json body = {{"error", std::string(message)}};
-  return respond(connection, "404 Not Found", JSON_TYPE, json_text(body, JsonLayout::compact));
+  return respond(connection, status, JSON_TYPE, json_text(body, JsonLayout::compact));
 }
 
 Result<void> answer_result(platform::Connection& connection, const AnswerResult& result) {

@@ -25,8 +25,9 @@ struct AnswerResult {
 Result<void> answer_result(platform::Connection& connection, const AnswerResult& result);
 /// 200 with the JSON text.
 Result<void> answer_json(platform::Connection& connection, std::string_view json);
-/// 404 with {"error": message}.
-Result<void> answer_error(platform::Connection& connection, std::string_view message);
+/// `status` (404 unless told otherwise) with {"error": message}.
+Result<void> answer_error(platform::Connection& connection, std::string_view message,
+                          std::string_view status = "404 Not Found");
 /// 429 with {"busy": true, "error": message}.
 Result<void> answer_busy(platform::Connection& connection, std::string_view message);
 /// `status` with an empty "text/plain" body.

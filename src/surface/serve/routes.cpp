@@ -193,8 +193,10 @@ Result<void> get_events(Call& c) {
 // POST routes.
 
 Result<void> post_lang(Call& c) {
-  std::optional<Lang> chosen = lang_from_tag(unicode::lossy(c.request.body));
-  if (!chosen) return error_answer(c, tr("langue inconnue"));
+  const std::string tag = unicode::lossy(c.request.body);
+  // Only a tag of the usual form chooses a language: any other body would otherwise mean English.
+  std::optional<Lang> chosen = is_lang_tag(tag) ? lang_from_tag(tag) : std::nullopt;
+  if (!chosen) return answer_error(c.connection, tr("langue inconnue"), "400 Bad Request");
   set_lang(c.state, *chosen);
   return json_answer(c, lang_json());
 }

@@ -55,6 +55,17 @@ Result<Server> start(const Options& options) {
   Handle state = make_state();
   emit(state, "info", trf("{} {} démarré", product_name(), version_text()));
 
+  // The port is taken before the first scan, so that a busy one fails at once rather than after
+  // the whole scan; connections made meanwhile wait in the listener's queue until the map is
+  // ready and the accept loop starts.
+  auto bound = platform::Listener::bind_loopback(options.port);
+  // The window finds its server wherever it listens.
+  auto listener = !bound && options.mode == 2 ? platform::Listener::bind_loopback(0) : std::move(bound);
+  if (!listener && options.mode == 2) return std::unexpected(std::move(listener.error()));
+  if (!listener) {
+    return std::unexpected(std::move(listener.error()).context(trf("port {} indisponible (essayez --port)", options.port)));
+  }
+
   if (options.target && options.mode != 2) {
     auto scanned = rescan_observed(*options.target, discover::Observer::silent());
     if (!scanned) return std::unexpected(std::move(scanned.error()));
@@ -70,13 +81,6 @@ Result<Server> start(const Options& options) {
     if (!watcher) report_watch_failure(state, watcher.error());
   }
 
-  auto bound = platform::Listener::bind_loopback(options.port);
-  // The window finds its server wherever it listens.
-  auto listener = !bound && options.mode == 2 ? platform::Listener::bind_loopback(0) : std::move(bound);
-  if (!listener && options.mode == 2) return std::unexpected(std::move(listener.error()));
-  if (!listener) {
-    return std::unexpected(std::move(listener.error()).context(trf("port {} indisponible (essayez --port)", options.port)));
-  }
   uint16_t port = listener->port();
   if (options.on_ready) options.on_ready(port);
   std::string address = fmt::format("http://127.0.0.1:{}/", port);

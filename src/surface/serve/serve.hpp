@@ -46,9 +46,9 @@ struct Server {
   std::function<void(std::function<void()>)> start_thread = {};
 };
 
-/// Everything `run` does before accepting: the state created, the target scanned and installed,
-/// the listener bound, the address printed. Fails on a scan error and on a busy port ("port {}
-/// indisponible (essayez --port)" above the system's error).
+/// Everything `run` does before accepting: the state created, the listener bound, the target
+/// scanned and installed, the address printed. Fails on a busy port ("port {} indisponible
+/// (essayez --port)" above the system's error), before any scan, and on a scan error.
 Result<Server> start(const Options& options);
 
 /// Accepts connections until the listener is stopped, each served on its own thread; beyond 64

@@ -4,12 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <thread>
 
 #include "../../env.hpp"
 #include "../../support.hpp"
 #include "surface/app/cache.hpp"
 #include "surface/app/folders.hpp"
+#include "core/json_read.hpp"
 
 namespace tiravelon::app {
 namespace {
@@ -147,6 +149,66 @@ TEST(DataFolder, EveryFileIsWrittenForTheUserAlone) {
                            *cache_file(a.path, {})}) {
     EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0600)) << file;
   }
+}
+
+// A store that is a pipe, a device or a giant reads as absent at once, is told once on standard
+// error, and the writers go on without blocking.
+TEST(DataFolder, AStoreThatIsNoSmallRegularFileReadsAsAbsent) {
+  TempFolder a;
+  using Plant = std::function<void(const std::filesystem::path&, uint64_t cap)>;
+  const std::pair<std::string, Plant> kinds[] = {
+      {"pipe", [](const std::filesystem::path& p, uint64_t) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"link to /dev/zero", [](const std::filesystem::path& p, uint64_t) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"one byte over the cap",
+       [](const std::filesystem::path& p, uint64_t cap) {
+         spit(p, "[");
+         std::filesystem::resize_file(p, cap + 1);  // sparse: costs no disk
+       }},
+  };
+  for (const auto& [kind, plant] : kinds) {
+    SCOPED_TRACE(kind);
+    ScopedDataHome home;  // a data folder of its own: each file is told once per process
+    const std::filesystem::path dir = home.data();
+    const std::filesystem::path cached = *cache_file(a.path, {});
+    std::filesystem::create_directories(cached.parent_path());
+    plant(dir / "recents.json", MAX_RECENTS_FILE);
+    plant(dir / "perimetres.json", MAX_SCOPES_FILE);
+    plant(cached, MAX_CACHE_FILE);
+    ::testing::internal::CaptureStderr();
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_TRUE(recents().empty());
+      EXPECT_TRUE(scope(a.path).empty());
+      EXPECT_FALSE(cached_analysis(a.path, {}));
+    }
+    set_scope(a.path, {"docs"});
+    remember(a.path, 1, 1);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    for (const auto& f : {dir / "recents.json", dir / "perimetres.json", cached}) {
+      const std::string line = "tiravelon: fichier de données ignoré : " + f.string() + " (";
+      size_t at = told.find(line);
+      EXPECT_NE(at, std::string::npos) << told;
+      EXPECT_EQ(told.find(line, at + 1), std::string::npos) << told;
+    }
+  }
+}
+
+TEST(Recents, AGrownFileIsCutToTheLimitWhenRead) {
+  ScopedDataHome home;
+  TempFolder a, b;
+  std::filesystem::create_directories(home.data());
+  std::string text = "[";
+  for (int i = 0; i < 5000; ++i) {
+    text += std::string(i ? "," : "") + R"({"path":")" + a.path.string() + R"(","name":"a","at":)" + std::to_string(i) +
+            R"(,"files":1,"repos":1})";
+  }
+  spit(home.data() / "recents.json", text + "]");
+  ASSERT_LT(std::filesystem::file_size(home.data() / "recents.json"), MAX_RECENTS_FILE);
+  auto list = recents();
+  ASSERT_EQ(list.size(), RECENT_LIMIT);
+  EXPECT_EQ(list.front().at, 4999u);
+  EXPECT_EQ(list.back().at, 4999u - RECENT_LIMIT + 1);
+  forget(b.path);  // rewrites what it read
+  EXPECT_EQ(read_json(slurp(home.data() / "recents.json"))->size(), RECENT_LIMIT);
 }
 
 TEST(FolderPaths, EqualByComponents) {

@@ -58,7 +58,7 @@ TEST(Routes, AnswerEachRouteOfAFreshServer) {
       {"POST", "/api/path", 405, "text/plain", ""},
       {"POST", "/api/graph", 405, "text/plain", ""},
       {"PUT", "/api/log", 405, "text/plain", ""},
-      {"POST", "/api/lang", 404, "application/json", R"({"error":"langue inconnue"})"},
+      {"POST", "/api/lang", 400, "application/json", R"({"error":"langue inconnue"})"},
   };
   for (const Case& c : cases) {
     Reply r = exchange(s.port(), request(s, c.method, c.target));
@@ -157,16 +157,38 @@ TEST(Routes, PreviewFramesCarryTheirStep) {
   EXPECT_EQ(get(s, "/api/preview?seq=x").body, R"({"frame":13})");
 }
 
-TEST(Routes, LanguageSwitchAnswersTheNewLanguage) {
+TEST(Routes, LanguageSwitchTakesOnlyATag) {
   settle();
   LiveServer s;
-  Reply de = post(s, "/api/lang", " de-DE ");
-  EXPECT_EQ(de.status, 200);
-  EXPECT_EQ(de.body, R"({"lang":"en"})");
-  EXPECT_EQ(get(s, "/api/lang").body, R"({"lang":"en"})");
-  EXPECT_EQ(post(s, "/api/lang", "POSIX").body, R"({"error":"unknown language"})");
-  EXPECT_EQ(post(s, "/api/lang", "fr.UTF-8").body, R"({"lang":"fr"})");
-  EXPECT_EQ(lang(), Lang::fr);
+  set_lang(Lang::fr);
+  struct Case {
+    std::string body;
+    bool taken;
+    Lang after;  // the language in force once answered: a refused body leaves the one before
+  };
+  const Case cases[] = {
+      {" de-DE ", true, Lang::en},      {"[[[[", false, Lang::en},         {"[fr]", false, Lang::en},
+      {"fr.UTF-8", true, Lang::fr},     {"", false, Lang::fr},             {"POSIX", false, Lang::fr},
+      {"C", false, Lang::fr},           {"en US", false, Lang::fr},        {"en-", false, Lang::fr},
+      {"en--US", false, Lang::fr},      {"-en", false, Lang::fr},          {"1en", false, Lang::fr},
+      {"abcdefghi", false, Lang::fr},   {"en-abcdefghi", false, Lang::fr}, {"en\xff", false, Lang::fr},
+      {"en@euro", false, Lang::fr},     {"EN", true, Lang::en},            {"\tfr-CA\n", true, Lang::fr},
+      {"en_GB.UTF-8", true, Lang::en},  {"zh-Hant-TW", true, Lang::en},    {"FR", true, Lang::fr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("body: " + c.body);
+    Reply r = post(s, "/api/lang", c.body);
+    if (c.taken) {
+      EXPECT_EQ(r.status, 200);
+      EXPECT_EQ(r.body, c.after == Lang::en ? R"({"lang":"en"})" : R"({"lang":"fr"})");
+    } else {
+      EXPECT_EQ(r.status, 400);
+      EXPECT_EQ(r.header("Content-Type"), "application/json");
+      EXPECT_EQ(r.body, c.after == Lang::en ? R"({"error":"unknown language"})" : R"({"error":"langue inconnue"})");
+    }
+    EXPECT_EQ(lang(), c.after);
+  }
+  set_lang(Lang::fr);
 }
 
 TEST(Routes, TriageRoundTripOnTheLoadedTarget) {

@@ -34,6 +34,22 @@ TEST(ServeCommand, BusyPortNamesThePort) {
   EXPECT_EQ(c.err_text(), "Error: port " + port + " indisponible (essayez --port)\n\nCaused by:\n    Address already in use\n");
 }
 
+// The port is taken before the first scan: a busy one fails at once, and a scan that would fail
+// is never reached.
+TEST(ServeCommand, BusyPortFailsBeforeTheFirstScan) {
+  auto busy = platform::Listener::bind_loopback(0);
+  ASSERT_TRUE(busy);
+  Options options;
+  options.target = "/no/such/tiravelon-folder";
+  options.port = busy->port();
+  options.mode = 0;
+  auto server = start(options);
+  ASSERT_FALSE(server);
+  EXPECT_EQ(server.error().chain(),
+            (std::vector<std::string>{"port " + std::to_string(busy->port()) + " indisponible (essayez --port)",
+                                      "Address already in use"}));
+}
+
 TEST(ServeCommand, SampleFolderIsServed) {
   testing::settle();
   Options options;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "../../env.hpp"
@@ -83,6 +85,29 @@ TEST(WindowMode, TheLanguageIsKept) {
   EXPECT_EQ(slurp(home.data() / "lang"), "en");
   set_lang(state, Lang::fr);
   EXPECT_EQ(slurp(home.data() / "lang"), "fr");
+}
+
+// Pipes planted as the stores once held each survey in its open for good, so that after two
+// every survey answered 429, and the session, which lists the recent folders under the state's
+// lock, held the whole server.
+TEST(WindowMode, StoresThatArePipesHoldNoRequest) {
+  testing::settle();
+  ScopedDataHome home;
+  WindowMode window;
+  TempFolder folder;
+  std::filesystem::create_directories(home.data());
+  for (const char* name : {"perimetres.json", "recents.json"}) {
+    ASSERT_EQ(::mkfifo((home.data() / name).c_str(), 0600), 0);
+  }
+  testing::LiveServer s;
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    testing::Reply survey = testing::get(s, "/api/survey?path=" + folder.path.string());
+    EXPECT_EQ(survey.status, 200) << survey.body;
+    EXPECT_EQ(json::parse(survey.body)["exclude"], json::array());
+  }
+  EXPECT_EQ(json::parse(testing::get(s, "/api/session").body)["recents"], json::array());
+  (void)::testing::internal::GetCapturedStderr();
 }
 
 TEST(WindowMode, TheWindowOpensOnTheServerAndTheTargetIsScanned) {
