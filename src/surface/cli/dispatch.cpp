@@ -107,7 +107,8 @@ int run(std::span<const std::string> args, const Streams& streams) {
   }
   const Cli& cli = std::get<Cli>(parsed);
   // Only the comparison leaves things behind when killed (its temporary folder): it alone
-  // catches Ctrl C and SIGTERM, polls them and cleans up; the other commands die as usual.
+  // catches the signals that would end it (Ctrl C, SIGTERM, a hang-up), polls them and cleans
+  // up; the other commands die as usual.
   std::optional<platform::InterruptScope> interrupts;
   if (std::holds_alternative<Diff>(cli.subcommand)) interrupts.emplace();
   auto outcome = dispatch(cli, streams);
