@@ -116,6 +116,9 @@ int run(std::span<const std::string> args, const Streams& streams) {
   const int caught = interrupts ? interrupts->signal() : 0;
   const int failure = caught != 0 ? 128 + caught : 1;
   if (outcome) return caught != 0 ? failure : 0;
+  // The reader of the output went away (`… | head`): it has all it wanted, so the command ends
+  // with success and without a word, as the usual tools do.
+  if (outcome.error().kind() == ErrorKind::output_closed) return caught != 0 ? failure : 0;
   if (outcome.error().chain().empty()) return failure;  // the subcommand has said all it had to
   (void)print(streams.err, "Error: " + chained(outcome.error()) + "\n");
   return failure;
