@@ -10,8 +10,9 @@
 
 namespace tiravelon {
 
-/// What kind of failure an error reports; `cancelled` is the scan's cancellation.
-enum class ErrorKind { failure, cancelled };
+/// What kind of failure an error reports; `cancelled` is the scan's cancellation, `output_closed`
+/// a write to a pipe whose reader has gone (`tiravelon … | head`), which ends a command quietly.
+enum class ErrorKind { failure, cancelled, output_closed };
 
 /// A failure with its chain of context messages (outermost first).
 class Error {

@@ -12,9 +12,23 @@ std::string to_hex(const uint8_t* bytes, size_t n) {
   }
   return out;
 }
+
+// The library finds out which vector instructions the processor has on its first hash and keeps
+// the answer in a plain global, which threads hashing at once would write and read together. One
+// hash of nothing under a function-local static does it first: every later hash starts after it.
+void detect_cpu_features() {
+  blake3_hasher first;
+  blake3_hasher_init(&first);
+  uint8_t out[BLAKE3_OUT_LEN];
+  blake3_hasher_finalize(&first, out, BLAKE3_OUT_LEN);
+}
 }  // namespace
 
-Blake3::Blake3() { blake3_hasher_init(&state_); }
+Blake3::Blake3() {
+  static const bool detected = (detect_cpu_features(), true);
+  (void)detected;
+  blake3_hasher_init(&state_);
+}
 
 void Blake3::update(std::string_view bytes) { blake3_hasher_update(&state_, bytes.data(), bytes.size()); }
 

@@ -13,13 +13,14 @@ namespace {
 std::atomic<int> CAUGHT{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-constexpr int SIGNALS[] = {SIGINT, SIGTERM};
+// Ctrl C, a kill, a terminal that closes (or an ssh session that drops) and Ctrl \.
+constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction SAVED[std::size(SIGNALS)];
 
 void record(int number) {
   int none = 0;
   CAUGHT.compare_exchange_strong(none, number);
-  // From now on either signal has its default action again: a second one ends a clean-up that
+  // From now on each of them has its default action again: a second one ends a clean-up that
   // takes too long. sigaction may be called from a handler.
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;

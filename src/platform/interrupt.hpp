@@ -1,17 +1,18 @@
 #pragma once
-// Ctrl C and SIGTERM turned into a request to stop, for work that leaves things behind when the
-// process dies under it (a comparison's temporary folder). While a scope lives, the first such
-// signal is only recorded: the work polls it, stops, cleans up and the process ends with the
-// conventional status 128 + the signal's number. A second signal ends the process at once.
+// The signals that end a process by default (Ctrl C, SIGTERM, a hang-up, Ctrl \ ) turned into a
+// request to stop, for work that leaves things behind when the process dies under it (a
+// comparison's temporary folder). While a scope lives, the first such signal is only recorded:
+// the work polls it, stops, cleans up and the process ends with the conventional status 128 +
+// the signal's number. A second signal ends the process at once.
 
 namespace tiravelon::platform {
 
 class InterruptScope {
  public:
-  /// Forgets any signal an earlier scope caught and catches SIGINT and SIGTERM from now on.
-  /// One scope at a time in a process.
+  /// Forgets any signal an earlier scope caught and catches SIGINT, SIGTERM, SIGHUP and SIGQUIT
+  /// from now on. One scope at a time in a process.
   InterruptScope();
-  /// Gives both signals back the actions they had before.
+  /// Gives the four signals back the actions they had before.
   ~InterruptScope();
   InterruptScope(const InterruptScope&) = delete;
   InterruptScope& operator=(const InterruptScope&) = delete;

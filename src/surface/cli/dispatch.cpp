@@ -107,7 +107,8 @@ int run(std::span<const std::string> args, const Streams& streams) {
   }
   const Cli& cli = std::get<Cli>(parsed);
   // Only the comparison leaves things behind when killed (its temporary folder): it alone
-  // catches Ctrl C and SIGTERM, polls them and cleans up; the other commands die as usual.
+  // catches the signals that would end it (Ctrl C, SIGTERM, a hang-up), polls them and cleans
+  // up; the other commands die as usual.
   std::optional<platform::InterruptScope> interrupts;
   if (std::holds_alternative<Diff>(cli.subcommand)) interrupts.emplace();
   auto outcome = dispatch(cli, streams);
@@ -115,6 +116,9 @@ int run(std::span<const std::string> args, const Streams& streams) {
   const int caught = interrupts ? interrupts->signal() : 0;
   const int failure = caught != 0 ? 128 + caught : 1;
   if (outcome) return caught != 0 ? failure : 0;
+  // The reader of the output went away (`… | head`): it has all it wanted, so the command ends
+  // with success and without a word, as the usual tools do.
+  if (outcome.error().kind() == ErrorKind::output_closed) return caught != 0 ? failure : 0;
   if (outcome.error().chain().empty()) return failure;  // the subcommand has said all it had to
   (void)print(streams.err, "Error: " + chained(outcome.error()) + "\n");
   return failure;

@@ -53,7 +53,7 @@ Result<void> report(const Report& command, const Streams& streams) {
 Result<void> diff(const Diff& command, const Streams& streams) {
   std::optional<std::string_view> head;
   if (command.head) head = *command.head;
-  // The comparison polls for Ctrl C and SIGTERM, so that it stops and removes its folder.
+  // The comparison polls for the signals of the interrupt scope, so that it stops and removes its folder.
   auto compared = explore::diff_refs(command.path, command.base, head, platform::interrupted);
   if (!compared) return std::unexpected(std::move(compared.error()));
   return show(*compared, command.json, explore::diff_markdown, streams);

@@ -13,7 +13,8 @@ Result<void> print(std::FILE* stream, std::string_view text) {
   if (ok) return {};
   int err = errno != 0 ? errno : EIO;
   std::clearerr(stream);
-  return std::unexpected(Error(std::system_category().message(err)));
+  const ErrorKind kind = err == EPIPE ? ErrorKind::output_closed : ErrorKind::failure;
+  return std::unexpected(Error(std::system_category().message(err), kind));
 }
 
 Error silent_failure() { return Error(); }

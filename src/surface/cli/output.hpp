@@ -15,8 +15,9 @@ struct Streams {
   std::FILE* err = stderr;
 };
 
-/// Writes all of `text` to `stream` in one print and flushes it. A failed write (a closed pipe,
-/// once SIGPIPE is ignored) is an error carrying the system's message.
+/// Writes all of `text` to `stream` in one print and flushes it. A failed write is an error
+/// carrying the system's message; a pipe whose reader has gone (SIGPIPE being ignored) gives one
+/// of kind `output_closed`, on which the command stops and ends quietly with success.
 Result<void> print(std::FILE* stream, std::string_view text);
 
 /// The error of a subcommand that has already written its whole result and only needs the exit

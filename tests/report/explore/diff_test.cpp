@@ -348,12 +348,13 @@ TEST(DiffCommand, SameCommitAndFailures) {
   EXPECT_TRUE(run({"diff", "main", "--path", missing}).starts_with("[1] Error: cible introuvable : " + missing + "\n"));
 }
 
-// Ctrl C or SIGTERM while a revision is written out: the comparison stops, its folder goes, and
-// the status is the shells' 128 + the signal. Each run is a child process, which the signal
-// reaches as it would reach the command.
+// Ctrl C, SIGTERM, a hang-up or Ctrl \ while a revision is written out: the comparison stops,
+// its folder goes, and the status is the shells' 128 + the signal. Each run is a child process,
+// which the signal reaches as it would reach the command.
 TEST(DiffCommand, AnInterruptionRemovesTheFolderAndEndsWithTheSignalsStatus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const auto& [number, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+  for (const auto& [number, status] :
+       {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}, std::pair{SIGQUIT, 131}}) {
     EXPECT_EXIT(
         {
           testing::TempScope temp;

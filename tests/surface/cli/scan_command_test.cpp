@@ -230,7 +230,9 @@ TEST(ScanCommand, AMissingTargetFailsBeforeAnyFileIsWritten) {
   EXPECT_FALSE(fs::exists(missing));
 }
 
-TEST(ScanCommand, AClosedPipeIsAnErrorNotACrash) {
+// `tiravelon scan -o - | head`: the reader has gone before the map is out; the command stops
+// there, without its summary line or any message, and succeeds.
+TEST(ScanCommand, AClosedPipeEndsTheCommandQuietly) {
   start_up();
   Project p;
   int fds[2];
@@ -241,8 +243,8 @@ TEST(ScanCommand, AClosedPipeIsAnErrorNotACrash) {
   const std::vector<std::string> args = {"tiravelon", "scan", p.target.string(), "-o", "-"};
   int code = run(args, Streams{out, c.err});
   std::fclose(out);
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(c.err_text(), "Error: Broken pipe\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(c.err_text(), "");
 }
 
 TEST(WriteMap, ConcurrentWritersLeaveOneWholeMapAndNoTemporaryFile) {
