@@ -193,7 +193,9 @@ void controller_routes(std::string_view blanked, size_t file, std::vector<Found>
   for (const Action& action : actions) {
     const std::optional<std::string>& base = templates[action.owner];
     if (!base) continue;
-    std::vector<const Match*> plain;  // verbs without a template of their own
+    // The verbs without a template of their own, each once (at its first attribute), so that an
+    // action's routes stay at most five times its [Route] templates.
+    std::vector<const Match*> plain;
     bool routed = false;
     for (size_t k = action.first; k < action.last; ++k) {
       const Match& m = *attrs[k].m;
@@ -201,7 +203,7 @@ void controller_routes(std::string_view blanked, size_t file, std::vector<Found>
         routed = true;
       } else if (m.has(2)) {
         out.push_back(Found{http_label(m.group(1), under_template(*base, m.group(2))), "http", file, m.start(), RULE});
-      } else {
+      } else if (std::none_of(plain.begin(), plain.end(), [&](const Match* v) { return v->group(1) == m.group(1); })) {
         plain.push_back(&m);
       }
     }
