@@ -94,7 +94,8 @@ struct Attribute {
 
 // Sets each attribute's owner: one pass over the text, braces counted outside strings, with the
 // body of each class (its first brace after the declaration) open until its brace closes. A
-// declaration ended by ';' before any brace has no body. Attributes inside strings are dropped.
+// declaration ended by ';' before any brace has no body, and a later "class" before the brace
+// (the constraint `where T : class`) declares nothing. Attributes inside strings are dropped.
 void find_owners(std::string_view t, const std::vector<Match>& classes, std::vector<Attribute>& attrs) {
   std::vector<std::pair<size_t, size_t>> open;  // (class, depth outside its body)
   size_t pending = NONE;
@@ -126,7 +127,7 @@ void find_owners(std::string_view t, const std::vector<Match>& classes, std::vec
     const size_t at = a.m->start();
     while (next_class < classes.size() && classes[next_class].start() < at) {
       scan_to(classes[next_class].start());
-      if (i == classes[next_class].start()) pending = next_class;
+      if (i == classes[next_class].start() && pending == NONE) pending = next_class;
       ++next_class;
     }
     scan_to(at);

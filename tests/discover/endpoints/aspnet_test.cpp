@@ -76,7 +76,8 @@ TEST(AspNetRoutes, EachControllerReadsItsActionsUnderItsOwnTemplate) {
       "}\n"
       "public class Controller { [HttpPatch] public void Patch() {} [Route(\"loose\")] public void Loose() {} }\n"
       "[Route(\"v2/[controller]\")]\n"
-      "public sealed partial class InvoicesController : ControllerBase { [HttpGet] public void All() {} }\n";
+      "public sealed partial class InvoicesController<T, U> : ControllerBase where T : class where U : struct\n"
+      "{ [HttpGet] public void All() {} }\n";
   const std::vector<std::string> want{
       http("GET /api/Orders", text, "[HttpGet] public", 0, CONTROLLER),
       http("GET /api/Orders/{id}", text, "[HttpGet(\"{id}", 0, CONTROLLER),
@@ -92,7 +93,8 @@ TEST(AspNetRoutes, EachControllerReadsItsActionsUnderItsOwnTemplate) {
       http("* /api/Orders/ignored", text, "[Route(\"ignored", 0, CONTROLLER),
       // Braces and attributes in strings neither end the controller nor give routes.
       http("GET /api/Orders/after-nested", text, "[HttpGet(\"after", 0, CONTROLLER),
-      // A class without a [Route] of its own gives none; the next one gets its own template.
+      // A class without a [Route] of its own gives none; the next one gets its own template, its
+      // constraints declaring no class.
       http("GET /v2/Invoices", text, "[HttpGet] public void All", 0, CONTROLLER),
   };
   EXPECT_EQ(routes(text), want);
