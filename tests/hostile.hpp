@@ -16,6 +16,7 @@
 //   15 a C# member chain "a.a.a…" of 60,000 members
 //   16 "export {" + "/*" x 80,000 in TypeScript
 //   17 "function f() {" + "{a" to 2 MiB in C#
+//   18 one controller action under "[HttpGet][Route(\"r\")][HttpPost]" x 45,000 in C#
 
 #include <sys/stat.h>
 
@@ -132,6 +133,14 @@ inline std::vector<File> comment_openers(size_t n = 80'000) {
 inline std::vector<File> open_braces(size_t bytes = 2 * 1024 * 1024) {
   std::string head = "function f() {";
   return {{"App.csproj", std::string(CSPROJ)}, {"F.cs", head + repeat("{a", (bytes - head.size()) / 2)}};
+}
+
+/// 18: Api.cs, a controller whose one action carries `n` times two verbs and a [Route]: a route per
+/// template and verb attribute would be 4 billion records.
+inline std::vector<File> verbs_and_routes(size_t n = 45'000) {
+  return {{"App.csproj", std::string(CSPROJ)},
+          {"Api.cs", "[Route(\"api\")]\npublic class ApiController {\n" + repeat("[HttpGet][Route(\"r\")][HttpPost]", n) +
+                         " public void M() {}\n}\n"}};
 }
 
 /// Writes `files` below `root` (folders made as needed); false when any entry fails.

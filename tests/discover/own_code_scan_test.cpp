@@ -1,65 +1,17 @@
 // Whole scans of small trees where some files are not the unit's own code (sample folders, test
 // code, build tooling, bundled libraries) or only look like it speaks to a database: what such a
 // file must not give is gone, and what the unit's own code beside it gives is kept.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <set>
-
-#include <fmt/format.h>
-
-#include "discover/scan.hpp"
+#include "fixture_lines.hpp"
 
 namespace tiravelon::discover {
 namespace {
 
-namespace fs = std::filesystem;
-
-// One line per edge ("type source target via-or-tech"), per finding ("finding rule subject") and
-// per file node ("file-id language", " lines" when it counts lines), so that a case names what it
-// expects in a few words; only edges and findings hold a file id after a space.
-std::set<std::string> lines_of(const Graph& g) {
-  std::set<std::string> out;
-  for (const Edge& e : g.edges) {
-    std::string what = e.attrs.contains("via") ? e.attrs.at("via").get<std::string>()
-                       : e.attrs.contains("tech") ? e.attrs.at("tech").dump()
-                                                  : "-";
-    out.insert(fmt::format("{} {} {} {}", name_of(e.type), e.source, e.target, what));
-  }
-  for (const Finding& f : g.findings) out.insert(fmt::format("finding {} {}", f.rule, f.subject));
-  for (const Node& n : g.nodes) {
-    if (n.type != NodeType::file) continue;
-    const auto language = n.attrs.find("language");
-    out.insert(fmt::format("{} {}{}", n.id, language == n.attrs.end() ? "-" : language->second.get<std::string>(),
-                           n.attrs.contains("lines") ? " lines" : ""));
-  }
-  return out;
-}
-
-// A copy of tests/fixtures/own-code/`name` scanned outside this checkout (no enclosing Git
-// repository lends it a commit).
-std::set<std::string> scan_lines(const std::string& name) {
-  fs::path work = fs::temp_directory_path() / fmt::format("tiravelon-own-code-{}", ::getpid());
-  fs::remove_all(work);
-  fs::create_directories(work);
-  fs::copy(fs::path(TIRAVELON_FIXTURES) / "own-code" / name, work / name, fs::copy_options::recursive);
-  auto scan = discover(work / name);
-  fs::remove_all(work);
-  EXPECT_TRUE(scan) << scan.error().display();
-  return scan ? lines_of(scan->graph) : std::set<std::string>{};
-}
-
-struct Case {
-  const char* fixture;
-  std::vector<const char*> kept;  ///< lines that must be there (the right results)
-  std::vector<const char*> gone;  ///< substrings no line may hold (the wrong results)
-};
+using testing::LinesCase;
 
 TEST(OwnCodeScan, OnlyTheUnitsOwnCodeSpeaksForIt) {
-  const Case cases[] = {
+  const LinesCase cases[] = {
       // Spring Initializr's package com.example is production code; a top-level examples
       // folder still holds samples.
       {"initializr",
@@ -98,15 +50,16 @@ TEST(OwnCodeScan, OnlyTheUnitsOwnCodeSpeaksForIt) {
         "uses file:ef-scope:Ordering.Api/ItemsEndpoint.cs resource:ef-scope:database:Ordering.Api:EntityFrameworkCore "
         "[\"EntityFrameworkCore\"]"},
        {"uses file:ef-scope:ApiGateway/"}},
+      // In a .NET unit, which lists no npm packages, a capitalised receiver of a bundled script
+      // is no Sequelize model; a script that requires Sequelize through the files it imports
+      // still reaches it, and a Node unit that depends on Sequelize needs no import.
+      {"orm-imports",
+       {"uses file:orm-imports:Basket.API/Scripts/report.js resource:orm-imports:database:Basket.API:sequelize "
+        "[\"sequelize\"]",
+        "uses file:orm-imports:orders/src/list.js resource:orm-imports:database:orders:sequelize [\"sequelize\"]"},
+       {"uses file:orm-imports:Basket.API/Auth/"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    const std::set<std::string> lines = scan_lines(c.fixture);
-    for (const char* want : c.kept) EXPECT_TRUE(lines.contains(want)) << want;
-    for (const char* wrong : c.gone) {
-      for (const std::string& line : lines) EXPECT_EQ(line.find(wrong), std::string::npos) << line;
-    }
-  }
+  testing::expect_lines("own-code", cases);
 }
 
 }  // namespace

@@ -30,9 +30,14 @@ constexpr std::array<PatternDef, static_cast<size_t>(Pat::COUNT)> PATTERNS{{
     {Pat::CS_MAP, "CS_MAP", R"re((\w+)\s*\.\s*Map(Get|Post|Put|Delete|Patch)\s*\(\s*@?\x22([^\x22]*)\x22)re"},
     // Group 1 the generated outer class, group 2 the service name in front of "Base".
     {Pat::CS_GRPC_IMPL, "CS_GRPC_IMPL", R"re(class\s+\w+\s*(?:\([^)]*\))?\s*:\s*(?:[\w.]+\.)?(\w+)\.(\w+)Base\b)re"},
-    {Pat::CS_ROUTE_ATTR, "CS_ROUTE_ATTR", R"re(\[\s*Route\s*\(\s*\x22([^\x22]*)\x22)re"},
-    {Pat::CS_CLASS, "CS_CLASS", R"re(class\s+(\w+))re"},
+    // Group 1 the template, also when named as the `template` argument.
+    {Pat::CS_ROUTE_ATTR, "CS_ROUTE_ATTR", R"re(\[\s*Route\s*\(\s*(?:template\s*:\s*)?\x22([^\x22]*)\x22)re"},
+    {Pat::CS_CLASS, "CS_CLASS", R"re(\bclass\s+(\w+))re"},
     {Pat::CS_HTTP_ATTR, "CS_HTTP_ATTR", R"re(\[\s*Http(Get|Post|Put|Delete|Patch)\s*(?:\(\s*\x22([^\x22]*)\x22)?)re"},
+    // Group 1 the type whose static members the file names bare.
+    {Pat::CS_USING_STATIC, "CS_USING_STATIC", R"re((?m)^\s*(?:global\s+)?using\s+static\s+(?:global::)?([\w.]+)\s*;)re"},
+    // A generated service base named bare (group 1 the service name), as `using static` allows.
+    {Pat::CS_GRPC_STATIC, "CS_GRPC_STATIC", R"re(class\s+\w+\s*(?:\([^)]*\))?\s*:\s*(\w+)Base\b)re"},
     {Pat::RAZOR_PAGE, "RAZOR_PAGE", R"re((?m)^\x{FEFF}?\s*@page\s+"([^"]*)")re"},
     {Pat::PROTO_PACKAGE, "PROTO_PACKAGE", R"re((?m)^\s*package\s+([\w.]+)\s*;)re"},
     {Pat::PROTO_SERVICE, "PROTO_SERVICE", R"re(service\s+(\w+)\s*\{)re"},

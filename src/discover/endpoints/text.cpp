@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "discover/endpoints/endpoints.hpp"
+#include "discover/endpoints/families.hpp"
 
 namespace tiravelon::endpoints {
 
@@ -60,8 +61,8 @@ void blank_block(std::string& out, size_t from, size_t end) {
   }
 }
 
-// The place after the string whose opening `quote` precedes `from`: past its closing quote, or
-// past the line feed that ends a quote other than a backtick; a backslash escapes the next byte.
+}  // namespace
+
 size_t skip_string(std::string_view s, size_t from, char quote) {
   const size_t n = s.size();
   while (from < n) {
@@ -78,8 +79,6 @@ size_t skip_string(std::string_view s, size_t from, char quote) {
   }
   return from;
 }
-
-}  // namespace
 
 std::optional<Family> family_of(code::Lang lang) {
   switch (lang) {

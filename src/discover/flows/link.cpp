@@ -105,18 +105,86 @@ void each_expanded(const std::vector<Flow>& flows, const F& f) {
   }
 }
 
-bool package_passes(const Flow& flow, const FileRef& file, const Context& ctx) {
+// Whether the package `name`, in lower case, holds `needle`: "sequelize-typescript" is Sequelize.
+bool holds(std::string_view name, std::string_view needle) { return ascii_lower(name).find(needle) != std::string::npos; }
+
+// Whether a file names an npm package whose name holds a needle, itself or through the files
+// it imports at any depth: the files that name one, and every file that imports a marked file.
+// Made on first need, once per needle: only the ORM flows of a unit without npm packages ask.
+class Reach {
+ public:
+  Reach(size_t files, const Imports& imports) : files_(files), imports_(imports) {}
+
+  bool names(size_t file, std::string_view needle) {
+    auto at = marked_.find(needle);
+    if (at == marked_.end()) at = marked_.emplace(std::string(needle), mark(needle)).first;
+    return file < at->second.size() && at->second[file];
+  }
+
+ private:
+  std::vector<char> mark(std::string_view needle) {
+    std::vector<char> marked(files_, 0);
+    std::vector<size_t> todo;
+    if (imports_.packages) {
+      for (const auto& [file, names] : *imports_.packages) {
+        if (file >= files_) continue;
+        if (std::any_of(names.begin(), names.end(), [&](const std::string& name) { return holds(name, needle); })) {
+          marked[file] = 1;
+          todo.push_back(file);
+        }
+      }
+    }
+    if (todo.empty()) return marked;
+    if (importers_start_.empty()) index_importers();
+    while (!todo.empty()) {
+      const size_t file = todo.back();
+      todo.pop_back();
+      for (size_t k = importers_start_[file]; k < importers_start_[file + 1]; ++k) {
+        const size_t from = importers_[k];
+        if (!marked[from]) {
+          marked[from] = 1;
+          todo.push_back(from);
+        }
+      }
+    }
+    return marked;
+  }
+
+  // The importers of each file, in one array: those of file f at [start[f], start[f + 1]).
+  void index_importers() {
+    importers_start_.assign(files_ + 2, 0);
+    for (const code::Import& i : imports_.between) {
+      if (i.from < files_ && i.to < files_) ++importers_start_[i.to + 2];
+    }
+    for (size_t f = 2; f < importers_start_.size(); ++f) importers_start_[f] += importers_start_[f - 1];
+    importers_.resize(importers_start_.back());
+    for (const code::Import& i : imports_.between) {
+      if (i.from < files_ && i.to < files_) importers_[importers_start_[i.to + 1]++] = i.from;
+    }
+  }
+
+  size_t files_;
+  const Imports& imports_;
+  std::vector<size_t> importers_start_, importers_;
+  std::map<std::string, std::vector<char>, std::less<>> marked_;
+};
+
+// The package gate: a flow that names a package counts where the file's unit depends on it. In a
+// unit that lists no npm packages at all, an npm ORM's flow counts only where its file names the
+// ORM: a capitalised receiver of a bundled script is no model.
+bool package_passes(const Flow& flow, size_t index, const FileRef& file, const Context& ctx, Reach& reach) {
   if (!flow.package || !file.unit) return true;
   std::string_view package = *flow.package;
   size_t colon = package.find(':');
   if (colon == std::string_view::npos) return true;
-  auto unit = ctx.unit_packages.find(*file.unit);
-  if (unit == ctx.unit_packages.end()) return true;
-  auto names = unit->second.find(package.substr(0, colon));
-  if (names == unit->second.end()) return true;
+  std::string_view ecosystem = package.substr(0, colon);
   std::string_view needle = package.substr(colon + 1);
-  return std::any_of(names->second.begin(), names->second.end(),
-                     [&](const std::string& name) { return ascii_lower(name).find(needle) != std::string::npos; });
+  const std::vector<std::string>* listed = nullptr;
+  if (auto unit = ctx.unit_packages.find(*file.unit); unit != ctx.unit_packages.end()) {
+    if (auto names = unit->second.find(ecosystem); names != unit->second.end()) listed = &names->second;
+  }
+  if (!listed) return ecosystem != "npm" || reach.names(index, needle);
+  return std::any_of(listed->begin(), listed->end(), [&](const std::string& name) { return holds(name, needle); });
 }
 
 // The requires gate. A requirement is met by a declaration of some file of the scan; the sets and
@@ -374,13 +442,15 @@ std::string redact(std::string_view target) {
   return out;
 }
 
-void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, bool reuse) {
-  link(graph, files, found, graph_context(graph), reuse);
+void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, bool reuse, const Imports& imports) {
+  link(graph, files, found, graph_context(graph), reuse, imports);
 }
 
-void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, Context ctx, bool reuse) {
+void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, Context ctx, bool reuse,
+          const Imports& imports) {
   add_declared(ctx, files, found);
   Requirements requirements(graph, ctx);
+  Reach reach(files.size(), imports);
   Walk walk{ctx, {}, graph.unresolved};
   Edges edges(reuse);
   for (const auto& [index, result] : found) {
@@ -388,7 +458,7 @@ void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, C
     const FileRef& file = files[index];
     std::string source = file_id(file.repo, file.path);
     each_expanded(result->flows, [&](const Flow& flow) {
-      if (!package_passes(flow, file, ctx)) return;
+      if (!package_passes(flow, index, file, ctx, reach)) return;
       if (!requirements.met(flow, file)) return;
       Evidence evidence = evidence_of(file, flow);
       std::optional<Target> target = walk.target_of(flow, file, evidence);

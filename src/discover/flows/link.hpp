@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/graph.hpp"
+#include "discover/code/output.hpp"
 #include "discover/flows/flows.hpp"
 
 namespace tiravelon::flows::link {
@@ -36,11 +37,23 @@ struct FileRef {
 /// File index to that file's detection result.
 using FoundMap = std::map<size_t, std::shared_ptr<const Found>>;
 
+/// The scan's imports, as the resolution found them, indexed like the files: an ORM flow of a
+/// unit that lists no npm packages counts only when its file names the ORM's package, itself or
+/// through the files it imports.
+struct Imports {
+  /// File index to the packages it names (for a script, every npm package it names).
+  const std::map<size_t, std::set<std::string>>* packages = nullptr;
+  /// The imports from one file of the scan to another.
+  std::span<const code::Import> between;
+};
+
 /// Adds to `graph` the nodes, edges and unresolved entries that the flows of `found` give; every
 /// index of `found` designates an entry of `files`. With no flows it adds nothing. `reuse`: what
 /// the last linking made with it true is reused where its inputs did not change, and what this
-/// one makes is kept for the next (the map is the same either way).
-void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, bool reuse = false);
+/// one makes is kept for the next (the map is the same either way). `imports`: the scan's, whose
+/// files and indexes are those of `files`.
+void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, bool reuse = false,
+          const Imports& imports = {});
 
 /// The resource kind of a flow kind: "filesystem", "external-api", "email", "storage",
 /// "database", else "broker".
@@ -92,8 +105,9 @@ Context graph_context(const Graph& graph);
 void add_declared(Context& ctx, std::span<const FileRef> files, const FoundMap& found);
 
 /// `link` with `graph_part`, the `graph_context` of `graph` as it stands, made beforehand (on
-/// another thread, say).
-void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, Context graph_part, bool reuse);
+/// another thread, say), and the scan's `imports`.
+void link(Graph& graph, std::span<const FileRef> files, const FoundMap& found, Context graph_part, bool reuse,
+          const Imports& imports);
 
 /// Whether a requirement is met only within the flow's unit and the units it references: the
 /// sets and contexts of Entity Framework ("dbset:…", "dbcontext").

@@ -88,7 +88,8 @@ void link_flows(ScanState& s, flows::link::Context graph_part) {
                                        origin == code::Origin::test_like};
   }
   if (found.empty()) return;
-  flows::link::link(s.graph, refs, found, std::move(graph_part), s.keep == Keep::for_rescan);
+  flows::link::link(s.graph, refs, found, std::move(graph_part), s.keep == Keep::for_rescan,
+                    flows::link::Imports{&s.parsed.externals, s.parsed.imports});
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(AspNetRoutes, HostileCallChainsGiveNoGroup) {
   EXPECT_EQ(routes(text), std::vector<std::string>{http("GET /api/a", text, "/a\"", 0, GROUP)});
 }
 
-TEST(AspNetRoutes, ControllerAttributesFollowTheFirstRouteTemplate) {
+TEST(AspNetRoutes, EachControllerReadsItsActionsUnderItsOwnTemplate) {
   const std::string text =
       "[HttpGet(\"/before\")] void Stray() {}\n"
       "[ApiController]\n"
@@ -62,16 +62,40 @@ TEST(AspNetRoutes, ControllerAttributesFollowTheFirstRouteTemplate) {
       "  [HttpGet(\"{id}\")] public IActionResult Get(int id) => Ok();\n"
       "  [HttpPost(\"/absolute\")] public IActionResult Post() => Ok();\n"
       "  [HttpDelete(\"~/rooted/{id}\")] public IActionResult Delete(int id) => Ok();\n"
+      "  [HttpGet]\n"
+      "  [Route(\"items/{id:int}\")]\n"
+      "  public IActionResult Item(int id) => Ok();\n"
+      "  [Route(template: \"items\")]\n"
+      "  [ProducesResponseType(typeof(Item[]), 200)]\n"
+      "  [HttpPut] [HttpPatch]\n"
+      "  public IActionResult Update([FromBody] Item item) => Ok();\n"
+      "  [Route(\"~/ping\")] public string Ping() => \"pong\";\n"
       "  [Route(\"ignored\")] [HttpPut(\"[action]\")] public IActionResult Put() => Ok();\n"
+      "  public class Page { public string Text = \"[HttpPost] {\"; char Open = '{'; }\n"
+      "  [HttpGet(\"after-nested\")] public IActionResult After() => Ok();\n"
       "}\n"
-      "public class Controller { [HttpPatch] public void Patch() {} }\n";
+      "public class Controller { [HttpPatch] public void Patch() {} [Route(\"loose\")] public void Loose() {} }\n"
+      "[Route(\"v2/[controller]\")]\n"
+      "public sealed partial class InvoicesController<T, U> : ControllerBase where T : class where U : struct\n"
+      "{ [HttpGet] public void All() {} }\n";
   const std::vector<std::string> want{
-      http("GET /api/Orders", text, "[HttpGet]", 0, CONTROLLER),
+      http("GET /api/Orders", text, "[HttpGet] public", 0, CONTROLLER),
       http("GET /api/Orders/{id}", text, "[HttpGet(\"{id}", 0, CONTROLLER),
-      http("POST /absolute", text, "[HttpPost", 0, CONTROLLER),
+      http("POST /absolute", text, "[HttpPost(\"/", 0, CONTROLLER),
       http("DELETE /rooted/{id}", text, "[HttpDelete", 0, CONTROLLER),
-      http("PUT /api/Orders/[action]", text, "[HttpPut", 0, CONTROLLER),
-      http("PATCH /api/Orders", text, "[HttpPatch", 0, CONTROLLER),
+      // An action's own [Route], before or after its verbs, under the class template.
+      http("GET /api/Orders/items/{id:int}", text, "[HttpGet]\n", 0, CONTROLLER),
+      http("PUT /api/Orders/items", text, "[HttpPut]", 0, CONTROLLER),
+      http("PATCH /api/Orders/items", text, "[HttpPatch]", 0, CONTROLLER),
+      http("* /ping", text, "[Route(\"~/ping", 0, CONTROLLER),
+      // A verb with a template of its own is a route of its own beside the action's [Route].
+      http("PUT /api/Orders/[action]", text, "[HttpPut(", 0, CONTROLLER),
+      http("* /api/Orders/ignored", text, "[Route(\"ignored", 0, CONTROLLER),
+      // Braces and attributes in strings neither end the controller nor give routes.
+      http("GET /api/Orders/after-nested", text, "[HttpGet(\"after", 0, CONTROLLER),
+      // A class without a [Route] of its own gives none; the next one gets its own template, its
+      // constraints declaring no class.
+      http("GET /v2/Invoices", text, "[HttpGet] public void All", 0, CONTROLLER),
   };
   EXPECT_EQ(routes(text), want);
   // Older projects declare their controllers in ways read elsewhere.
@@ -91,6 +115,15 @@ TEST(AspNetRoutes, ServiceBaseSubclassesExpandIntoTheServiceRpcs) {
                                             fmt::format("billing.Greeter/Hello|grpc|0|{}{}", first, rule),
                                             fmt::format("billing.Greeter/Hello|grpc|0|{}{}", second, rule),
                                         }));
+  // A bare base is the generated one when `using static` names its outer class.
+  const std::string bare =
+      "using static Shop.Grpc.Greeter;\n"
+      "public class GreeterService : GreeterBase {}\n"
+      "public class Other : ServiceBase {}\n";
+  EXPECT_EQ(routes(bare, false, protos), std::vector<std::string>{fmt::format(
+                                             "billing.Greeter/Hello|grpc|0|{}{}", bare.find("GreeterBase"), rule)});
+  EXPECT_EQ(routes("using static Shop.Grpc.Other;\npublic class GreeterService : GreeterBase {}\n", false, protos),
+            std::vector<std::string>{});
 }
 
 TEST(RazorRoutes, PageDirectivesAtLineStarts) {

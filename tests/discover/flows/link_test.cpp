@@ -12,6 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 struct LangGuard {
   Lang saved = lang();
@@ -422,17 +423,28 @@ TEST(Link, PackageAndRequirementGates) {
   Flow needs_other = needs_set;
   needs_other.requires_ = "dbset:Items";
   needs_other.line = 4;
+  Flow django = flow("database", "read", "django", std::nullopt, "python.orm@1", 5);
+  django.package = "pypi:django";
   s.add(SHOP_A, {typeorm, needs_set, needs_other});
-  s.add(SHOP_B, {typeorm}, {"dbset:Orders"});
+  s.add(SHOP_B, {typeorm, django}, {"dbset:Orders"});
   s.add(LOOSE, {typeorm});
-  link(s.graph, s.files, s.found);
+  // b lists no npm packages: its files count a TypeORM flow where they name the package, or
+  // import (at any depth) a file that does.
+  s.add(FileRef{"shop", "b/src/plain.ts", "h3", std::nullopt, "unit:shop:b"}, {typeorm});
+  s.add(FileRef{"shop", "b/src/via.ts", "h4", std::nullopt, "unit:shop:b"}, {typeorm});
+  s.files.push_back(FileRef{"shop", "b/src/repo.ts", "h5", std::nullopt, "unit:shop:b"});
+  s.files.push_back(FileRef{"shop", "b/src/db.ts", "h6", std::nullopt, "unit:shop:b"});
+  const std::map<size_t, std::set<std::string>> packages{{1, {"TypeORM"}}, {3, {"express"}}, {6, {"typeorm"}}};
+  const std::vector<code::Import> between{{std::nullopt, 4, 5}, {std::nullopt, 5, 6}, {std::nullopt, 3, 9}};
+  link(s.graph, s.files, s.found, false, Imports{&packages, between});
   std::vector<std::string> got;
   for (const Edge& e : s.graph.edges) {
     if (e.type == EdgeType::uses) got.push_back(fmt::format("{} {}", e.source, e.evidence[0].line));
   }
-  // a depends on npm packages but none named typeorm; b has no npm dependencies; the loose file
-  // belongs to no unit.
-  EXPECT_THAT(got, ElementsAre("file:shop:a/src/q.ts 3", "file:shop:b/src/w.ts 2", "file:shop:tools/x.js 2"));
+  // a depends on npm packages but none named typeorm; the loose file belongs to no unit; a
+  // package of another ecosystem than npm passes in a unit that lists none of it.
+  EXPECT_THAT(got, UnorderedElementsAre("file:shop:a/src/q.ts 3", "file:shop:b/src/w.ts 2", "file:shop:b/src/w.ts 5",
+                                        "file:shop:tools/x.js 2", "file:shop:b/src/via.ts 2"));
 }
 
 // An Entity Framework set or context is met by a declaration of the flow's own unit or of a unit

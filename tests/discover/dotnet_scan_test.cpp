@@ -1,0 +1,47 @@
+// Whole scans of small .NET services: controller actions routed by their own [Route] under their
+// controller's template, each controller of a file under its own template, and gRPC services
+// whose generated base class is named bare through `using static`. The wrong routes are gone and
+// the neighbouring forms read as before.
+#include <gtest/gtest.h>
+
+#include "fixture_lines.hpp"
+
+namespace tiravelon::discover {
+namespace {
+
+TEST(DotNetScan, ActionRoutesAndServicesAsTheFrameworkServesThem) {
+  const testing::LinesCase cases[] = {
+      // [HttpGet] + [Route("items")], in either order, joins the controller's template; two verbs
+      // give two routes, none gives any verb, and "~/" is absolute; [HttpGet("x")] as before.
+      {"action-routes",
+       {"exposes unit:action-routes:Catalog.API endpoint:action-routes:Catalog.API:http:GET /api/v1/Catalog/items -",
+        "exposes unit:action-routes:Catalog.API endpoint:action-routes:Catalog.API:http:GET "
+        "/api/v1/Catalog/items/{id:int} -",
+        "exposes unit:action-routes:Catalog.API endpoint:action-routes:Catalog.API:http:POST /api/v1/Catalog/items -",
+        "exposes unit:action-routes:Catalog.API endpoint:action-routes:Catalog.API:http:PUT "
+        "/api/v1/Catalog/items/{id:int} -",
+        "exposes unit:action-routes:Catalog.API endpoint:action-routes:Catalog.API:http:PATCH "
+        "/api/v1/Catalog/items/{id:int} -",
+        "exposes unit:action-routes:Catalog.API endpoint:action-routes:Catalog.API:http:* /catalog-health -",
+        "exposes unit:action-routes:Catalog.API endpoint:action-routes:Catalog.API:http:GET "
+        "/api/v1/Catalog/catalogtypes -"},
+       {"http:GET /api/v1/Catalog -", "http:POST /api/v1/Catalog -", "http:PUT /api/v1/Catalog -"}},
+      // The second controller of a file has its own template; the third has none, so no routes.
+      {"two-controllers",
+       {"exposes unit:two-controllers:Ordering.API endpoint:two-controllers:Ordering.API:http:GET "
+        "/api/v1/Orders/{orderId:int} -",
+        "exposes unit:two-controllers:Ordering.API endpoint:two-controllers:Ordering.API:http:GET /api/v1/cards -"},
+       {"http:GET /api/v1/Orders -", "error"}},
+      // `using static CatalogApi.Catalog;` makes `: CatalogBase` the generated base; the qualified
+      // form reads as before, and a bare base no `using static` names gives nothing.
+      {"static-grpc",
+       {"exposes unit:static-grpc:Catalog.API endpoint:static-grpc:Catalog.API:grpc:CatalogApi.Catalog/GetItemById -",
+        "exposes unit:static-grpc:Catalog.API endpoint:static-grpc:Catalog.API:grpc:CatalogApi.Catalog/GetItemsByIds -",
+        "exposes unit:static-grpc:Basket.API endpoint:static-grpc:Basket.API:grpc:BasketApi.Basket/GetBasketById -"},
+       {"BasketApi.Ordering/PlaceOrder"}},
+  };
+  testing::expect_lines("dotnet-scan", cases);
+}
+
+}  // namespace
+}  // namespace tiravelon::discover
