@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Runs the README's commands on a copy of the sample folder and checks the facts that the README
+# quotes from their output. Each row of the table is a command, as the README writes it with
+# `tiravelon` in place of `scripts/run`, then " => ", then a fragment of its output (standard
+# output and standard error together, every run of white space read as one space, with a last
+# line "exit=N"). A fragment made of pieces joined by " … " holds when the pieces come in that
+# order. Usage: tests/readme_sample.sh TIRAVELON [SOURCE_DIR]
+set -euo pipefail
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+root=${2:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/examples"
+cp -R "$root/examples/shop" "$work/examples/shop"
+rm -rf "$work/examples/shop/.tiravelon"
+cp "$root/examples/shop.claims.json" "$work/examples/"
+cd "$work"
+
+tiravelon() { "$program" "$@"; }
+export TIRAVELON_LANG=fr
+init='{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"readme","version":"1"}}}'
+find='{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"chercher","arguments":{"texte":"orders"}}}'
+impact='{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"impact","arguments":{"cible":"postgres"}}}'
+mcp="printf '%s\n' '$init' '$find' '$impact' 'not json' | tiravelon mcp examples/shop"
+
+table=$(cat <<EOF
+tiravelon scan examples/shop && test -s examples/shop/.tiravelon/graph.json => tiravelon: 1 repo(s), … → examples/shop/.tiravelon/graph.json … exit=0
+tiravelon --help => insights … brief … verify … impact … front … path … diff … report … serve … mcp … bench
+tiravelon insights examples/shop => # shop : vue d'ensemble … 1 repo, … unités, … points d'entrée, … bases de données.
+tiravelon insights examples/shop => ## Par où commencer … **AppHost** — Vue d'ensemble … ## Zones à risque
+tiravelon insights examples/shop => **shop-web** — Porte d'entrée … ## Zones à risque
+tiravelon insights examples/shop => **shop-worker** — Porte d'entrée … ## Zones à risque
+tiravelon insights examples/shop => **BillingCore** — Cœur partagé · Bibliothèque partagée - 2 unités en dépendent.
+tiravelon insights examples/shop => **api** — Service central … ## Zones à risque
+tiravelon insights examples/shop => ## Ce que la carte ne voit pas … - **shop** : … reliés
+tiravelon insights examples/shop => **[haute] net8.0 hors support … **[haute] Base postgres partagée par 2 unités** … **[moyenne] … **[basse] … 1 adresse de service figée sur localhost** … Notifications → http://localhost: … 1 fichier que rien ne cite, dans 1 unité** … Billing : 1 fichier … await dans une boucle
+tiravelon insights examples/shop => ### AppHost — … - Billing — \`shop/apphost/ … - Notifications — \`shop/apphost/ … ### Backoffice
+tiravelon insights examples/shop => ### api — … - Appelée par : 2 - shop-web — … - shop-worker — … ### AppHost
+tiravelon insights examples/shop --json => "unit": "unit:shop:billing-core", … "tested": true … "name": "BillingCore.Tests"
+tiravelon insights examples/shop --unit billing => ### Billing — … exit=0
+tiravelon path web postgres --possible --path examples/shop => **shop-web** appelle api — \`shop/docker-compose.yml: … **api** utilise postgres — \`shop/deploy/k8s/api.yaml:
+tiravelon path Billing Notifications --path examples/shop => [publie] **Billing** publie OrderPaid — \`shop/billing/ … [consomme] **OrderPaid** consommé par Notifications — \`shop/notifications/
+tiravelon impact api --path examples/shop => 2 unité(s) touchée(s) … **shop-web** appelle api … **shop-worker** appelle
+tiravelon report examples/shop -o audit.md && cat audit.md => # shop : vue d'ensemble … ## Fiches … ## Anti-patterns … Généré par
+$mcp => tiravelon mcp : cible
+$mcp => endpoint **GET /orders** … endpoint **GET /orders/{id}** … endpoint **POST /orders** … endpoint **GET /api/orders** … endpoint **POST /api/orders**
+$mcp => **api** utilise postgres … **shop-worker** utilise postgres … (niveau 2) **shop-web** appelle api
+$mcp => "code":-32700
+tiravelon front --path examples/shop => # shop-web : 3 écrans, … 1 sans écran) … - OrderList \`/\` … 1 appel dont 0 écriture
+tiravelon front --path examples/shop => - Checkout \`/checkout\` (web/src/main.tsx: … 1 appel dont 1 écriture
+tiravelon front --path examples/shop => - OrderPage \`/orders/:id\` … 1 appel dont 0 écriture
+tiravelon front --path examples/shop --json => "method": "POST", "address": "/api/orders", "owner": "createOrder",
+tiravelon front --path examples/shop --json => "file": "web/src/api.ts", … "owner": "loadOrders", … "screens": [], "shared"
+tiravelon brief examples/shop => "schema": "tiravelon/brief@1"
+tiravelon brief examples/shop => "vital": [ … "name": "rabbitmq", … "journeys": [
+tiravelon brief examples/shop => "vital": [ … "name": "postgres", … "journeys": [
+tiravelon brief examples/shop => "vital": [ … "name": "Billing", … "journeys": [
+tiravelon brief examples/shop => "vital": [ … "name": "api", … "journeys": [
+tiravelon brief examples/shop => "trigger": "appelle GET /api/orders", … "to_name": "shop-gateway", … "trigger": "appelle GET /api/orders/:id", … "to_name": "shop-gateway", … "trigger": "appelle POST /api/orders", … "to_name": "shop-gateway", … "domains": [
+tiravelon brief examples/shop => "label": "shop", "units": [ … "unit:shop:web" … "frontends": [],
+tiravelon explain examples/shop => # Carte de shop … ## Liens d'exécution … ## Interfaces exposées … ## Code partagé entre unités … ## Code mort probable … ## Non résolus
+tiravelon explain examples/shop --unit billing => # Unité Billing (billing)
+tiravelon verify examples/shop.claims.json --path examples/shop => "accepted": 4, "rejected": 1, … "id": "web-database", "status": "rejected" … exit=0
+TIRAVELON_LANG=en tiravelon insights examples/shop => # shop: overview
+TIRAVELON_LANG=en tiravelon scan examples/shop => unité(s) … exit=0
+TIRAVELON_LANG=en tiravelon insights nowhere => Error: dossier introuvable … exit=1
+TIRAVELON_LANG=en tiravelon insights --bogus => unexpected argument … Usage: … exit=2
+EOF
+)
+
+declare -A outputs
+failed=0
+while IFS= read -r row; do
+  command=${row%% => *}
+  fragment=${row#* => }
+  if [ -z "${outputs[$command]+set}" ]; then
+    rc=0
+    out=$(eval "$command" 2>&1) || rc=$?
+    outputs[$command]=$(printf '%s\nexit=%s\n' "$out" "$rc" | tr -s '[:space:]' ' ')
+  fi
+  rest=${outputs[$command]}
+  pieces=$fragment
+  while :; do
+    piece=${pieces%% … *}
+    if [[ $rest != *"$piece"* ]]; then
+      echo "README fact not found: $command" >&2
+      echo "  expected: $fragment" >&2
+      echo "  missing:  $piece" >&2
+      failed=1
+      break
+    fi
+    rest=${rest#*"$piece"}
+    [[ $pieces == *" … "* ]] || break
+    pieces=${pieces#* … }
+  done
+done <<<"$table"
+exit "$failed"
