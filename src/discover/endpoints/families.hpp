@@ -14,6 +14,11 @@
 
 namespace tiravelon::endpoints {
 
+/// The place after the string whose opening `quote` comes just before `from`, as comment blanking
+/// reads strings: past its closing quote, or past the line feed that ends a quote other than a
+/// backtick; a backslash escapes the next byte. May pass the end of `text` by one.
+size_t skip_string(std::string_view text, size_t from, char quote);
+
 /// The HTTP label of a route: `verb` with its ASCII letters upper-cased, one blank, `path`.
 std::string http_label(std::string_view verb, std::string_view path);
 

@@ -60,6 +60,8 @@ void blank_block(std::string& out, size_t from, size_t end) {
   }
 }
 
+}  // namespace
+
 // The place after the string whose opening `quote` precedes `from`: past its closing quote, or
 // past the line feed that ends a quote other than a backtick; a backslash escapes the next byte.
 size_t skip_string(std::string_view s, size_t from, char quote) {
@@ -78,8 +80,6 @@ size_t skip_string(std::string_view s, size_t from, char quote) {
   }
   return from;
 }
-
-}  // namespace
 
 std::optional<Family> family_of(code::Lang lang) {
   switch (lang) {
