@@ -1,7 +1,8 @@
 // Whole scans of the checkouts whose sources once made a scan quadratic or its parse run away:
 // function heads that never close, long runs of white space inside an expression, a member chain
-// a million long, and two texts whose error recovery repeats its work. Each is generated here at
-// the size that broke a scan, and must end with a map that holds its files.
+// a million long, two texts whose error recovery repeats its work, and Feign client heads in a
+// row. Each is generated here at the size that broke a scan, and must end with a map that holds
+// its files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +35,9 @@ const Case CASES[] = {
     {"MemberChain", [] { return hostile::member_chain(); }, nullptr, "C.cs"},
     {"CommentOpeners", [] { return hostile::comment_openers(); }, nullptr, "index.ts"},
     {"OpenBraces", [] { return hostile::open_braces(); }, nullptr, "F.cs"},
+    {"FeignHeadsClosed", [] { return hostile::feign_heads(") @FeignClient interface I {}"); }, nullptr, "x/A.java"},
+    {"FeignHeadsOpen", [] { return hostile::feign_heads("@FeignClient("); }, nullptr, "x/A.java"},
+    {"FeignHeadsBare", [] { return hostile::feign_heads("@FeignClient "); }, nullptr, "x/A.java"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -11,7 +11,6 @@
 #include "core/credentials.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
-#include "discover/clients/strings.hpp"
 #include "discover/endpoints/annotations.hpp"
 #include "discover/endpoints/families.hpp"
 #include "discover/endpoints/patterns.hpp"

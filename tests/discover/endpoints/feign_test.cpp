@@ -83,5 +83,20 @@ TEST(FeignClients, TheirMappingsAreNoRoutes) {
   EXPECT_EQ(shown(out), (std::vector<std::string>{http("GET /statistics", text, "@GetMapping(\"/statistics")}));
 }
 
+TEST(FeignClients, HeadsInARow) {
+  auto offsets = [](const std::string& text) {
+    std::vector<size_t> out;
+    for (const FeignClient& c : feign_clients(text)) out.push_back(c.start);
+    return out;
+  };
+  // Each closed head is a client of its own, whose annotations start at its own '@'.
+  const std::string closed = ") @FeignClient interface I {}\n) @FeignClient interface I {}\n";
+  EXPECT_EQ(offsets(closed), (std::vector<size_t>{2, 32}));
+  // Heads that reach no interface are none; a run of them before one is its annotations.
+  EXPECT_EQ(offsets("@FeignClient(\n@FeignClient(\n@FeignClient(\n"), std::vector<size_t>{});
+  EXPECT_EQ(offsets("@FeignClient \n@FeignClient \n@FeignClient \n"), std::vector<size_t>{});
+  EXPECT_EQ(offsets("@FeignClient @FeignClient(\"a\") public interface I {}"), std::vector<size_t>{0});
+}
+
 }  // namespace
 }  // namespace tiravelon::endpoints
