@@ -16,7 +16,8 @@
 //   15 a C# member chain "a.a.a…" of 60,000 members
 //   16 "export {" + "/*" x 80,000 in TypeScript
 //   17 "function f() {" + "{a" to 2 MiB in C#
-//   18 one controller action under "[HttpGet][Route(\"r\")][HttpPost]" x 45,000 in C#
+//   18 a Feign client head repeated to 1.2 MB in a Java file of a Maven unit
+//   (and one controller action under "[HttpGet][Route(\"r\")][HttpPost]" x 45,000 in C#)
 
 #include <sys/stat.h>
 
@@ -135,12 +136,22 @@ inline std::vector<File> open_braces(size_t bytes = 2 * 1024 * 1024) {
   return {{"App.csproj", std::string(CSPROJ)}, {"F.cs", head + repeat("{a", (bytes - head.size()) / 2)}};
 }
 
-/// 18: Api.cs, a controller whose one action carries `n` times two verbs and a [Route]: a route per
+/// Api.cs, a controller whose one action carries `n` times two verbs and a [Route]: a route per
 /// template and verb attribute would be 4 billion records.
 inline std::vector<File> verbs_and_routes(size_t n = 45'000) {
   return {{"App.csproj", std::string(CSPROJ)},
           {"Api.cs", "[Route(\"api\")]\npublic class ApiController {\n" + repeat("[HttpGet][Route(\"r\")][HttpPost]", n) +
                          " public void M() {}\n}\n"}};
+}
+
+/// 18: a Maven unit that uses Feign, whose x/A.java repeats `head` (one per line) up to `bytes`.
+inline std::vector<File> feign_heads(std::string_view head, size_t bytes = 1'200'000) {
+  const std::string line = std::string(head) + "\n";
+  return {{"pom.xml",
+           "<project><modelVersion>4.0.0</modelVersion><groupId>g</groupId><artifactId>a</artifactId>"
+           "<version>1</version><dependencies><dependency><groupId>org.springframework.cloud</groupId>"
+           "<artifactId>spring-cloud-starter-openfeign</artifactId></dependency></dependencies></project>\n"},
+          {"src/main/java/x/A.java", "package x;\n" + repeat(line, bytes / line.size())}};
 }
 
 /// Writes `files` below `root` (folders made as needed); false when any entry fails.

@@ -43,7 +43,7 @@ TEST(ClientCallsScan, FrontEndCallsReachTheGatewayFromTheirCallers) {
            // A request declared by a Feign client, to the service the client names.
            "file:shop:coupons/src/main/java/shop/coupons/LoyaltyClient.java "
            "endpoint:shop:loyalty:http:GET /points/{customer} spring.feign-client@1 "
-           "coupons/src/main/java/shop/coupons/LoyaltyClient.java:11 * /points/{}",
+           "coupons/src/main/java/shop/coupons/LoyaltyClient.java:11 GET /points/{}",
        }) {
     EXPECT_TRUE(calls.contains(want)) << want;
   }

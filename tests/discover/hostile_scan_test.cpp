@@ -1,8 +1,8 @@
 // Whole scans of the checkouts whose sources once made a scan quadratic or its parse run away:
 // function heads that never close, long runs of white space inside an expression, a member chain
-// a million long, two texts whose error recovery repeats its work, and one controller action
-// under tens of thousands of verbs and routes. Each is generated here at the size that broke a
-// scan, and must end with a map that holds its files.
+// a million long, two texts whose error recovery repeats its work, one controller action under
+// tens of thousands of verbs and routes, and Feign client heads in a row. Each is generated here
+// at the size that broke a scan, and must end with a map that holds its files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,6 +36,9 @@ const Case CASES[] = {
     {"CommentOpeners", [] { return hostile::comment_openers(); }, nullptr, "index.ts"},
     {"OpenBraces", [] { return hostile::open_braces(); }, nullptr, "F.cs"},
     {"VerbsAndRoutes", [] { return hostile::verbs_and_routes(); }, nullptr, "Api.cs"},
+    {"FeignHeadsClosed", [] { return hostile::feign_heads(") @FeignClient interface I {}"); }, nullptr, "x/A.java"},
+    {"FeignHeadsOpen", [] { return hostile::feign_heads("@FeignClient("); }, nullptr, "x/A.java"},
+    {"FeignHeadsBare", [] { return hostile::feign_heads("@FeignClient "); }, nullptr, "x/A.java"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

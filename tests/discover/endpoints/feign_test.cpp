@@ -29,11 +29,15 @@ TEST(FeignClients, ServiceAndRequests) {
     std::vector<std::string> want;  ///< "@anchor" in a method line stands for the anchor's offset
   };
   const Case cases[] = {
-      // A request mapping gives any method, and its path wherever it stands among the arguments.
+      // A request mapping gives the verbs of its method attribute (any without one), and its path
+      // wherever it stands among the arguments.
       {"@FeignClient(name = \"account-service\")\npublic interface AccountClient {\n"
        "  @RequestMapping(method = RequestMethod.GET, value = \"/accounts/{accountName}\")\n"
-       "  String getAccount(@PathVariable(\"accountName\") String accountName);\n}\n",
-       {"account-service|name", "* /accounts/{accountName}@@RequestMapping"}},
+       "  String getAccount(@PathVariable(\"accountName\") String accountName);\n"
+       "  @RequestMapping(method = { RequestMethod.PUT, RequestMethod.PATCH }, path = \"/accounts\") void save();\n"
+       "  @RequestMapping(\"/accounts/any\") void any();\n}\n",
+       {"account-service|name", "GET /accounts/{accountName}@@RequestMapping", "PUT /accounts@@RequestMapping(method = {",
+        "PATCH /accounts@@RequestMapping(method = {", "* /accounts/any@@RequestMapping(\""}},
       // The client's path, then the interface's prefix (written before or after the client's
       // annotation), then the method's path; arrays give their first path.
       {"@RequestMapping(\"/v1\")\n@FeignClient(value = \"stats\", path = \"/api\")\ninterface Stats {\n"
@@ -77,6 +81,21 @@ TEST(FeignClients, TheirMappingsAreNoRoutes) {
   std::vector<Found> out;
   java_routes(blank_comments(text, Family::java), 0, {}, out);
   EXPECT_EQ(shown(out), (std::vector<std::string>{http("GET /statistics", text, "@GetMapping(\"/statistics")}));
+}
+
+TEST(FeignClients, HeadsInARow) {
+  auto offsets = [](const std::string& text) {
+    std::vector<size_t> out;
+    for (const FeignClient& c : feign_clients(text)) out.push_back(c.start);
+    return out;
+  };
+  // Each closed head is a client of its own, whose annotations start at its own '@'.
+  const std::string closed = ") @FeignClient interface I {}\n) @FeignClient interface I {}\n";
+  EXPECT_EQ(offsets(closed), (std::vector<size_t>{2, 32}));
+  // Heads that reach no interface are none; a run of them before one is its annotations.
+  EXPECT_EQ(offsets("@FeignClient(\n@FeignClient(\n@FeignClient(\n"), std::vector<size_t>{});
+  EXPECT_EQ(offsets("@FeignClient \n@FeignClient \n@FeignClient \n"), std::vector<size_t>{});
+  EXPECT_EQ(offsets("@FeignClient @FeignClient(\"a\") public interface I {}"), std::vector<size_t>{0});
 }
 
 }  // namespace

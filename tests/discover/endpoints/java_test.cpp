@@ -32,21 +32,80 @@ TEST(JavaRoutes, SpringMappingsJoinTheClassPrefix) {
   EXPECT_EQ(routes(text), (std::vector<std::string>{
                               http("GET /api/{id}", text, "@GetMapping(\"/{id}", 0, RULE),
                               http("POST /api", text, "@PostMapping", 0, RULE),
-                              fmt::format("* /api/x|http|0|{}|{}", x, RULE),
+                              fmt::format("PUT /api/x|http|0|{}|{}", x, RULE),
                               http("GET /api", text, "@GetMapping({", 0, RULE),
                               http("PATCH /p", text, "@PatchMapping"),
                           }));
 }
 
-TEST(JavaRoutes, KotlinClassBehindOtherAnnotationsIsReadAsAMethodMapping) {
-  // "class" is the fifth word after the annotation, too far to mark a class-level mapping.
-  const std::string text =
-      "@RequestMapping(\"/v1\")\n@RestController @Validated\nopen class Api {\n"
-      "  @GetMapping(\"/ping\") fun ping() = \"pong\"\n}\n";
-  EXPECT_EQ(routes(text), (std::vector<std::string>{
-                              http("* /v1", text, "@RequestMapping"),
-                              http("GET /ping", text, "@GetMapping"),
-                          }));
+// The labels of the routes of `text`, in order.
+std::vector<std::string> labels(std::string_view text) {
+  std::vector<Found> out;
+  java_routes(blank_comments(text, Family::java), 0, {}, out);
+  std::vector<std::string> got;
+  for (const Found& f : out) got.push_back(f.label);
+  return got;
+}
+
+TEST(JavaRoutes, RequestMappingMethodsGiveOneRoutePerVerb) {
+  struct Case {
+    std::string_view mapping;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"@RequestMapping(value = \"/current\", method = RequestMethod.GET)", {"GET /a/current"}},
+      {"@RequestMapping(path = \"/{name}\", method = { RequestMethod.PUT, RequestMethod.PATCH })",
+       {"PUT /a/{name}", "PATCH /a/{name}"}},
+      // After a static import, qualified in full, as a Kotlin array, written twice.
+      {"@RequestMapping(value = \"/s\", method = GET)", {"GET /a/s"}},
+      {"@RequestMapping(value = \"/q\", method = org.springframework.web.bind.annotation.RequestMethod.DELETE)",
+       {"DELETE /a/q"}},
+      {"@RequestMapping(\"/k\", method = [RequestMethod.POST, RequestMethod.POST])", {"POST /a/k"}},
+      {"@RequestMapping(value = \"/m\",\n      method =\n          RequestMethod.HEAD)", {"HEAD /a/m"}},
+      // No method attribute, or one that names no verb, keeps any verb; the other kinds keep theirs.
+      {"@RequestMapping(\"/any\")", {"* /a/any"}},
+      {"@RequestMapping(value = \"/c\", method = VERBS)", {"* /a/c"}},
+      {"@RequestMapping(value = \"/e\", method = {})", {"* /a/e"}},
+      {"@GetMapping(value = \"/g\")", {"GET /a/g"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = fmt::format("@RequestMapping(\"/a\")\nclass C {{\n  {}\n  void m() {{}}\n}}\n", c.mapping);
+    EXPECT_EQ(labels(text), c.want) << c.mapping;
+  }
+}
+
+TEST(JavaRoutes, ClassLevelMappingsBehindOtherAnnotationsAndModifiers) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"@RequestMapping(\"/owners\")\n@RestController\n@Timed(\"petclinic.owner\")\n@RequiredArgsConstructor\n@Slf4j\n"
+       "class OwnerResource {\n  @GetMapping(value = \"/{ownerId}\") Owner find() {}\n  @PostMapping void add() {}\n}\n",
+       {"GET /owners/{ownerId}", "POST /owners"}},
+      // Arguments across lines, qualified names, modifiers among the annotations.
+      {"@RequestMapping(value = \"/v1\",\n    produces = \"application/json\")\n"
+       "@io.micrometer.core.annotation.Timed(value = \"x\",\n    extraTags = {\"a\", \"b\"})\n"
+       "public @Validated final class Api {\n  @GetMapping(\"/ping\") String ping() {}\n}\n",
+       {"GET /v1/ping"}},
+      {"@RequestMapping(\"/v1\")\n@RestController @Validated\nopen class Api {\n"
+       "  @GetMapping(\"/ping\") fun ping() = \"pong\"\n}\n",
+       {"GET /v1/ping"}},
+      {"@RequestMapping(\"/k\") @RestController internal data class K(val x: Int) {\n"
+       "  @GetMapping(\"/x\") fun x() = 1\n}\n",
+       {"GET /k/x"}},
+      // An interface a controller implements gives its prefix to its own mappings.
+      {"@RequestMapping(\"/api\")\npublic interface Api {\n  @GetMapping(\"/items\") List<Item> items();\n}\n",
+       {"GET /api/items"}},
+      // Directly above the class, as before.
+      {"@RestController\n@RequestMapping(\"/points\")\npublic class P {\n  @GetMapping(\"/{c}\") int p() {}\n}\n",
+       {"GET /points/{c}"}},
+      // A mapping of a method, even behind other annotations, stays one; so does a mapping
+      // before an annotation type.
+      {"class C {\n  @RequestMapping(\"/m\")\n  @ResponseBody\n  public static String m() {}\n}\n", {"* /m"}},
+      {"@RequestMapping(\"/t\")\npublic @interface Mapped {}\n", {"* /t"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(labels(c.text), c.want) << c.text;
 }
 
 TEST(JavaRoutes, ImplBaseSubclassesExpandIntoTheServiceRpcs) {

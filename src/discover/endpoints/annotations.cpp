@@ -1,0 +1,264 @@
+// Java and Kotlin annotation heads: bracket pairs found once per text, runs of annotations and
+// modifiers walked once whatever number of annotations stands before them, and the attributes of
+// a mapping annotation.
+#include "discover/endpoints/annotations.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "core/text.hpp"
+#include "core/unicode.hpp"
+#include "discover/clients/strings.hpp"
+#include "discover/endpoints/families.hpp"
+
+namespace tiravelon::endpoints {
+
+namespace {
+
+constexpr size_t NPOS = std::string_view::npos;
+
+// Longer than any annotation's arguments: a list this long is not read, so that nested or
+// repeated heads that never close cost no more than a few times their size.
+constexpr size_t MAX_ARGUMENTS = 4096;
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
+bool is_close(char c) { return c == ')' || c == ']' || c == '}'; }
+
+// The words that may stand between a type's annotations and its `class` or `interface`, in Java
+// and in Kotlin.
+constexpr std::array<std::string_view, 14> MODIFIERS{"public", "protected", "private", "internal", "abstract",
+                                                     "final",  "open",      "static",  "sealed",   "strictfp",
+                                                     "data",   "inner",     "value",   "annotation"};
+
+// The constants of Spring's RequestMethod.
+constexpr std::array<std::string_view, 8> VERBS{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS", "TRACE"};
+
+// The inside of an array written {…} in Java or […] in Kotlin; `v` itself when it is none.
+std::string_view array_items(std::string_view v) {
+  if (v.size() >= 2 && ((v.front() == '{' && v.back() == '}') || (v.front() == '[' && v.back() == ']'))) {
+    return unicode::trim(v.substr(1, v.size() - 2));
+  }
+  return v;
+}
+
+}  // namespace
+
+bool is_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+Brackets::Brackets(std::string_view text) {
+  std::vector<size_t> open;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const char c = text[i];
+    if (c == '"' || c == '\'' || c == '`') {
+      i = std::min(n, skip_string(text, i + 1, c));
+      continue;
+    }
+    if (is_open(c)) {
+      open.push_back(by_open_.size());
+      by_open_.push_back(Pair{i, NPOS});
+    } else if (is_close(c) && !open.empty()) {
+      by_open_[open.back()].close = i;
+      by_close_.push_back(by_open_[open.back()]);
+      open.pop_back();
+    }
+    ++i;
+  }
+}
+
+size_t Brackets::close_of(size_t open) const {
+  auto it = std::lower_bound(by_open_.begin(), by_open_.end(), open,
+                             [](const Pair& p, size_t at) { return p.open < at; });
+  return it != by_open_.end() && it->open == open ? it->close : NPOS;
+}
+
+size_t Brackets::open_of(size_t close) const {
+  auto it = std::lower_bound(by_close_.begin(), by_close_.end(), close,
+                             [](const Pair& p, size_t at) { return p.close < at; });
+  return it != by_close_.end() && it->close == close ? it->open : NPOS;
+}
+
+Annotations::Annotations(std::string_view text) : text_(text), brackets_(text) {}
+
+std::optional<std::string_view> Annotations::arguments(size_t name_end) const {
+  size_t p = name_end;
+  while (p < text_.size() && is_space(text_[p])) ++p;
+  if (p >= text_.size() || text_[p] != '(') return std::nullopt;
+  const size_t close = brackets_.close_of(p);
+  return close == NPOS ? text_.substr(p + 1) : text_.substr(p + 1, close - p - 1);
+}
+
+size_t Annotations::end(size_t name_end) const {
+  const std::optional<std::string_view> args = arguments(name_end);
+  if (!args) return name_end;
+  return std::min(text_.size(), static_cast<size_t>(args->data() - text_.data()) + args->size() + 1);
+}
+
+bool Annotations::word_at(size_t at, std::string_view word) const {
+  if (at > text_.size() || text_.substr(at, word.size()) != word) return false;
+  const size_t after = at + word.size();
+  return (after == text_.size() || !is_name_byte(text_[after])) && (at == 0 || !is_name_byte(text_[at - 1]));
+}
+
+// After the annotation whose '@' is at `p`, its qualified name and its arguments; NPOS when no
+// annotation starts there (`@interface` declares an annotation type, it annotates nothing).
+size_t Annotations::annotation_at(size_t p) const {
+  const size_t n = text_.size();
+  auto word_end = [&](size_t q) {
+    while (q < n && is_name_byte(text_[q])) ++q;
+    return q;
+  };
+  auto skip_space = [&](size_t q) {
+    while (q < n && is_space(text_[q])) ++q;
+    return q;
+  };
+  if (p >= n || text_[p] != '@' || p + 1 >= n || !is_name_byte(text_[p + 1])) return NPOS;
+  size_t e = word_end(p + 1);
+  bool qualified = false;
+  while (true) {
+    const size_t dot = skip_space(e);
+    if (dot >= n || text_[dot] != '.') break;
+    const size_t next = skip_space(dot + 1);
+    if (next >= n || !is_name_byte(text_[next])) break;
+    e = word_end(next);
+    qualified = true;
+  }
+  if (!qualified && text_.substr(p + 1, e - p - 1) == "interface") return NPOS;
+  return end(e);
+}
+
+// After the modifier word at `p`; NPOS when none starts there.
+size_t Annotations::modifier_at(size_t p) const {
+  size_t e = p;
+  while (e < text_.size() && is_name_byte(text_[e])) ++e;
+  const std::string_view word = text_.substr(p, e - p);
+  if (word == "non" && e < text_.size() && text_[e] == '-' && word_at(e + 1, "sealed")) return e + 7;
+  if (e == p || std::find(MODIFIERS.begin(), MODIFIERS.end(), word) == MODIFIERS.end()) return NPOS;
+  return e;
+}
+
+size_t Annotations::after_head(size_t from) {
+  const size_t n = text_.size();
+  auto skip_space = [&](size_t q) {
+    while (q < n && is_space(text_[q])) ++q;
+    return q;
+  };
+  // Annotations that follow one another share the end of their run: each token start records it
+  // once walked, so the run is walked once whichever of its annotations asks first.
+  walked_.clear();
+  size_t p = skip_space(from);
+  size_t result = p;
+  while (true) {
+    if (auto known = heads_.find(p); known != heads_.end()) {
+      result = known->second;
+      break;
+    }
+    walked_.push_back(p);
+    size_t next = annotation_at(p);
+    if (next == NPOS) next = modifier_at(p);
+    if (next == NPOS) {
+      result = p;
+      break;
+    }
+    p = skip_space(next);
+  }
+  for (size_t q : walked_) heads_.emplace(q, result);
+  return result;
+}
+
+size_t Annotations::start_before(size_t at, size_t floor) const {
+  auto skip_space_back = [&](size_t p) {
+    while (p > floor && is_space(text_[p - 1])) --p;
+    return p;
+  };
+  size_t start = at;
+  while (true) {
+    size_t p = skip_space_back(start);
+    if (p > floor && text_[p - 1] == ')') {
+      const size_t open = brackets_.open_of(p - 1);
+      if (open == NPOS || open < floor) return start;
+      p = skip_space_back(open);
+    }
+    const size_t name_end = p;
+    while (p > floor && (is_name_byte(text_[p - 1]) || text_[p - 1] == '.')) --p;
+    if (p == name_end || p <= floor || text_[p - 1] != '@') return start;
+    start = p - 1;
+  }
+}
+
+std::optional<std::vector<Attribute>> attributes(std::string_view args) {
+  if (args.size() > MAX_ARGUMENTS) return std::nullopt;
+  std::vector<Attribute> out;
+  while (true) {
+    const size_t end = clients::top_level_end(args);
+    std::string_view piece = unicode::trim(args.substr(0, end));
+    if (!piece.empty()) {
+      Attribute a{{}, piece};
+      if (size_t eq = piece.find('='); eq != NPOS) {
+        std::string_view key = unicode::trim(piece.substr(0, eq));
+        bool name = !key.empty() && std::all_of(key.begin(), key.end(), is_name_byte);
+        if (name) a = Attribute{key, unicode::trim(piece.substr(eq + 1))};
+      }
+      out.push_back(a);
+    }
+    if (end >= args.size()) return out;
+    args.remove_prefix(end + 1);
+  }
+}
+
+std::optional<std::string_view> attribute(const std::vector<Attribute>& attrs, std::string_view key) {
+  for (const Attribute& a : attrs) {
+    if (a.key == key || (a.key.empty() && key == "value")) return a.value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> literal_value(std::string_view v) {
+  v = unicode::trim(v);
+  if (std::string_view items = array_items(v); items.size() != v.size()) {
+    v = unicode::trim(items.substr(0, clients::top_level_end(items)));
+  }
+  if (v.size() >= 2 && v.front() == '"' && v.find('"', 1) == v.size() - 1) return v.substr(1, v.size() - 2);
+  return std::nullopt;
+}
+
+std::optional<std::string> mapping_path(std::optional<std::string_view> args) {
+  if (!args) return std::string();
+  const auto attrs = attributes(*args);
+  if (!attrs) return std::nullopt;
+  std::optional<std::string_view> value = attribute(*attrs, "value");
+  if (!value) value = attribute(*attrs, "path");
+  if (!value) return std::string();
+  auto text = literal_value(*value);
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+std::vector<std::string> mapping_verbs(std::string_view kind, std::optional<std::string_view> args) {
+  if (kind != "Request") return {ascii_upper(kind)};
+  std::vector<std::string> out;
+  const auto attrs = args ? attributes(*args) : std::nullopt;
+  const auto method = attrs ? attribute(*attrs, "method") : std::nullopt;
+  if (method && !method->empty()) {
+    std::string_view items = array_items(unicode::trim(*method));
+    while (true) {
+      const size_t end = clients::top_level_end(items);
+      std::string_view item = unicode::trim(items.substr(0, end));
+      // RequestMethod.GET, a qualified name, or GET alone after a static import.
+      if (size_t dot = item.rfind('.'); dot != NPOS) item = unicode::trim(item.substr(dot + 1));
+      const bool verb = std::find(VERBS.begin(), VERBS.end(), item) != VERBS.end();
+      if (verb && std::find(out.begin(), out.end(), item) == out.end()) out.emplace_back(item);
+      if (end >= items.size()) break;
+      items.remove_prefix(end + 1);
+    }
+  }
+  if (out.empty()) out.emplace_back("*");
+  return out;
+}
+
+}  // namespace tiravelon::endpoints
