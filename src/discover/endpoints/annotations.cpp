@@ -21,8 +21,6 @@ constexpr size_t NPOS = std::string_view::npos;
 // repeated heads that never close cost no more than a few times their size.
 constexpr size_t MAX_ARGUMENTS = 4096;
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
 bool is_close(char c) { return c == ')' || c == ']' || c == '}'; }
 
@@ -43,12 +41,13 @@ std::string_view array_items(std::string_view v) {
   return v;
 }
 
-}  // namespace
-
-bool is_name_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-         static_cast<unsigned char>(c) >= 0x80;
+// The first place at or after `p` that is not white space, or the size of `t`.
+size_t skip_spaces(std::string_view t, size_t p) {
+  while (p < t.size() && is_space(t[p])) ++p;
+  return p;
 }
+
+}  // namespace
 
 Brackets::Brackets(std::string_view text) {
   std::vector<size_t> open;
@@ -86,8 +85,7 @@ size_t Brackets::open_of(size_t close) const {
 Annotations::Annotations(std::string_view text) : text_(text), brackets_(text) {}
 
 std::optional<std::string_view> Annotations::arguments(size_t name_end) const {
-  size_t p = name_end;
-  while (p < text_.size() && is_space(text_[p])) ++p;
+  const size_t p = skip_spaces(text_, name_end);
   if (p >= text_.size() || text_[p] != '(') return std::nullopt;
   const size_t close = brackets_.close_of(p);
   return close == NPOS ? text_.substr(p + 1) : text_.substr(p + 1, close - p - 1);
@@ -113,17 +111,13 @@ size_t Annotations::annotation_at(size_t p) const {
     while (q < n && is_name_byte(text_[q])) ++q;
     return q;
   };
-  auto skip_space = [&](size_t q) {
-    while (q < n && is_space(text_[q])) ++q;
-    return q;
-  };
   if (p >= n || text_[p] != '@' || p + 1 >= n || !is_name_byte(text_[p + 1])) return NPOS;
   size_t e = word_end(p + 1);
   bool qualified = false;
   while (true) {
-    const size_t dot = skip_space(e);
+    const size_t dot = skip_spaces(text_, e);
     if (dot >= n || text_[dot] != '.') break;
-    const size_t next = skip_space(dot + 1);
+    const size_t next = skip_spaces(text_, dot + 1);
     if (next >= n || !is_name_byte(text_[next])) break;
     e = word_end(next);
     qualified = true;
@@ -143,15 +137,10 @@ size_t Annotations::modifier_at(size_t p) const {
 }
 
 size_t Annotations::after_head(size_t from) {
-  const size_t n = text_.size();
-  auto skip_space = [&](size_t q) {
-    while (q < n && is_space(text_[q])) ++q;
-    return q;
-  };
   // Annotations that follow one another share the end of their run: each token start records it
   // once walked, so the run is walked once whichever of its annotations asks first.
   walked_.clear();
-  size_t p = skip_space(from);
+  size_t p = skip_spaces(text_, from);
   size_t result = p;
   while (true) {
     if (auto known = heads_.find(p); known != heads_.end()) {
@@ -165,7 +154,7 @@ size_t Annotations::after_head(size_t from) {
       result = p;
       break;
     }
-    p = skip_space(next);
+    p = skip_spaces(text_, next);
   }
   for (size_t q : walked_) heads_.emplace(q, result);
   return result;

@@ -16,9 +16,6 @@
 
 namespace tiravelon::endpoints {
 
-/// Whether `c` may be part of a Java or Kotlin name (any byte of a non-ASCII character counts).
-bool is_name_byte(char c);
-
 /// The bracket pairs of one text, found in one pass: '(' '[' '{' open, ')' ']' '}' close whatever
 /// opened (as the argument measurer of client calls counts them), and quoted text is skipped as
 /// comment blanking skips it.

@@ -44,8 +44,6 @@ size_t after_brackets(std::string_view t, size_t open) {
   return t.size();
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 // The place of the declaration that the attribute lists from `from` on annotate: past blanks and
 // every further attribute list.
 size_t past_attributes(std::string_view t, size_t from) {
@@ -61,11 +59,6 @@ size_t past_attributes(std::string_view t, size_t from) {
   return from;
 }
 
-bool word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
 // The place of the word "class" when the declaration at `at` is a class (after its modifiers),
 // else NONE.
 size_t class_keyword(std::string_view t, size_t at) {
@@ -73,7 +66,7 @@ size_t class_keyword(std::string_view t, size_t at) {
                                                    "abstract", "partial", "static", "unsafe", "file", "new"};
   while (at < t.size()) {
     size_t end = at;
-    while (end < t.size() && word_char(t[end])) ++end;
+    while (end < t.size() && is_name_byte(t[end])) ++end;
     std::string_view word = t.substr(at, end - at);
     if (word == "class") return end < t.size() && is_space(t[end]) ? at : NONE;
     if (word.empty() || std::find(std::begin(MODIFIERS), std::end(MODIFIERS), word) == std::end(MODIFIERS)) {

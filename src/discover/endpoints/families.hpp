@@ -19,6 +19,19 @@ namespace tiravelon::endpoints {
 /// May lie past the end of `s` when it ends in a backslash.
 size_t skip_string(std::string_view s, size_t from, char quote);
 
+/// Whether `c` is ASCII white space: a blank, a tab, a line feed, a vertical tab, a form feed or
+/// a carriage return.
+bool is_space(char c);
+
+/// Whether `c` may be part of a Java, Kotlin or C# name (any byte of a non-ASCII character
+/// counts; '$' too, which only Java and Kotlin names hold).
+bool is_name_byte(char c);
+
+class Annotations;
+/// The Feign client interfaces of the text that `heads` reads, in text order: `feign_clients`
+/// for a reader that has the annotation heads of the text already.
+std::vector<FeignClient> feign_clients(Annotations& heads);
+
 /// The HTTP label of a route: `verb` with its ASCII letters upper-cased, one blank, `path`.
 std::string http_label(std::string_view verb, std::string_view path);
 

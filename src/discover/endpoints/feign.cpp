@@ -89,9 +89,15 @@ size_t interface_body(Annotations& heads, size_t from) {
 }  // namespace
 
 std::vector<FeignClient> feign_clients(std::string_view blanked) {
-  std::vector<FeignClient> out;
-  if (blanked.find("FeignClient") == NPOS) return out;
+  if (blanked.find("FeignClient") == NPOS) return {};
   Annotations heads(blanked);
+  return feign_clients(heads);
+}
+
+std::vector<FeignClient> feign_clients(Annotations& heads) {
+  std::vector<FeignClient> out;
+  const std::string_view blanked = heads.text();
+  if (blanked.find("FeignClient") == NPOS) return out;
   const Regex& mapping = pattern(Pat::FEIGN_MAPPING);
   for (const Match& m : pattern(Pat::FEIGN_CLIENT).find_all(blanked)) {
     const size_t floor = out.empty() ? 0 : out.back().end;

@@ -16,9 +16,9 @@ void java_routes(std::string_view blanked, size_t file, const ProtoMap& protos, 
   if (mappings.empty()) return;
   // The mappings of a Feign client are requests it makes, not routes it serves: they neither
   // expose anything nor set the prefix of the mappings that follow.
-  const std::vector<FeignClient> clients = feign_clients(blanked);
-  auto client = clients.begin();
   Annotations heads(blanked);
+  const std::vector<FeignClient> clients = feign_clients(heads);
+  auto client = clients.begin();
   // The class prefix holds until the next class-level mapping, across class boundaries too.
   std::string prefix;
   for (const Match& m : mappings) {

@@ -80,6 +80,13 @@ size_t skip_string(std::string_view s, size_t from, char quote) {
   return from;
 }
 
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool is_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
 std::optional<Family> family_of(code::Lang lang) {
   switch (lang) {
     case code::Lang::typescript:

@@ -249,13 +249,14 @@ struct History {
 
 /// The short names of the branches, remote branches and tags of the repository at `repo` (or,
 /// for a folder of a working tree, of the repository that holds it), in byte order without
-/// duplicates; pointers such as origin/HEAD left out. Nothing when the
-/// repository or its reference list cannot be read.
+/// duplicates; pointers such as origin/HEAD left out. Nothing when the repository or its
+/// reference list cannot be read.
 std::optional<std::set<std::string>> git_refs(const std::filesystem::path& repo);
 
 /// The newest `limit` commits reachable from HEAD and every branch, remote branch and tag,
 /// following all parents, with the reference labels of each commit; a folder of a working tree
-/// reads the repository that holds it. A repository that cannot be opened is the error "repo git illisible : {}" over the reader's error.
+/// reads the repository that holds it. A repository that cannot be opened is the error "repo git
+/// illisible : {}" over the reader's error.
 Result<History> history(const std::filesystem::path& repo, uint64_t limit);
 
 /// The JSON form of a history: absent `head` and `branch` as null, each label as [kind, name].
@@ -337,8 +338,8 @@ std::string revision_label(std::string_view rev);
 /// commit the Git revision syntax names (one object). When `repo` is a folder inside a working
 /// tree, the repository is the one that holds it (found as Git finds it) and only that folder's
 /// part of the revision is written, as the root of `dest`; a revision without that folder writes
-/// nothing and is still `written`. Only regular files are written, each
-/// created new and never through a link; entries with an empty, ".", ".." or ".git" step are
+/// nothing and is still `written`. Only regular files are written, each created new and never
+/// through a link; entries with an empty, ".", ".." or ".git" step are
 /// skipped. Errors: "repo git illisible : {}", "date invalide : {}", and the reader's or the
 /// system's errors under "date du commit", "arbre de la révision", "parcours de l'arbre" and
 /// "objet git".
