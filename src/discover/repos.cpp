@@ -52,8 +52,8 @@ std::optional<std::filesystem::path> find_git_dir(const FileSystem& fs, const st
     std::filesystem::path g = d / ".git";
     if (is_folder(fs, g)) return g;
     // A ".git" file may be a link, and its "gitdir:" may lead anywhere, as Git allows.
-    if (auto text = read_text(fs, g, true)) {
-      std::string_view t = unicode::trim(*text);
+    if (auto text = read_git_file(g, fs); text && *text && unicode::is_valid_utf8(**text)) {
+      std::string_view t = unicode::trim(**text);
       if (t.size() >= 7 && t.starts_with("gitdir:")) {
         // An absolute value replaces `d`; a relative one is taken from `d`. It may lead outside
         // the working copy, as a worktree's or submodule's does.
@@ -96,6 +96,14 @@ std::optional<std::string> packed_ref(const FileSystem& fs, const std::filesyste
 }
 
 }  // namespace
+
+Result<std::optional<std::string>> read_git_file(const std::filesystem::path& dot_git, const FileSystem& fs) {
+  const std::optional<EntryKind> kind = fs.kind(dot_git, true);
+  if (!kind || *kind == EntryKind::directory) return std::nullopt;
+  auto text = fs.read(dot_git, true, platform::MAX_GIT_FILE_SIZE);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return std::move(*text);
+}
 
 bool is_valid_ref_name(std::string_view name) {
   if (!name.starts_with("refs/")) return false;

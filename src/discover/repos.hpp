@@ -67,6 +67,14 @@ std::vector<Repo> repos_of(const std::filesystem::path& target, std::string_view
 std::optional<std::string> git_commit(const std::filesystem::path& folder,
                                       const platform::FileSystem& fs = platform::real_file_system());
 
+/// The whole text of the ".git" file `dot_git` (links followed), read through the bounded reader
+/// as Git's own programs would read it whole: nothing when no entry is there or it is a folder;
+/// an error with the reader's reason ("File too large", "Not a regular file", …) for a file
+/// larger than `platform::MAX_GIT_FILE_SIZE` or an entry that is neither a folder nor a regular
+/// file. A "gitdir:" pointer is one line: anything larger is no pointer, whatever it begins with.
+Result<std::optional<std::string>> read_git_file(const std::filesystem::path& dot_git,
+                                                 const platform::FileSystem& fs = platform::real_file_system());
+
 /// Whether `name` is a ref name safe to look up: begins with "refs/", holds no "..", no '\\',
 /// no control character and no component beginning with '.'.
 bool is_valid_ref_name(std::string_view name);

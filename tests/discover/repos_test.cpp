@@ -160,6 +160,18 @@ TEST(GitCommit, GitFileNamingNoFolderContinuesUpward) {
   EXPECT_EQ(git_commit(tree.path("sub")), std::nullopt);
 }
 
+// A ".git" file is a one-line pointer: beyond the limit it is no pointer, and the search goes on.
+TEST(GitCommit, AGitFileAboveItsLimitIsNoPointer) {
+  TempTree tree;
+  git_dir(tree, ".git", H1);
+  git_dir(tree, "g", H2);
+  const std::string line = "gitdir: ../g";
+  tree.file("sub/.git", line + std::string(platform::MAX_GIT_FILE_SIZE - line.size(), '\n'));
+  EXPECT_EQ(git_commit(tree.path("sub")), H2);
+  tree.file("sub/.git", line + std::string(platform::MAX_GIT_FILE_SIZE + 1 - line.size(), '\n'));
+  EXPECT_EQ(git_commit(tree.path("sub")), H1);
+}
+
 TEST(GitCommit, PipesAmongTheGitFilesGiveNothingAndDoNotBlock) {
   TempTree tree;
   ASSERT_EQ(::mkfifo(tree.path(".git").c_str(), 0600), 0);  // still marks its folder

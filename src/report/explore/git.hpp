@@ -44,8 +44,12 @@ struct Opened {
 /// Opens the repository that holds `folder` as Git finds it: the folder itself, else the nearest
 /// folder above it with a Git folder of its own, never across into another file system. A
 /// folder that lies in no working tree (a bare repository, the inside of a Git folder) opens only
-/// as a repository of its own. The library is set up on first use; repositories owned by another
-/// user are read too, since nothing of theirs is ever run.
+/// as a repository of its own. The library is set up on first use. Every repository is opened
+/// here, and every ".git" file on the way is first read through the bounded reader: a giant, a
+/// pipe or a device there is refused with the reader's reason. The folder's own repository is
+/// read whoever owns it, since nothing of it is ever run; one found above the folder is taken
+/// only where Git would take it (owned by the user running the program, or declared in
+/// "safe.directory"), else the search stops with an error naming it.
 Result<Opened> open(const std::filesystem::path& folder);
 
 /// The commit `id` names, or null when it is absent or not a commit.
