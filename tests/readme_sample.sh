@@ -23,8 +23,41 @@ find='{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"chercher",
 impact='{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"impact","arguments":{"cible":"postgres"}}}'
 mcp="printf '%s\n' '$init' '$find' '$impact' 'not json' | tiravelon mcp examples/shop"
 
+# Runs a command in a Git checkout that holds the sample as a clone of this repository does.
+in_checkout() {
+  local clone="$work/clone"
+  if [ ! -d "$clone" ]; then
+    mkdir -p "$clone/examples"
+    cp -R "$root/examples/shop" "$clone/examples/shop"
+    rm -rf "$clone/examples/shop/.tiravelon"
+    git -C "$clone" init -q
+    git -C "$clone" add -A
+    git -C "$clone" -c user.name=readme -c user.email=readme@example.invalid -c commit.gpgsign=false commit -qm sample
+  fi
+  (cd "$clone" && "$@")
+}
+
+# Starts the server on the sample, stops it once it serves, and prints what it wrote on standard
+# error. (A background job of a script ignores Ctrl C, so it is stopped by SIGTERM.)
+serve_notes() {
+  local notes="$work/serve.err"
+  tiravelon serve --no-open --port 0 examples/shop >/dev/null 2>"$notes" &
+  local pid=$!
+  for _ in $(seq 600); do
+    grep -q 'carte servie' "$notes" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" || true
+  cat "$notes"
+}
+
 table=$(cat <<EOF
 tiravelon scan examples/shop && test -s examples/shop/.tiravelon/graph.json => tiravelon: 1 repo(s), … → examples/shop/.tiravelon/graph.json … exit=0
+tiravelon scan examples/shop -o - => "provenance": "extrait", "evidence": [
+tiravelon scan examples/shop -o - => "provenance": "resolu", "rule": "http.route-match@1", "confidence": "
+tiravelon scan examples/shop -o - => "source": "unit:shop:web", "target": "unit:shop:gateway", "provenance": "resolu", "rule": "dev-server.proxy@1", "confidence": "moyenne"
 tiravelon --help => insights … brief … verify … impact … front … path … diff … report … serve … mcp … bench
 tiravelon insights examples/shop => # shop : vue d'ensemble … 1 repo, … unités, … points d'entrée, … bases de données.
 tiravelon insights examples/shop => ## Par où commencer … **AppHost** — Vue d'ensemble … ## Zones à risque
@@ -46,6 +79,7 @@ $mcp => tiravelon mcp : cible
 $mcp => endpoint **GET /orders** … endpoint **GET /orders/{id}** … endpoint **POST /orders** … endpoint **GET /api/orders** … endpoint **POST /api/orders**
 $mcp => **api** utilise postgres … **shop-worker** utilise postgres … (niveau 2) **shop-web** appelle api
 $mcp => "code":-32700
+in_checkout tiravelon diff HEAD --path examples/shop => # Changements d'architecture : HEAD → arbre de travail … Aucun changement d'architecture … exit=0
 tiravelon front --path examples/shop => # shop-web : 3 écrans, … 1 sans écran) … - OrderList \`/\` … 1 appel dont 0 écriture
 tiravelon front --path examples/shop => - Checkout \`/checkout\` (web/src/main.tsx: … 1 appel dont 1 écriture
 tiravelon front --path examples/shop => - OrderPage \`/orders/:id\` … 1 appel dont 0 écriture
@@ -64,6 +98,14 @@ tiravelon verify examples/shop.claims.json --path examples/shop => "accepted": 4
 TIRAVELON_LANG=en tiravelon insights examples/shop => # shop: overview
 TIRAVELON_LANG=en tiravelon scan examples/shop => unité(s) … exit=0
 TIRAVELON_LANG=en tiravelon insights nowhere => Error: dossier introuvable … exit=1
+TIRAVELON_LANG=en tiravelon insights examples/shop --unit nowhere => Error: unité introuvable : nowhere … exit=1
+TIRAVELON_LANG=en tiravelon front --unit nowhere --path examples/shop => Error: aucune unité ne correspond … exit=1
+TIRAVELON_LANG=en tiravelon report examples/shop -o missing/r.md => Error: impossible d'écrire missing/r.md … exit=1
+TIRAVELON_LANG=en tiravelon impact nowhere --path examples/shop => Error: “nowhere”: no unit, database, interface or file by that name … exit=1
+TIRAVELON_LANG=en tiravelon path nowhere web --path examples/shop => Error: “nowhere” not found … exit=1
+TIRAVELON_LANG=en in_checkout tiravelon diff v1.0 --path examples/shop => Error: à v1.0: no repo of the target has this revision … exit=1
+printf '%s\n' '$init' | TIRAVELON_LANG=en tiravelon mcp examples/shop => tiravelon mcp : cible
+TIRAVELON_LANG=en serve_notes => tiravelon: 16 units, 43 dependency links, 37 runtime links … tiravelon: carte servie sur http://127.0.0.1:
 TIRAVELON_LANG=en tiravelon insights --bogus => unexpected argument … Usage: … exit=2
 EOF
 )

@@ -255,6 +255,25 @@ try {
     assert(text.includes('appelle') && text.includes('endroit'), `no map link section: ${text}`);
   });
 
+  await check('the panel explains the rule of every link and names kinds in words', async () => {
+    await page.keyboard.press('Control+k');
+    await page.fill('.palette-input', 'shop-web');
+    await page.keyboard.press('Enter');
+    await until(async () => (await page.locator('.panel h2').first().textContent()) === 'shop-web', 'web panel');
+    const calls = page.locator('.panel .panel-section').filter({ has: page.locator(':scope > h3', { hasText: /^Appelle$/ }) });
+    const row = calls.locator('details.link-row').filter({ has: page.locator(':scope > summary', { hasText: 'shop-gateway' }) }).first();
+    await row.locator(':scope > summary').click();
+    const proof = await row.textContent();
+    assert(proof.includes('proxy du serveur de développement') && proof.includes('· confiance moyenne'), `no rule for the proxy: ${proof}`);
+    await page.keyboard.press('Control+k');
+    await page.fill('.palette-input', 'api.stripe.com');
+    assert((await page.locator('.palette-list li').first().textContent()).includes('API externe'), 'the palette hint is not in words');
+    await page.keyboard.press('Enter');
+    await until(async () => (await page.locator('.panel h2').first().textContent()) === 'api.stripe.com', 'resource panel');
+    const where = await page.locator('.panel .panel-head .where').first().textContent();
+    assert(where === 'API externe', `resource kind ${where}`);
+  });
+
   await check('a name made of markup shows as text and runs nothing', async () => {
     await page.keyboard.press('Control+k');
     await page.fill('.palette-input', 'img src');
@@ -350,6 +369,12 @@ try {
     Object.assign(mock.session, { scanning: null, ready: true, generation: 1, name: 'shop', root: '/srv/shop', previews: [1, 1] });
     mock.send('session', JSON.stringify(mock.session));
     await page2.waitForSelector('.replay');
+    // The captions count links in words: "12 appels", never the identifier of a link type.
+    const caption = await until(async () => {
+      const text = await page2.locator('.replay-caption').textContent();
+      return text.includes('dépendances déclarées') ? text : undefined;
+    }, 'a caption that counts links');
+    assert(!/depends_on|calls_async|\b(calls|deploys|uses|exposes)\b/.test(caption), `identifiers in the caption: ${caption}`);
     await page2.keyboard.press('Escape');
     await page2.waitForSelector('.loading', { state: 'hidden' });
     await page2.waitForSelector('.box[data-id="unit:shop:api"]:not(.unrevealed)');

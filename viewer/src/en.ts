@@ -190,6 +190,14 @@ export const EN: Record<string, string> = {
   'expose': 'exposes',
   'construit ou déploie': 'builds or deploys',
 
+  // counts of links by type
+  '{0} dépendance déclarée|{0} dépendances déclarées': '{0} declared dependency|{0} declared dependencies',
+  '{0} appel|{0} appels': '{0} call|{0} calls',
+  '{0} message publié|{0} messages publiés': '{0} message published|{0} messages published',
+  '{0} message consommé|{0} messages consommés': '{0} message consumed|{0} messages consumed',
+  '{0} interface exposée|{0} interfaces exposées': '{0} exposed interface|{0} exposed interfaces',
+  '{0} lien de déploiement|{0} liens de déploiement': '{0} deployment link|{0} deployment links',
+
   // resource kinds
   'base de données': 'database',
   'cache': 'cache',
@@ -202,6 +210,7 @@ export const EN: Record<string, string> = {
   'service tiers': 'third-party service',
   'fichiers': 'files',
   'e-mail': 'email',
+  'API externe': 'external API',
 
   // confidences
   'confiance haute': 'high confidence',
@@ -267,6 +276,18 @@ export const EN: Record<string, string> = {
   'type du même paquet Java': 'type from the same Java package',
   'import Java en `*`': 'Java wildcard (`*`) import',
   'alias $lib de SvelteKit': 'SvelteKit $lib alias',
+  'alias resolve.alias de la configuration webpack': 'resolve.alias alias from the webpack configuration',
+  'type de message MediatR relié à chacun de ses gestionnaires': 'MediatR message type linked to each of its handlers',
+  "chemin relayé par le proxy du serveur de développement vers le port où écoute l'unité":
+    "path forwarded by the development server's proxy to the port the unit listens on",
+  "route d'un routeur, préfixée par le chemin où il est monté (app.use)": 'route of a router, prefixed with the path it is mounted at (app.use)',
+  'chemin de la requête comparé à une expression régulière dans le gestionnaire': 'request path matched against a regular expression in the handler',
+  "dossier assets de la configuration Wrangler, qui contient le index.html de l'unité":
+    "assets folder of the Wrangler configuration, holding the unit's index.html",
+  'seule base de données des unités qui utilisent la bibliothèque, dont elle a le pilote':
+    'the only database of the units that use the library, whose driver it includes',
+  "fichier que rien ne cite : ni import, ni configuration, ni point d'entrée": 'file nothing refers to: no import, configuration or entry point',
+  "paquet déclaré qu'aucun fichier de l'unité n'importe": 'declared package that no file of the unit imports',
   // anti-patterns, impact, paths, changes, unit and home pages
   "Aucun changement d'architecture : mêmes unités, interfaces, liens, paquets et constats.": 'No architecture change: same units, interfaces, links, packages and findings.',
   'Changements': 'Changes',

@@ -3,6 +3,7 @@
 // replayed on its final map.
 import { t, tp } from './i18n';
 import type { GraphFile } from './graph';
+import { linkCount } from './words';
 
 /// The scan's last progress report, as the server sends it.
 export interface Report {
@@ -143,7 +144,7 @@ export function sceneSummary(final: GraphFile, sc: ReplayScene): string {
     const k = linkTypes.get(id) ?? '';
     byKind.set(k, (byKind.get(k) ?? 0) + 1);
   }
-  for (const [k, n] of [...byKind].sort()) parts.push(`${n} ${k}`);
+  for (const [k, n] of [...byKind].sort()) parts.push(linkCount(k, n));
   return parts.length ? parts.join(' · ') : t('rien de nouveau sur la carte');
 }
 

@@ -1,6 +1,6 @@
 // The words that explain the map: kinds of elements, verbs of links, kinds of resources,
 // confidences and the rules that produced each link.
-import { t } from './i18n';
+import { num, t, tp } from './i18n';
 
 const KINDS: Record<string, string> = {
   endpoint: 'Interface exposée',
@@ -35,6 +35,23 @@ export function verb(type: string): string {
   return VERBS[type] ? t(VERBS[type]) : type;
 }
 
+const LINK_COUNTS: Record<string, string> = {
+  depends_on: '{0} dépendance déclarée|{0} dépendances déclarées',
+  calls: '{0} appel|{0} appels',
+  uses: '{0} usage de ressource|{0} usages de ressources',
+  publishes: '{0} message publié|{0} messages publiés',
+  consumes: '{0} message consommé|{0} messages consommés',
+  calls_async: '{0} lien asynchrone|{0} liens asynchrones',
+  imports: '{0} import de code|{0} imports de code',
+  exposes: '{0} interface exposée|{0} interfaces exposées',
+  deploys: '{0} lien de déploiement|{0} liens de déploiement',
+};
+
+/// A count of links of one type, in words ("3 appels"); an unknown type keeps its name.
+export function linkCount(type: string, n: number): string {
+  return LINK_COUNTS[type] ? tp(LINK_COUNTS[type], n) : `${num(n)} ${type}`;
+}
+
 const RESOURCE_KINDS: Record<string, string> = {
   database: 'base de données',
   cache: 'cache',
@@ -47,6 +64,7 @@ const RESOURCE_KINDS: Record<string, string> = {
   service: 'service tiers',
   filesystem: 'fichiers',
   email: 'e-mail',
+  'external-api': 'API externe',
 };
 
 /// The label of a resource kind; an unknown kind is shown as it is.
@@ -109,6 +127,15 @@ const RULES: Record<string, string> = {
   'java.same-package@1': 'type du même paquet Java',
   'java.on-demand-import@1': 'import Java en `*`',
   'sveltekit.lib-alias@1': 'alias $lib de SvelteKit',
+  'webpack.alias@1': 'alias resolve.alias de la configuration webpack',
+  'csharp.mediatr-dispatch@1': 'type de message MediatR relié à chacun de ses gestionnaires',
+  'dev-server.proxy@1': "chemin relayé par le proxy du serveur de développement vers le port où écoute l'unité",
+  'express.mount@1': "route d'un routeur, préfixée par le chemin où il est monté (app.use)",
+  'js.pathname-regex@1': 'chemin de la requête comparé à une expression régulière dans le gestionnaire',
+  'cloudflare.wrangler-assets@1': "dossier assets de la configuration Wrangler, qui contient le index.html de l'unité",
+  'flow.library-database@1': 'seule base de données des unités qui utilisent la bibliothèque, dont elle a le pilote',
+  'code.unreferenced@1': "fichier que rien ne cite : ni import, ni configuration, ni point d'entrée",
+  'code.unimported-package@1': "paquet déclaré qu'aucun fichier de l'unité n'importe",
 };
 
 const FLOW_KINDS: Record<string, string> = {

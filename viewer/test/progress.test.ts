@@ -1,7 +1,10 @@
-import { describe, expect, it } from 'vitest';
-import { cleanPath, fraction, progressLabel, replayScenes, since, STEP_WEIGHTS, type Report } from '../src/progress';
+import { afterEach, describe, expect, it } from 'vitest';
+import { setLang } from '../src/i18n';
+import { cleanPath, fraction, progressLabel, replayScenes, sceneSummary, since, STEP_WEIGHTS, type Report } from '../src/progress';
 import { orderLinks } from '../src/loading';
 import { edge, graph, unit } from './fixture';
+
+afterEach(() => setLang('fr'));
 
 const rep = (o: Partial<Report>): Report => ({ step: 0, files: 0, bytes: 0, repos: 0, units: 0, links: 0, done: 0, total: 0, ...o });
 const STEPS = ['Repérage des repos', 'Lecture des fichiers', 'Manifestes et unités', 'Liens d\'exécution', 'Imports', 'Code mort', 'Paquets', 'Interfaces exposées', 'Appels entre services', 'Anti-patterns'];
@@ -71,5 +74,18 @@ describe('replay', () => {
     const edges = new Map([e1, e2].map((e) => [e.id, e]));
     expect(orderLinks([e1.id, e2.id], edges, new Set([b.id]))).toEqual([e2.id, e1.id]);
     expect(orderLinks([e1.id, e2.id], edges, new Set(), (id) => (id === x.id ? 'app' : undefined))).toEqual([e1.id, e2.id]);
+  });
+
+  it('names what a scene adds in words, in both languages', () => {
+    const d1 = edge('depends_on', a.id, b.id);
+    const d2 = edge('depends_on', b.id, a.id);
+    const w = edge('deploys', a.id, b.id);
+    const odd = edge('strange_link', a.id, b.id);
+    const all = graph([a, b], [c, d1, d2, w, odd]);
+    const scene = { label: 'Imports', nodes: [a.id], links: [c.id, d1.id, d2.id, w.id, odd.id] };
+    expect(sceneSummary(all, scene)).toBe('1 unité · 1 appel · 2 dépendances déclarées · 1 lien de déploiement · 1 strange_link');
+    setLang('en');
+    expect(sceneSummary(all, scene)).toBe('1 unit · 1 call · 2 declared dependencies · 1 deployment link · 1 strange_link');
+    expect(sceneSummary(all, { label: 'x', nodes: [], links: [] })).toBe('nothing new on the map');
   });
 });
