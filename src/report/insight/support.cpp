@@ -127,9 +127,13 @@ std::optional<Evidence> framework_evidence(const Card& card, const Ix& ix) {
 }
 
 void shared_databases(const Graph& map, const Ix& ix, std::vector<Risk>& risks) {
+  // A test that mocks a repository or opens the database to check a query makes a link like the
+  // code it tests, but a unit whose only tie to the base is its tests does not share the schema
+  // in production. Such links stay in the map; the risk neither counts nor cites them.
   std::unordered_map<std::string_view, std::vector<const Edge*>> uses;
   for (const Edge& e : map.edges) {
-    if (e.type == EdgeType::uses) uses[e.target].push_back(&e);
+    const Evidence* cited = Ix::cited(e.evidence);
+    if (e.type == EdgeType::uses && (cited == nullptr || !Ix::in_test_code(*cited))) uses[e.target].push_back(&e);
   }
   for (const Node& db : map.nodes) {
     if (db.type != NodeType::resource || text_attr(&db, "kind") != "database") continue;
