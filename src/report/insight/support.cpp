@@ -112,18 +112,7 @@ std::optional<Evidence> framework_evidence(const Card& card, const Ix& ix) {
     }
   }
   if (project == nullptr) return std::nullopt;
-  const std::string_view id = project->id;
-  const size_t first = id.find(':');
-  const size_t second = first == std::string_view::npos ? first : id.find(':', first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
-  const auto hash = text_attr(project, "hash");
-  if (!hash) return std::nullopt;
-  return Evidence{.repo = fmt::format("repo:{}", id.substr(first + 1, second - first - 1)),
-                  .commit = std::nullopt,
-                  .path = std::string(id.substr(second + 1)),
-                  .line = static_cast<uint32_t>(std::min<uint64_t>(*line, UINT32_MAX)),
-                  .column = 1,
-                  .hash = std::string(*hash)};
+  return file_evidence(project, static_cast<uint32_t>(std::min<uint64_t>(*line, UINT32_MAX)));
 }
 
 void shared_databases(const Graph& map, const Ix& ix, std::vector<Risk>& risks) {
