@@ -59,7 +59,9 @@ tiravelon brief examples/shop => "vital": [ … "name": "Billing", … "journeys
 tiravelon brief examples/shop => "vital": [ … "name": "api", … "journeys": [
 tiravelon brief examples/shop => "trigger": "appelle GET /api/orders", … "to_name": "shop-gateway", … "trigger": "appelle GET /api/orders/:id", … "to_name": "shop-gateway", … "trigger": "appelle POST /api/orders", … "to_name": "shop-gateway", … "domains": [
 tiravelon brief examples/shop => "label": "shop", "units": [ … "unit:shop:web" … "frontends": [],
+tiravelon brief examples/shop => "facts": { … "unit:shop:api": { "kind": "unit", "name": "api", "evidence": { "repo": "repo:shop", … "unit:shop:backoffice": { "kind": "unit", "name": "Backoffice" }, … "excerpts": [
 tiravelon explain examples/shop => # Carte de shop … ## Liens d'exécution … ## Interfaces exposées … ## Code partagé entre unités … ## Code mort probable … ## Non résolus
+tiravelon explain examples/shop => | Unité | Chemin | Langage | Fichiers | Conteneur | | --- | --- | --- | --- | --- | | api | api | go | 7 | oui | … **api** → postgres, rabbitmq, shop-worker - envoie des messages à shop-worker via \`orders.created\` : \`shop/api/internal/orders/events.go:22\` … - \`billing/ClientApp/receipt.js\` … - client-call « http POST /orders/{}/shipped : … » : \`worker/worker/jobs.py:14\`
 tiravelon explain examples/shop --unit billing => # Unité Billing (billing)
 tiravelon verify examples/shop.claims.json --path examples/shop => "accepted": 4, "rejected": 1, … "id": "web-database", "status": "rejected" … exit=0
 TIRAVELON_LANG=en tiravelon insights examples/shop => # shop: overview
