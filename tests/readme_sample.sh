@@ -63,12 +63,13 @@ tiravelon insights examples/shop => # shop : vue d'ensemble … 1 repo, … unit
 tiravelon insights examples/shop => ## Par où commencer … **AppHost** — Vue d'ensemble … ## Zones à risque
 tiravelon insights examples/shop => **shop-web** — Porte d'entrée … ## Zones à risque
 tiravelon insights examples/shop => **shop-worker** — Porte d'entrée … ## Zones à risque
-tiravelon insights examples/shop => **BillingCore** — Cœur partagé · Bibliothèque partagée - 2 unités en dépendent.
+tiravelon insights examples/shop => **BillingCore** — Cœur partagé · Bibliothèque partagée - 2 unités en dépendent. — \`shop/billing/Billing.csproj:13\`, \`shop/notifications/OrderPaidHandler.cs:6\`
 tiravelon insights examples/shop => **api** — Service central … ## Zones à risque
 tiravelon insights examples/shop => ## Ce que la carte ne voit pas … - **shop** : … reliés
-tiravelon insights examples/shop => **[haute] net8.0 hors support … **[haute] Base postgres partagée par 2 unités** … **[moyenne] … **[basse] … 1 adresse de service figée sur localhost** … Notifications → http://localhost: … 1 fichier que rien ne cite, dans 1 unité** … Billing : 1 fichier … await dans une boucle
+tiravelon insights examples/shop => **[haute] net8.0 hors support … **[haute] Base postgres partagée par 2 unités** … **[moyenne] … **[basse] … 1 adresse de service figée sur localhost** … Notifications → http://localhost: … 1 fichier que rien ne cite, dans 1 unité** … Billing : billing/ClientApp/receipt.js — \`shop/billing/ClientApp/receipt.js:1\` … await dans une boucle
 tiravelon insights examples/shop => ### AppHost — … - Billing — \`shop/apphost/ … - Notifications — \`shop/apphost/ … ### Backoffice
 tiravelon insights examples/shop => ### api — … - Appelée par : 2 - shop-web — … - shop-worker — … ### AppHost
+tiravelon insights examples/shop => ### api — … - Paquets externes : 3 — \`shop/api/go.mod:6\` … ### AppHost
 tiravelon insights examples/shop --json => "unit": "unit:shop:billing-core", … "tested": true … "name": "BillingCore.Tests"
 tiravelon insights examples/shop --unit billing => ### Billing — … exit=0
 tiravelon path web postgres --possible --path examples/shop => **shop-web** appelle api — \`shop/docker-compose.yml: … **api** utilise postgres — \`shop/deploy/k8s/api.yaml:
@@ -92,7 +93,9 @@ tiravelon brief examples/shop => "vital": [ … "name": "Billing", … "journeys
 tiravelon brief examples/shop => "vital": [ … "name": "api", … "journeys": [
 tiravelon brief examples/shop => "trigger": "appelle GET /api/orders", … "to_name": "shop-gateway", … "trigger": "appelle GET /api/orders/:id", … "to_name": "shop-gateway", … "trigger": "appelle POST /api/orders", … "to_name": "shop-gateway", … "domains": [
 tiravelon brief examples/shop => "label": "shop", "units": [ … "unit:shop:web" … "frontends": [],
+tiravelon brief examples/shop => "facts": { … "unit:shop:api": { "kind": "unit", "name": "api", "evidence": { "repo": "repo:shop", … "unit:shop:backoffice": { "kind": "unit", "name": "Backoffice" }, … "excerpts": [
 tiravelon explain examples/shop => # Carte de shop … ## Liens d'exécution … ## Interfaces exposées … ## Code partagé entre unités … ## Code mort probable … ## Non résolus
+tiravelon explain examples/shop => | Unité | Chemin | Langage | Fichiers | Conteneur | | --- | --- | --- | --- | --- | | api | api | go | 7 | oui | … **api** → postgres, rabbitmq, shop-worker - envoie des messages à shop-worker via \`orders.created\` : \`shop/api/internal/orders/events.go:22\` … - \`billing/ClientApp/receipt.js\` … - client-call « http POST /orders/{}/shipped : … » : \`worker/worker/jobs.py:14\`
 tiravelon explain examples/shop --unit billing => # Unité Billing (billing)
 tiravelon verify examples/shop.claims.json --path examples/shop => "accepted": 4, "rejected": 1, … "id": "web-database", "status": "rejected" … exit=0
 TIRAVELON_LANG=en tiravelon insights examples/shop => # shop: overview

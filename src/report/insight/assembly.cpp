@@ -37,13 +37,13 @@ uint64_t Prepared::consumed_by(std::string_view unit) const {
 
 const IdSet& Prepared::dependents(std::string_view unit) const { return in(dependents_of, unit); }
 
-IdSet Prepared::callers(const Ix& ix, std::string_view unit) const {
-  IdSet out;
+std::map<std::string_view, const Edge*> Prepared::callers(const Ix& ix, std::string_view unit) const {
+  std::map<std::string_view, const Edge*> out;
   for (const Edge* e : in(incoming, unit)) {
     if (e->type != EdgeType::calls) continue;
     auto source = ix.unit_of(e->source);
     if (!source || *source == unit || orchestrators.contains(*source) || tests.contains(*source)) continue;
-    out.insert(*source);
+    Ix::keep(out, *source, e);
   }
   return out;
 }
@@ -69,6 +69,7 @@ Prepared prepare(const Graph& map, const Ix& ix) {
         if (other) {
           references.emplace_back(*s, *t);
           rel.depends[*s].insert(*t);
+          Ix::keep(rel.depends_link[*s], *t, &e);
           if (e.rule != MEDIATR_DISPATCH) rel.sync_depends[*s].insert(*t);
         }
         break;
@@ -79,6 +80,7 @@ Prepared prepare(const Graph& map, const Ix& ix) {
         if (other) {
           rel.incoming[*t].push_back(&e);
           rel.depends[*s].insert(*t);
+          Ix::keep(rel.depends_link[*s], *t, &e);
           if (e.type == EdgeType::calls) rel.sync_depends[*s].insert(*t);
         }
         break;
@@ -171,7 +173,7 @@ std::vector<Risk> risks(const Graph& map, const Ix& ix, const Prepared& rel, std
 
   fixed_addresses(map, ix, out);
   library_references(map, ix, out);
-  dead_code(cards, out);
+  dead_code(cards, ix, out);
   untested(cards, out);
   grade(out, map, ix, rel, tests, today);
   sort_risks(out);

@@ -1,5 +1,7 @@
 #include "report/insight/attrs.hpp"
 
+#include <fmt/format.h>
+
 namespace tiravelon::insight {
 
 namespace {
@@ -50,6 +52,21 @@ std::string_view after_second_colon(std::string_view id) {
   const size_t second = id.find(':', first + 1);
   if (second == std::string_view::npos) return id;
   return id.substr(second + 1);
+}
+
+std::optional<Evidence> file_evidence(const Node* file, uint32_t line) {
+  if (file == nullptr) return std::nullopt;
+  const std::string_view id = file->id;
+  const size_t first = id.find(':');
+  const size_t second = first == std::string_view::npos ? first : id.find(':', first + 1);
+  const auto hash = text_attr(file, "hash");
+  if (second == std::string_view::npos || !hash) return std::nullopt;
+  return Evidence{.repo = fmt::format("repo:{}", id.substr(first + 1, second - first - 1)),
+                  .commit = std::nullopt,
+                  .path = std::string(id.substr(second + 1)),
+                  .line = line,
+                  .column = 1,
+                  .hash = std::string(*hash)};
 }
 
 }  // namespace tiravelon::insight

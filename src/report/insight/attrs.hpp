@@ -28,4 +28,9 @@ std::string_view repo_name(std::string_view text);
 /// has fewer than two.
 std::string_view after_second_colon(std::string_view id);
 
+/// The citation of line `line` of the file node `file` (id `file:{repository}:{path}`): that
+/// repository, path and the file's "hash"; nothing when the id lacks either piece or the node has
+/// no hash.
+std::optional<Evidence> file_evidence(const Node* file, uint32_t line);
+
 }  // namespace tiravelon::insight

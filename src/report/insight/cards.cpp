@@ -111,9 +111,21 @@ Card card_of(const Node& unit, const Ix& ix, const Prepared& rel) {
   }
   for (const auto& [source, e] : callers) c.used_by.push_back(fact(ix.name(source), e->evidence));
 
+  // The packages are counted, not listed: each manifest that declares some is cited once, at the
+  // first package it declares.
+  std::map<std::pair<std::string_view, std::string_view>, size_t> manifests;  // to its citation
   for (const Edge* e : Prepared::in(rel.own_depends_on, unit.id)) {
     if (e->target.starts_with("unit:")) c.depends_on.push_back(fact(ix.name(e->target), e->evidence));
-    if (e->target.starts_with("pkg:")) ++c.packages;
+    if (!e->target.starts_with("pkg:")) continue;
+    ++c.packages;
+    const Evidence* at = Ix::cited(e->evidence);
+    if (at == nullptr) continue;
+    auto [place, fresh] = manifests.try_emplace({at->repo, at->path}, c.packages_evidence.size());
+    if (fresh) {
+      c.packages_evidence.push_back(*at);
+    } else if (Evidence& kept = c.packages_evidence[place->second]; at->line < kept.line) {
+      kept = *at;
+    }
   }
   return c;
 }

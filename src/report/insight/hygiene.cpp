@@ -66,7 +66,7 @@ void library_references(const Graph& map, const Ix& ix, std::vector<Risk>& risks
   risks.push_back(std::move(r));
 }
 
-void dead_code(std::span<const Card> cards, std::vector<Risk>& risks) {
+void dead_code(std::span<const Card> cards, const Ix& ix, std::vector<Risk>& risks) {
   std::vector<const Card*> listed;
   uint64_t files = 0;
   for (const Card& c : cards) {
@@ -80,9 +80,17 @@ void dead_code(std::span<const Card> cards, std::vector<Risk>& risks) {
                             labelled(listed.size(), "unité", "unités")),
                         "Code mort probable : à confirmer (réflexion, chargement dynamique) avant suppression ; à ne "
                         "pas lire en priorité.");
+  // One fact per file, naming it and citing it, so that the reader can open what to confirm.
   for (const Card* c : listed) {
     r.subjects.push_back(c->unit);
-    r.facts.push_back(Fact{fmt::format("{} : {}", c->name, labelled(c->dead_files, "fichier", "fichiers")), {}});
+    auto files = ix.files_of_unit.find(c->unit);
+    if (files == ix.files_of_unit.end()) continue;
+    for (const Node* f : files->second) {
+      if (!has_attr(f, "orphan")) continue;
+      Fact dead{fmt::format("{} : {}", c->name, after_second_colon(f->id)), {}};
+      if (auto at = file_evidence(f, 1)) dead.evidence.push_back(std::move(*at));
+      r.facts.push_back(std::move(dead));
+    }
   }
   risks.push_back(std::move(r));
 }

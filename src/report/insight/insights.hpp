@@ -35,6 +35,7 @@ struct Step {
   std::string name;              ///< its display name
   std::string title;             ///< what kind of starting point it is
   std::string why;               ///< why to read it
+  std::vector<Evidence> evidence;  ///< a line of each link that `why` counts
   std::vector<Fact> read_first;  ///< the files to open first, at most six
   friend bool operator==(const Step&, const Step&) = default;
 };
@@ -100,6 +101,7 @@ struct Card {
   std::vector<Fact> used_by;     ///< calling units
   std::vector<Fact> depends_on;  ///< declared unit dependencies
   uint64_t packages = 0;         ///< package dependencies
+  std::vector<Evidence> packages_evidence;  ///< the first line of each file that declares them
   uint64_t dead_files = 0;       ///< files nothing imports
   bool tested = false;           ///< holds test or spec files, or a test unit references it
   friend bool operator==(const Card&, const Card&) = default;

@@ -21,11 +21,21 @@ void line(std::string& out, std::string text) {
   out += '\n';
 }
 
-std::string location(const Fact& f) {
-  if (f.evidence.empty()) return {};
-  const Evidence& e = f.evidence.front();
-  return fmt::format(" — `{}/{}:{}`", repo_name(e.repo), e.path, e.line);
+constexpr size_t MAX_CITATIONS = 6;
+
+// " — `repo/path:line`" for each of the first `limit` lines, comma-separated, with how many were
+// left out; nothing for no line.
+std::string citations(std::span<const Evidence> evidence, size_t limit = MAX_CITATIONS) {
+  std::string out;
+  for (size_t i = 0; i < evidence.size() && i < limit; ++i) {
+    const Evidence& e = evidence[i];
+    out += fmt::format("{}`{}/{}:{}`", i == 0 ? " — " : ", ", repo_name(e.repo), e.path, e.line);
+  }
+  if (evidence.size() > limit) out += fmt::format(", {}", trf("… {} autre(s)", evidence.size() - limit));
+  return out;
 }
+
+std::string location(const Fact& f) { return citations(f.evidence, 1); }
 
 void fact_line(std::string& out, const Fact& f) { out += fmt::format("  - {}{}\n", f.text, location(f)); }
 
@@ -61,7 +71,7 @@ void start_section(std::string& out, const Insights& g) {
   line(out, tr_text("## Par où commencer\n"));
   size_t number = 0;
   for (const Step& s : g.start_here) {
-    out += fmt::format("{}. **{}** — {}\n   - {}\n", ++number, s.name, s.title, s.why);
+    out += fmt::format("{}. **{}** — {}\n   - {}{}\n", ++number, s.name, s.title, s.why, citations(s.evidence));
     for (const Fact& f : s.read_first) line(out, trf("   - Ouvrir {}{}", f.text, location(f)));
   }
   out += '\n';
@@ -135,7 +145,7 @@ void card(const Card& c, std::span<const Risk> risks, std::string& out) {
     line(out, trf("- {} : {}", tr(title), facts->size()));
     fact_lines(out, *facts, MAX_CARD_FACTS);
   }
-  line(out, trf("- Paquets externes : {}", c.packages));
+  line(out, trf("- Paquets externes : {}", c.packages) + citations(c.packages_evidence));
   for (const Risk& r : risks) {
     if (std::find(r.subjects.begin(), r.subjects.end(), c.unit) != r.subjects.end()) {
       line(out, trf("- Risque [{}] : {}", tr(r.severity), r.title));

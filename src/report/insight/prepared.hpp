@@ -23,6 +23,8 @@ struct Prepared {
   std::vector<const Node*> units;              ///< unit nodes, in map order
   std::map<std::string_view, IdSet> depends;   ///< S to the units S depends on, calls or messages
   std::map<std::string_view, IdSet> sync_depends;  ///< the part of `depends` where S waits on T
+  /// S to each unit of `depends[S]`, to the link that stands for it (`Ix::keep`).
+  std::map<std::string_view, std::map<std::string_view, const Edge*>> depends_link;
   std::map<std::string_view, Links> outgoing;  ///< calls, publishes, calls_async by source unit
   std::map<std::string_view, Links> incoming;  ///< the same by target unit, from another unit
   std::map<std::string_view, Links> resource_uses;
@@ -46,8 +48,9 @@ struct Prepared {
   uint64_t consumed_by(std::string_view unit) const;
   /// The units that depend on `unit`, leaving out orchestrators and test code.
   const IdSet& dependents(std::string_view unit) const;
-  /// The units whose code calls `unit` (calls only), leaving out `unit`, orchestrators and tests.
-  IdSet callers(const Ix& ix, std::string_view unit) const;
+  /// The units whose code calls `unit` (calls only), leaving out `unit`, orchestrators and tests,
+  /// each to the call that stands for it (`Ix::keep`).
+  std::map<std::string_view, const Edge*> callers(const Ix& ix, std::string_view unit) const;
 };
 
 /// Builds the relations of `map` over its index.

@@ -52,6 +52,7 @@ void write_insights(JsonWriter& w, const Insights& g) {
     text(w, "name", s.name);
     text(w, "title", s.title);
     text(w, "why", s.why);
+    if (!s.evidence.empty()) write_evidence_list_member(w, s.evidence);
     write_facts(w, "read_first", s.read_first);
     w.end_object();
   }
@@ -120,6 +121,12 @@ void write_insights(JsonWriter& w, const Insights& g) {
     write_facts(w, "used_by", c.used_by);
     write_facts(w, "depends_on", c.depends_on);
     count(w, "packages", c.packages);
+    if (!c.packages_evidence.empty()) {
+      w.key("packages_evidence");
+      w.begin_array();
+      for (const Evidence& e : c.packages_evidence) write_evidence(w, e);
+      w.end_array();
+    }
     count(w, "dead_files", c.dead_files);
     w.key("tested");
     w.boolean(c.tested);

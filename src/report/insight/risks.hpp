@@ -94,8 +94,8 @@ void dependency_cycles(const Prepared& rel, const architecture::Units& units, co
 void fixed_addresses(const Graph& map, const Ix& ix, std::vector<Risk>& risks);
 /// References to a DLL by path.
 void library_references(const Graph& map, const Ix& ix, std::vector<Risk>& risks);
-/// Files that nothing references, per unit.
-void dead_code(std::span<const Card> cards, std::vector<Risk>& risks);
+/// Files that nothing references, counted per unit, each named and cited.
+void dead_code(std::span<const Card> cards, const Ix& ix, std::vector<Risk>& risks);
 /// Units of more than 200 lines that no test targets.
 void untested(std::span<const Card> cards, std::vector<Risk>& risks);
 

@@ -46,14 +46,6 @@ bool in_platform_folder(std::string_view rest) {
   return false;
 }
 
-// The repository part of a file id ("shop" in file:shop:src/a.ts), when it has one.
-std::optional<std::string_view> repo_piece(std::string_view file_id) {
-  const size_t first = file_id.find(':');
-  if (first == std::string_view::npos) return std::nullopt;
-  std::string_view rest = file_id.substr(first + 1);
-  return rest.substr(0, rest.find(':'));
-}
-
 struct EntryFile {
   bool platform;
   size_t depth;
@@ -115,12 +107,7 @@ std::vector<Fact> reading_list(std::string_view unit, const Ix& ix, const Prepar
     const EntryFile& e = entries[i];
     if (!listed.insert(e.rel).second) continue;
     Fact f{trf("{} : démarrage ou configuration", e.rel), {}};
-    const auto hash = text_attr(e.node, "hash");
-    const auto repo = repo_piece(e.node->id);
-    if (hash && repo) {
-      f.evidence.push_back(
-          {.repo = fmt::format("repo:{}", *repo), .path = std::string(e.rel), .line = 1, .column = 1, .hash = std::string(*hash)});
-    }
+    if (auto at = file_evidence(e.node, 1)) f.evidence.push_back(std::move(*at));
     out.push_back(std::move(f));
   }
 
@@ -158,6 +145,22 @@ size_t kind_rank(std::string_view kind) {
   return 3;
 }
 
+// The line `Ix::cited` picks of each link, in order.
+std::vector<Evidence> cited_lines(std::span<const Edge* const> links) {
+  std::vector<Evidence> out;
+  for (const Edge* e : links) {
+    if (const Evidence* at = Ix::cited(e->evidence)) out.push_back(*at);
+  }
+  return out;
+}
+
+// The links a map of units to the link that stands for each holds, in unit order.
+std::vector<const Edge*> links_of(const std::map<std::string_view, const Edge*>& by_unit) {
+  std::vector<const Edge*> out;
+  for (const auto& [unit, link] : by_unit) out.push_back(link);
+  return out;
+}
+
 std::string outgoing_text(size_t m) {
   if (m == 0) return tr_text("aucune dépendance sortante");
   return labelled(m, "dépendance sortante", "dépendances sortantes");
@@ -168,8 +171,10 @@ std::string outgoing_text(size_t m) {
 std::vector<Step> start_here(std::span<const Card> cards, const Ix& ix, const Prepared& rel) {
   std::vector<Step> steps;
   std::set<std::string_view> placed;
-  auto add = [&](const Card& c, std::string title, std::string why) {
-    steps.push_back({c.unit, c.name, std::move(title), std::move(why), reading_list(c.unit, ix, rel)});
+  // Each reason cites a line of every link it counts.
+  auto add = [&](const Card& c, std::string title, std::string why, std::vector<Evidence> evidence) {
+    steps.push_back(
+        {c.unit, c.name, std::move(title), std::move(why), std::move(evidence), reading_list(c.unit, ix, rel)});
   };
 
   for (const Card& c : cards) {
@@ -182,7 +187,9 @@ std::vector<Step> start_here(std::span<const Card> cards, const Ix& ix, const Pr
                      labelled(n, "unité", "unités"))
                : tr_text("Il déclare les services lancés et les ressources qu'ils reçoivent : la topologie du système "
                          "en un fichier.");
-    add(c, trf("Vue d'ensemble · {}", c.role), std::move(why));
+    auto referenced = rel.depends_link.find(c.unit);
+    add(c, trf("Vue d'ensemble · {}", c.role), std::move(why),
+        referenced == rel.depends_link.end() ? std::vector<Evidence>() : cited_lines(links_of(referenced->second)));
   }
 
   std::vector<const Card*> entries;
@@ -212,26 +219,38 @@ std::vector<Step> start_here(std::span<const Card> cards, const Ix& ix, const Pr
     } else {
       why = trf("Rien ne l'appelle ; {}.", outgoing);
     }
-    add(*c, trf("Porte d'entrée · {}", c->role), std::move(why));
+    // The routes and outgoing targets counted are the card's, each proved there.
+    std::vector<Evidence> evidence;
+    for (const std::vector<Fact>* facts : {&c->inputs, &c->outputs}) {
+      for (const Fact& f : *facts) evidence.insert(evidence.end(), f.evidence.begin(), f.evidence.end());
+    }
+    add(*c, trf("Porte d'entrée · {}", c->role), std::move(why), std::move(evidence));
   }
 
   struct Core {
     const Card* card;
     size_t count;
     bool service;
+    std::vector<const Edge*> links;  // one per calling or dependent unit
   };
   std::vector<Core> cores;
   for (const Card& c : cards) {
     if (placed.contains(c.unit)) continue;
-    Core core{&c, 0, true};
+    Core core{&c, 0, true, {}};
     if (c.kind == "infra" || c.kind == "worker" || c.kind == "service") {
-      core.count = rel.callers(ix, c.unit).size();
+      core.links = links_of(rel.callers(ix, c.unit));
     } else if (c.kind == "library") {
-      core = {&c, rel.dependents(c.unit).size(), false};
+      core.service = false;
+      for (std::string_view dependent : rel.dependents(c.unit)) {
+        auto row = rel.depends_link.find(dependent);
+        if (row == rel.depends_link.end()) continue;
+        if (auto link = row->second.find(c.unit); link != row->second.end()) core.links.push_back(link->second);
+      }
     } else {
       continue;
     }
-    if (core.count >= 2) cores.push_back(core);
+    core.count = core.links.size();
+    if (core.count >= 2) cores.push_back(std::move(core));
   }
   std::stable_sort(cores.begin(), cores.end(), [](const Core& a, const Core& b) {
     if (a.count != b.count) return a.count > b.count;
@@ -240,9 +259,11 @@ std::vector<Step> start_here(std::span<const Card> cards, const Ix& ix, const Pr
   if (cores.size() > MAX_CORE_STEPS) cores.resize(MAX_CORE_STEPS);
   for (const Core& core : cores) {
     if (core.service) {
-      add(*core.card, trf("Service central · {}", core.card->role), trf("{} unités l'appellent.", core.count));
+      add(*core.card, trf("Service central · {}", core.card->role), trf("{} unités l'appellent.", core.count),
+          cited_lines(core.links));
     } else {
-      add(*core.card, trf("Cœur partagé · {}", core.card->role), trf("{} unités en dépendent.", core.count));
+      add(*core.card, trf("Cœur partagé · {}", core.card->role), trf("{} unités en dépendent.", core.count),
+          cited_lines(core.links));
     }
   }
   return steps;

@@ -112,24 +112,17 @@ std::optional<Evidence> framework_evidence(const Card& card, const Ix& ix) {
     }
   }
   if (project == nullptr) return std::nullopt;
-  const std::string_view id = project->id;
-  const size_t first = id.find(':');
-  const size_t second = first == std::string_view::npos ? first : id.find(':', first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
-  const auto hash = text_attr(project, "hash");
-  if (!hash) return std::nullopt;
-  return Evidence{.repo = fmt::format("repo:{}", id.substr(first + 1, second - first - 1)),
-                  .commit = std::nullopt,
-                  .path = std::string(id.substr(second + 1)),
-                  .line = static_cast<uint32_t>(std::min<uint64_t>(*line, UINT32_MAX)),
-                  .column = 1,
-                  .hash = std::string(*hash)};
+  return file_evidence(project, static_cast<uint32_t>(std::min<uint64_t>(*line, UINT32_MAX)));
 }
 
 void shared_databases(const Graph& map, const Ix& ix, std::vector<Risk>& risks) {
+  // A test that mocks a repository or opens the database to check a query makes a link like the
+  // code it tests, but a unit whose only tie to the base is its tests does not share the schema
+  // in production. Such links stay in the map; the risk neither counts nor cites them.
   std::unordered_map<std::string_view, std::vector<const Edge*>> uses;
   for (const Edge& e : map.edges) {
-    if (e.type == EdgeType::uses) uses[e.target].push_back(&e);
+    const Evidence* cited = Ix::cited(e.evidence);
+    if (e.type == EdgeType::uses && (cited == nullptr || !Ix::in_test_code(*cited))) uses[e.target].push_back(&e);
   }
   for (const Node& db : map.nodes) {
     if (db.type != NodeType::resource || text_attr(&db, "kind") != "database") continue;

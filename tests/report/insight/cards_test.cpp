@@ -120,15 +120,18 @@ TEST(Cards, InputsUsedByDependsOnAndPackages) {
       .link(EdgeType::depends_on, "unit:r:u", "unit:r:a")
       .link(EdgeType::depends_on, "unit:r:u", "unit:r:missing")
       .link(EdgeType::depends_on, "file:r:u/x.ts", "unit:r:b")
-      .link(EdgeType::depends_on, "unit:r:u", "pkg:npm:left-pad")
-      .link(EdgeType::depends_on, "unit:r:u", "pkg:npm:left-pad")
+      .link(EdgeType::depends_on, "unit:r:u", "pkg:npm:left-pad", {ev("u/package.json", 9)})
+      .link(EdgeType::depends_on, "unit:r:u", "pkg:npm:zod", {ev("u/package.json", 7)})
+      .link(EdgeType::depends_on, "unit:r:u", "pkg:npm:left-pad", {ev("u/tools/package.json", 4)})
       .link(EdgeType::depends_on, "file:r:u/x.ts", "pkg:npm:react");
   const Card c = first_card(m);
   EXPECT_EQ(texts(c.inputs), (std::vector<std::string>{"GET /x", "GET /x"}));
   EXPECT_EQ(texts(c.used_by), (std::vector<std::string>{"zeta", "alpha"}));
   EXPECT_EQ(c.used_by[0].evidence, std::vector<Evidence>{ev("a/1.ts")});
   EXPECT_EQ(texts(c.depends_on), (std::vector<std::string>{"zeta", "zeta", "missing"}));
-  EXPECT_EQ(c.packages, 2u);
+  EXPECT_EQ(c.packages, 3u);
+  // Each manifest is cited once, at the first package it declares.
+  EXPECT_EQ(c.packages_evidence, (std::vector<Evidence>{ev("u/package.json", 7), ev("u/tools/package.json", 4)}));
 }
 
 TEST(Cards, CiteCodeOutsideTestsBeforeTestCode) {

@@ -82,15 +82,25 @@ Card sized(std::string name, uint64_t lines, uint64_t dead, bool tested, std::st
 }
 
 TEST(DeadCodeAndUntested, CountedOverTheCards) {
-  const std::vector<Card> cards = {sized("a", 201, 1, false), sized("b", 200, 0, false), sized("c", 5000, 4, true),
+  const std::vector<Card> cards = {sized("a", 201, 1, false), sized("b", 200, 0, false), sized("c", 5000, 2, true),
                                    sized("d", 900, 0, false, "Tests"), sized("e", 300, 0, false)};
+  Map m;
+  m.file("a", "a/main.py", {{"hash", "h0"}})
+      .file("a", "a/old.py", {{"orphan", true}, {"hash", "h1"}})
+      .file("c", "c/x.ts", {{"orphan", true}, {"hash", "h2"}})
+      .file("c", "c/y.ts", {{"orphan", true}});
+  const Ix ix(m.g.nodes);
   std::vector<Risk> risks;
-  dead_code(cards, risks);
+  dead_code(cards, ix, risks);
   untested(cards, risks);
   ASSERT_EQ(risks.size(), 2u);
-  EXPECT_EQ(risks[0].title, "5 fichiers que rien ne cite, dans 2 unités");
+  EXPECT_EQ(risks[0].title, "3 fichiers que rien ne cite, dans 2 unités");
   EXPECT_EQ(risks[0].subjects, (std::vector<std::string>{"unit:r:a", "unit:r:c"}));
-  EXPECT_EQ(texts(risks[0].facts), (std::vector<std::string>{"a : 1 fichier", "c : 4 fichiers"}));
+  // Each file is named and cited; one without a content hash is named only.
+  EXPECT_EQ(texts(risks[0].facts), (std::vector<std::string>{"a : a/old.py", "c : c/x.ts", "c : c/y.ts"}));
+  EXPECT_EQ(risks[0].facts[0].evidence, (std::vector<Evidence>{{"repo:r", std::nullopt, "a/old.py", 1, 1, "h1"}}));
+  EXPECT_EQ(risks[0].facts[1].evidence, (std::vector<Evidence>{{"repo:r", std::nullopt, "c/x.ts", 1, 1, "h2"}}));
+  EXPECT_TRUE(risks[0].facts[2].evidence.empty());
   EXPECT_EQ(risks[0].kind, "code-mort");
   EXPECT_EQ(risks[1].title, "2 unités sans test repéré");
   EXPECT_EQ(risks[1].subjects, (std::vector<std::string>{"unit:r:a", "unit:r:e"}));
@@ -98,7 +108,7 @@ TEST(DeadCodeAndUntested, CountedOverTheCards) {
   EXPECT_EQ(risks[1].kind, "sans-test");
 
   risks.clear();
-  dead_code({}, risks);
+  dead_code({}, ix, risks);
   untested(std::vector<Card>{sized("b", 200, 0, false)}, risks);
   EXPECT_TRUE(risks.empty());
 }

@@ -24,6 +24,7 @@ Insights sample() {
   g.interfaces = 0;
   g.databases = 1;
   g.start_here.push_back({"unit:shop:api", "api", "Porte d'entrée · Service ou API web", "2 routes exposées, aucune dépendance sortante.",
+                          {ev("api/main.go", 20, "shop"), ev("api/main.go", 21, "shop")},
                           {fact("api/main.go : point d'entrée du programme", std::vector<Evidence>{ev("api/main.go", 12, "shop")}),
                            fact("api/app.config : démarrage ou configuration", {})}});
   g.coverage.push_back({"idle", 0, 0, 0, {}, {{"", "illisible", ev("x", 1, "idle")}}});
@@ -70,6 +71,7 @@ Insights sample() {
   web.outputs = {fact("GET /orders (api)", {})};
   web.depends_on = {fact("ui", {})};
   web.packages = 4;
+  web.packages_evidence = {ev("web/package.json", 5, "shop"), ev("web/tools/package.json", 3, "shop")};
   g.cards.push_back(web);
   return g;
 }
@@ -98,7 +100,8 @@ TEST(Markdown, WholeGuide) {
                                "## Par où commencer\n"
                                "\n"
                                "1. **api** — Porte d'entrée · Service ou API web\n"
-                               "   - 2 routes exposées, aucune dépendance sortante.\n"
+                               "   - 2 routes exposées, aucune dépendance sortante. — `shop/api/main.go:20`, "
+                               "`shop/api/main.go:21`\n"
                                "   - Ouvrir api/main.go : point d'entrée du programme — `shop/api/main.go:12`\n"
                                "   - Ouvrir api/app.config : démarrage ou configuration\n"
                                "\n"
@@ -135,7 +138,7 @@ TEST(Markdown, WholeGuide) {
                            "  - GET /orders (api)\n"
                            "- Dépend de (unités de la cible) : 1\n"
                            "  - ui\n"
-                           "- Paquets externes : 4\n"
+                           "- Paquets externes : 4 — `shop/web/package.json:5`, `shop/web/tools/package.json:3`\n"
                            "\n";
   EXPECT_EQ(markdown(sample()).value(), want);
 }
@@ -171,6 +174,8 @@ TEST(Markdown, ListsAreCutAtTheirLimits) {
   Card c{.unit = "u", .name = "u", .kind = "unknown"};
   c.inputs = numbered(13);
   c.used_by = numbered(12);
+  c.packages = 7;
+  for (uint32_t line = 1; line <= 7; ++line) c.packages_evidence.push_back(ev("p", line));
   g.cards.push_back(c);
   const std::string md = markdown(g).value();
   auto count = [&](std::string_view needle) {
@@ -187,7 +192,8 @@ TEST(Markdown, ListsAreCutAtTheirLimits) {
                     "  - f8\n\n"),
             std::string::npos);
   EXPECT_NE(md.find("  - f12\n  - … 1 autre(s)\n- Appelée par : 12\n"), std::string::npos);
-  EXPECT_NE(md.find("  - f12\n- Paquets externes : 0\n"), std::string::npos);
+  EXPECT_NE(md.find("  - f12\n- Paquets externes : 7 — `r/p:1`, `r/p:2`, `r/p:3`, `r/p:4`, `r/p:5`, `r/p:6`, … 1 autre(s)\n"),
+            std::string::npos);
   EXPECT_NE(md.find("Repo ``, 0 fichier, 0 ligne de code.\n"), std::string::npos);
 }
 

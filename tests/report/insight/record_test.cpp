@@ -57,7 +57,10 @@ Insights sample() {
   c.inputs = {fact("GET /a", {})};
   g.cards.push_back(c);
   c.framework = "net8.0";
+  c.packages_evidence = {ev("package.json", 5)};
   g.cards.push_back(c);
+  g.start_here.push_back({"unit:r:a", "a", "titre", "raison", {}, {}});
+  g.start_here.push_back({"unit:r:a", "a", "titre", "raison", {ev("q", 2)}, {}});
   RepoCoverage cov{.repo = "r"};
   Evidence with_commit = ev("x.ts", 9);
   with_commit.commit = "abc";
@@ -79,6 +82,15 @@ TEST(InsightsJson, OptionalMembersAndEscapes) {
                         "      \"files\": 0,"),
             std::string::npos);
   EXPECT_FALSE(doc["cards"][0]["inputs"][0].contains("evidence"));
+  // A reason and a package count cite their lines beside what they prove, and nothing when none.
+  EXPECT_FALSE(doc["start_here"][0].contains("evidence"));
+  EXPECT_FALSE(doc["cards"][0].contains("packages_evidence"));
+  EXPECT_NE(pretty.find("\"why\": \"raison\",\n      \"evidence\": [\n        {\n          \"repo\": \"repo:r\",\n"
+                        "          \"path\": \"q\",\n          \"line\": 2,"),
+            std::string::npos);
+  EXPECT_NE(pretty.find("\"packages\": 0,\n      \"packages_evidence\": [\n        {\n          \"repo\": \"repo:r\",\n"
+                        "          \"path\": \"package.json\",\n          \"line\": 5,"),
+            std::string::npos);
   EXPECT_EQ(doc["risks"][0]["facts"][0]["evidence"].size(), 1u);
   EXPECT_TRUE(doc["coverage"][0]["unlinked"][0]["evidence"].is_object());
   EXPECT_EQ(doc["coverage"][0]["unlinked"][0]["evidence"]["commit"], "abc");

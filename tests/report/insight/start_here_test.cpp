@@ -1,6 +1,8 @@
 // Where to start: overview, entry gates, shared cores and central services, and what to read.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "builder.hpp"
 #include "report/insight/insights.hpp"
 
@@ -100,6 +102,34 @@ TEST(StartHere, SharedCoresAndCentralServices) {
   EXPECT_EQ(got[2], (Brief{"lib-one", "Cœur partagé · Bibliothèque partagée", "3 unités en dépendent."}));
   EXPECT_EQ(got[3], (Brief{"api", "Service central · Service ou API web", "2 unités l'appellent."}));
   EXPECT_EQ(got[4].name, "worker");  // a consuming worker can still be central
+}
+
+// Each reason cites a line of every link it counts, code outside tests first: the unit an
+// overview references, the outgoing targets of an entry gate, the callers of a central service and
+// the dependents of a shared core.
+TEST(StartHere, EachReasonCitesTheLinksItCounts) {
+  Map m;
+  m.unit("host", {{"orchestrator", true}}, "Host").unit("lib", {}, "lib").unit("api", {{"output", "Web"}}, "api");
+  m.unit("c1", {{"host", "go-main"}}, "c1").unit("c2", {{"host", "go-main"}}, "c2");
+  route(m, "api", "GET /a");
+  m.link(EdgeType::depends_on, "unit:r:host", "unit:r:api", {ev("host/AppHost.csproj", 12)});
+  for (std::string c : {"c1", "c2"}) {
+    m.link(EdgeType::depends_on, "unit:r:" + c, "unit:r:lib", {ev(c + "/go.mod", 3)})
+        .link(EdgeType::calls, "unit:r:" + c, "endpoint:r:api:GET /a", {ev(c + "/tests/api_test.go", 5)})
+        .link(EdgeType::calls, "unit:r:" + c, "endpoint:r:api:GET /a", {ev(c + "/client.go", 9)});
+  }
+  std::vector<std::pair<std::string, std::vector<std::string>>> got;
+  for (const Step& s : insights(m.g, "2025-01-01").start_here) {
+    got.emplace_back(s.name, std::vector<std::string>{});
+    for (const Evidence& e : s.evidence) got.back().second.push_back(fmt::format("{}:{}", e.path, e.line));
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::vector<std::string>>>{
+                     {"Host", {"host/AppHost.csproj:12"}},
+                     {"c1", {"c1/client.go:9"}},
+                     {"c2", {"c2/client.go:9"}},
+                     {"api", {"c1/client.go:9", "c2/client.go:9"}},
+                     {"lib", {"c1/go.mod:3", "c2/go.mod:3"}},
+                 }));
 }
 
 TEST(StartHere, ReadingListEntryPointEntryFilesAndInterfaceFiles) {

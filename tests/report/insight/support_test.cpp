@@ -119,6 +119,7 @@ TEST(SharedDatabases, TwoUnitsOrMoreWithTheirReposAndEveryLink) {
       .link(EdgeType::uses, "unit:r:b", "resource:pg", {ev("b.cs", 4)})
       .link(EdgeType::uses, "unit:r:a", "resource:pg")
       .link(EdgeType::uses, "nowhere", "resource:pg")
+      .link(EdgeType::uses, "unit:s:c", "resource:pg", {ev("c/tests/db_test.py", 5, "s")})
       .link(EdgeType::uses, "unit:r:a", "resource:solo")
       .link(EdgeType::uses, "file:r:a/db.cs", "resource:solo")
       .link(EdgeType::uses, "unit:r:a", "resource:cap")
