@@ -81,11 +81,12 @@ $mcp => endpoint **GET /orders** … endpoint **GET /orders/{id}** … endpoint 
 $mcp => **api** utilise postgres … **shop-worker** utilise postgres … (niveau 2) **shop-web** appelle api
 $mcp => "code":-32700
 in_checkout tiravelon diff HEAD --path examples/shop => # Changements d'architecture : HEAD → arbre de travail … Aucun changement d'architecture … exit=0
-tiravelon front --path examples/shop => # shop-web : 3 écrans, … 1 sans écran) … - OrderList \`/\` … 1 appel dont 0 écriture
+tiravelon front --path examples/shop => # shop-web : 3 écrans, 6 appels au serveur … 1 sans écran) … - OrderList \`/\` (web/src/main.tsx:14) : 3 appels dont 0 écriture
 tiravelon front --path examples/shop => - Checkout \`/checkout\` (web/src/main.tsx: … 1 appel dont 1 écriture
 tiravelon front --path examples/shop => - OrderPage \`/orders/:id\` … 1 appel dont 0 écriture
 tiravelon front --path examples/shop --json => "method": "POST", "address": "/api/orders", "owner": "createOrder",
 tiravelon front --path examples/shop --json => "file": "web/src/api.ts", … "owner": "loadOrders", … "screens": [], "shared"
+tiravelon front --path examples/shop --json => "line": 11, "method": "GET", "address": "/api/orders", "owner": "OrderFeed.latest", … "line": 27, "method": "GET", "address": null, "owner": "ReceiptFeed.latest",
 tiravelon brief examples/shop => "schema": "tiravelon/brief@1"
 tiravelon brief examples/shop => "vital": [ … "name": "rabbitmq", … "journeys": [
 tiravelon brief examples/shop => "vital": [ … "name": "postgres", … "journeys": [

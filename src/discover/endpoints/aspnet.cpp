@@ -131,16 +131,50 @@ void find_owners(std::string_view t, const std::vector<Match>& classes, std::vec
   attrs = std::move(kept);
 }
 
-// Controller attribute routes, each class under the template of its own class-level [Route]
-// (a class without one gives none). An action's verbs are those of its [Http…] attributes,
-// whatever their order among its attributes; its own [Route] templates join the class template,
-// each with every verb that names no template of its own (none: any verb). A verb attribute with
-// a template of its own gives that route alone. The controllers of older .NET projects are read
-// elsewhere, with their conventional routes.
+// Whether the class header that follows the name ending at `from` derives from `Controller` or
+// `ControllerBase` (maybe with its namespace): read up to the class's body, a ';' or `stop` (the
+// next class), whichever comes first, so that no two headers are read over the same text.
+bool derives_from_controller(std::string_view t, size_t from, size_t stop) {
+  bool bases = false;
+  size_t angles = 0, parens = 0;
+  for (size_t i = from; i < stop;) {
+    const char c = t[i];
+    if (c == '{' || c == ';' || c == '}') return false;
+    if (!is_name_byte(c)) {
+      if (c == '<') ++angles;
+      if (c == '>' && angles > 0) --angles;
+      if (c == '(') ++parens;
+      if (c == ')' && parens > 0) --parens;
+      if (c == ':' && angles == 0 && parens == 0) bases = true;
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < stop && is_name_byte(t[end])) ++end;
+    const std::string_view word = t.substr(i, end - i);
+    if (bases && angles == 0 && parens == 0) {
+      if (word == "where") return false;  // the constraints name no base
+      if (word == "Controller" || word == "ControllerBase") return true;
+    }
+    i = end;
+  }
+  return false;
+}
+
+// Controller attribute routes, each class under the template of its own class-level [Route].
+// An action's verbs are those of its [Http…] attributes, whatever their order among its
+// attributes; its own [Route] templates join the class template, each with every verb that names
+// no template of its own (none: any verb). A verb attribute with a template of its own gives that
+// route alone. A controller without a class-level [Route] (named …Controller, marked
+// [ApiController] or deriving from Controller or ControllerBase) routes only the actions that
+// carry a template of their own, each as its template says; its other actions, and every action
+// of a class that is no controller, have only conventional routes, which are not read. The
+// controllers of older .NET projects are read elsewhere, with their conventional routes.
 void controller_routes(std::string_view blanked, size_t file, std::vector<Found>& out) {
   const std::vector<Match> routes = pattern(Pat::CS_ROUTE_ATTR).find_all(blanked);
-  if (routes.empty()) return;
   const std::vector<Match> verbs = pattern(Pat::CS_HTTP_ATTR).find_all(blanked);
+  // Without any [Route], only a verb attribute's own template can give a route.
+  if (routes.empty() && std::none_of(verbs.begin(), verbs.end(), [](const Match& m) { return m.has(2); })) return;
   const std::vector<Match> classes = pattern(Pat::CS_CLASS).find_all(blanked);
   std::vector<Attribute> attrs;
   attrs.reserve(routes.size() + verbs.size());
@@ -152,6 +186,15 @@ void controller_routes(std::string_view blanked, size_t file, std::vector<Found>
     }
   }
   find_owners(blanked, classes, attrs);
+
+  // The class whose declaration starts at `declaration` (after its attribute lists), or NONE.
+  auto class_at = [&](size_t declaration) -> size_t {
+    const size_t keyword = class_keyword(blanked, declaration);
+    if (keyword == NONE) return NONE;
+    auto cls = std::lower_bound(classes.begin(), classes.end(), keyword,
+                                [](const Match& m, size_t at) { return m.start() < at; });
+    return cls != classes.end() && cls->start() == keyword ? static_cast<size_t>(cls - classes.begin()) : NONE;
+  };
 
   // Each run of attribute lists annotates one declaration: a class's lists give its template,
   // the others one action each.
@@ -165,17 +208,13 @@ void controller_routes(std::string_view blanked, size_t file, std::vector<Found>
     const size_t declaration = past_attributes(blanked, attrs[a].m->start());
     size_t b = a;
     while (b < attrs.size() && attrs[b].m->start() < declaration) ++b;
-    if (const size_t keyword = class_keyword(blanked, declaration); keyword != NONE) {
-      auto cls = std::lower_bound(classes.begin(), classes.end(), keyword,
-                                  [](const Match& m, size_t at) { return m.start() < at; });
-      if (cls != classes.end() && cls->start() == keyword) {
-        auto& slot = templates[static_cast<size_t>(cls - classes.begin())];
-        for (size_t k = a; k < b && !slot; ++k) {
-          if (!attrs[k].route) continue;
-          std::string_view name = cls->group(1);
-          if (name.size() >= 10 && name.ends_with("Controller")) name.remove_suffix(10);
-          slot = replace_all(attrs[k].m->group(1), "[controller]", name);
-        }
+    if (const size_t cls = class_at(declaration); cls != NONE) {
+      auto& slot = templates[cls];
+      for (size_t k = a; k < b && !slot; ++k) {
+        if (!attrs[k].route) continue;
+        std::string_view name = classes[cls].group(1);
+        if (name.size() >= 10 && name.ends_with("Controller")) name.remove_suffix(10);
+        slot = replace_all(attrs[k].m->group(1), "[controller]", name);
       }
     } else if (attrs[a].owner != NONE) {
       actions.push_back(Action{a, b, attrs[a].owner});
@@ -183,10 +222,41 @@ void controller_routes(std::string_view blanked, size_t file, std::vector<Found>
     a = b;
   }
 
+  // Whether each class is a controller (1) or not (0), once asked (-1 before): its name, an
+  // [ApiController] in its attribute lists or its bases say so. Only the classes without a
+  // template that own actions are asked, and the marks are read at the first question.
+  std::vector<signed char> controller(classes.size(), -1);
+  bool marks_read = false;
+  auto is_controller = [&](size_t cls) {
+    if (!marks_read) {
+      marks_read = true;
+      // Each run of attribute lists that holds [ApiController] is passed once.
+      size_t run_end = 0;
+      for (size_t at = blanked.find("ApiController"); at != std::string_view::npos;
+           at = blanked.find("ApiController", at + 1)) {
+        size_t open = at;
+        while (open > 0 && is_space(blanked[open - 1])) --open;
+        const size_t after = at + std::string_view("ApiController").size();
+        if (open == 0 || blanked[open - 1] != '[' || (after < blanked.size() && is_name_byte(blanked[after]))) continue;
+        if (--open < run_end) continue;
+        run_end = past_attributes(blanked, open);
+        if (const size_t marked = class_at(run_end); marked != NONE) controller[marked] = 1;
+      }
+    }
+    if (controller[cls] < 0) {
+      const Match& m = classes[cls];
+      const size_t next = cls + 1 < classes.size() ? classes[cls + 1].start() : blanked.size();
+      controller[cls] = m.group(1).ends_with("Controller") || derives_from_controller(blanked, m.end(), next);
+    }
+    return controller[cls] == 1;
+  };
+
   constexpr std::string_view RULE = "aspnet.controller-route@1";
   for (const Action& action : actions) {
     const std::optional<std::string>& base = templates[action.owner];
-    if (!base) continue;
+    const bool own_only = !base;
+    if (own_only && !is_controller(action.owner)) continue;
+    const std::string_view prefix = base ? std::string_view(*base) : std::string_view();
     // The verbs without a template of their own, each once (at its first attribute), so that an
     // action's routes stay at most five times its [Route] templates.
     std::vector<const Match*> plain;
@@ -196,19 +266,20 @@ void controller_routes(std::string_view blanked, size_t file, std::vector<Found>
       if (attrs[k].route) {
         routed = true;
       } else if (m.has(2)) {
-        out.push_back(Found{http_label(m.group(1), under_template(*base, m.group(2))), "http", file, m.start(), RULE});
+        out.push_back(Found{http_label(m.group(1), under_template(prefix, m.group(2))), "http", file, m.start(), RULE});
       } else if (std::none_of(plain.begin(), plain.end(), [&](const Match* v) { return v->group(1) == m.group(1); })) {
         plain.push_back(&m);
       }
     }
     if (!routed) {
-      const std::string path = join_route(*base, "");
+      if (own_only) continue;
+      const std::string path = join_route(prefix, "");
       for (const Match* v : plain) out.push_back(Found{http_label(v->group(1), path), "http", file, v->start(), RULE});
       continue;
     }
     for (size_t k = action.first; k < action.last; ++k) {
       if (!attrs[k].route) continue;
-      const std::string path = under_template(*base, attrs[k].m->group(1));
+      const std::string path = under_template(prefix, attrs[k].m->group(1));
       if (plain.empty()) out.push_back(Found{http_label("*", path), "http", file, attrs[k].m->start(), RULE});
       for (const Match* v : plain) out.push_back(Found{http_label(v->group(1), path), "http", file, v->start(), RULE});
     }

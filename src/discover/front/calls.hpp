@@ -244,10 +244,11 @@ Verb wrapper_verb(const FnDef& fn, std::string_view body, const Call& call);
 /// file's callee list of the current pass; nothing when it is none.
 std::optional<Wrapper> judge(size_t file, const FileInfo& info, const FnDef& fn, const CalleeList& callees);
 
-/// `expression`, written in file `file`, with the constants and helpers it names replaced by the
-/// values found in that file or the files it imports.
+/// `expression`, written in file `file` (at byte `at` when known), with the constants and helpers
+/// it names replaced by the values found in that file or the files it imports; a field read
+/// through `this` is the one of the class whose code holds `at`, when that class declares it.
 std::string inline_constants(size_t file, std::string_view expression, const Infos& infos, const Resolve& resolve,
-                             uint8_t depth);
+                             uint8_t depth, std::optional<size_t> at = std::nullopt);
 /// While it lives, what `inline_constants` works out on this thread for the names it looks up
 /// in the files of `infos` (their imports followed with `resolve`) is kept: where each name is
 /// defined, its parameters and body, and what that body evaluates to at each depth. The calls of
@@ -272,7 +273,8 @@ class InlineMemo {
   const Resolve* resolve_;
   InlineMemo* outer_;
   std::unique_ptr<Definitions> definitions_;
-  friend std::string inline_constants(size_t, std::string_view, const Infos&, const Resolve&, uint8_t);
+  friend std::string inline_constants(size_t, std::string_view, const Infos&, const Resolve&, uint8_t,
+                                      std::optional<size_t>);
 };
 /// The parameter names and expression body of the arrow function or value that starts at byte
 /// `start` of `text`; nothing for block bodies and object literals.

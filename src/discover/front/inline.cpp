@@ -1,11 +1,14 @@
 // Constant inlining: a URL expression such as this.baseUrl + '/users', API.users, `${BASE}/items`
 // or userUrl(id) is rewritten with the values its names have in the same file or in the files it
 // imports, so that the evaluation of the expression sees literals instead of names.
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "core/regex.hpp"
 #include "core/text.hpp"
@@ -27,26 +30,6 @@ const FileInfo* info_at(const Infos& infos, size_t file) {
 
 std::optional<size_t> resolved(const Resolve& resolve, size_t file, uint32_t line) {
   return resolve ? resolve(file, line) : std::nullopt;
-}
-
-// Phase 1: fields read through `this`, replaced by their initialisers.
-void inline_fields(std::string& out, std::string_view expression, const FileInfo& info) {
-  std::set<std::string> names;
-  for (const Match& m : pattern(Pattern::this_field).find_all(expression)) names.emplace(m.group(1));
-  for (const std::string& name : names) {
-    std::string escaped = Regex::escape(name);
-    auto m = first_match(R"((?m)^[ \t]+(?:(?:private|public|protected|readonly|static)\s+)*)" + escaped +
-                             R"(\s*(?::[^=\n]+)?=\s*([^;\n]+?)\s*;?\s*$)",
-                         info.text);
-    if (!m) continue;
-    std::string_view value = m->group(1);
-    if (value.find("this.") != std::string_view::npos || value.find("=>") != std::string_view::npos ||
-        value.starts_with('(') || value.starts_with('[') || value.starts_with('{')) {
-      continue;
-    }
-    auto use = cached_regex(R"(\bthis\s*\.\s*)" + escaped + R"(\b)");
-    if (use) out = replace_matches(*use, out, [&](const Match&) { return std::string(value); });
-  }
 }
 
 // Phase 2: string members of objects imported by name or by default.
@@ -111,8 +94,97 @@ void replace_uses(std::string& out, std::string_view used, std::string_view v, b
   out = std::move(next);
 }
 
-std::string inline_with(size_t file, std::string_view expression, const Infos& infos, const Resolve& resolve,
-                        uint8_t depth, InlineMemo::Definitions& known);
+// The classes of a text and their fields, found in one reading: a class's body is the brace pair
+// that follows its `class` keyword, and each field declared with a first value, and each value a
+// field is given through `this` (`this.url = …`, `this.url += …`, `this.count++`), belongs to the
+// innermost class whose body holds it. The text outside every class counts as one more class.
+class ClassFields {
+ public:
+  /// Stands for the text outside every class.
+  static constexpr size_t OUTSIDE = SIZE_MAX;
+
+  /// A field's first declaration with a value, and the class that holds it.
+  struct Declaration {
+    size_t cls = OUTSIDE;
+    std::string_view value;
+  };
+
+  explicit ClassFields(std::string_view text) {
+    const std::vector<Match> writes = pattern(Pattern::this_assign).find_all(text);
+    std::vector<size_t> open;  // for each brace not closed yet, the class around it
+    size_t current = OUTSIDE, classes = 0, next = 0;
+    bool pending = false;  // a `class` keyword waits for its body
+    innermost_.emplace_back(0, OUTSIDE);
+    for (size_t i = 0; i < text.size(); ++i) {
+      for (; next < writes.size() && writes[next].start() <= i; ++next) {
+        assigned_.emplace(current, writes[next].group(1));
+      }
+      const char c = text[i];
+      if (c == 'c' && is_class_keyword(text, i)) {
+        pending = true;
+      } else if (c == '{') {
+        open.push_back(current);
+        if (std::exchange(pending, false)) {
+          current = classes++;
+          innermost_.emplace_back(i, current);
+        }
+      } else if (c == '}' && !open.empty()) {
+        if (open.back() != current) innermost_.emplace_back(i + 1, open.back());
+        current = open.back();
+        open.pop_back();
+      } else if (c == ';') {
+        pending = false;
+      }
+    }
+    for (const Match& m : pattern(Pattern::class_field).find_all(text)) {
+      const Declaration d{class_at(m.span(1).first), m.group(2)};
+      first_.try_emplace(std::string(m.group(1)), d);
+      in_class_.try_emplace({d.cls, std::string(m.group(1))}, d);
+    }
+  }
+
+  /// The class whose body holds byte `at`, or the text outside every class.
+  size_t class_at(size_t at) const {
+    auto after = std::upper_bound(innermost_.begin(), innermost_.end(), at,
+                                  [](size_t offset, const auto& segment) { return offset < segment.first; });
+    return std::prev(after)->second;
+  }
+
+  /// The first declaration of field `name` in class `cls` (not OUTSIDE), else the first of the
+  /// text.
+  const Declaration* declaration(size_t cls, const std::string& name) const {
+    if (cls != OUTSIDE) {
+      if (auto own = in_class_.find({cls, name}); own != in_class_.end()) return &own->second;
+    }
+    auto first = first_.find(name);
+    return first == first_.end() ? nullptr : &first->second;
+  }
+
+  /// Whether class `cls` gives the field `name` a value through `this`.
+  bool assigned(size_t cls, const std::string& name) const { return assigned_.contains({cls, name}); }
+
+ private:
+  static bool is_class_keyword(std::string_view t, size_t i) {
+    auto name_byte = [](char b) {
+      return static_cast<unsigned char>(b) >= 0x80 || b == '_' || b == '$' || (b >= '0' && b <= '9') ||
+             (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+    };
+    constexpr std::string_view KEYWORD = "class";
+    if (t.compare(i, KEYWORD.size(), KEYWORD) != 0 || i + KEYWORD.size() >= t.size()) return false;
+    const char after = t[i + KEYWORD.size()];
+    return (i == 0 || (!name_byte(t[i - 1]) && t[i - 1] != '.')) &&
+           (after == '{' || after == ' ' || after == '\t' || after == '\n' || after == '\r');
+  }
+
+  /// (from offset, class) in text order: the innermost class from each offset on.
+  std::vector<std::pair<size_t, size_t>> innermost_;
+  std::set<std::pair<size_t, std::string>> assigned_;
+  std::map<std::string, Declaration> first_;
+  std::map<std::pair<size_t, std::string>, Declaration> in_class_;
+};
+
+std::string inline_with(size_t file, std::string_view expression, std::optional<size_t> at, const Infos& infos,
+                        const Resolve& resolve, uint8_t depth, InlineMemo::Definitions& known);
 
 }  // namespace
 
@@ -134,6 +206,8 @@ struct InlineMemo::Definitions {
   };
   /// By (file, declared name).
   std::map<std::pair<size_t, std::string>, Definition, std::less<>> by_name;
+  /// By file, once asked for.
+  std::map<size_t, ClassFields> classes;
 };
 
 namespace {
@@ -193,6 +267,37 @@ std::string body_of(const Definition& d, std::string_view source) {
   return body;
 }
 
+// Phase 1: fields read through `this`, replaced by their first values: the field of the class
+// whose code holds the expression (at `at`) when it declares one, else the first of the file (a
+// field the class inherits). A field that its class, or the class of the expression, gives a
+// value again (in its constructor, once the settings arrive, …) holds one known only at run
+// time: its uses are parenthesised, which no evaluation takes for a name to look up, so that a
+// URL that starts with it stays unknown rather than taking the first value for the address.
+void inline_fields(std::string& out, std::string_view expression, size_t file, std::optional<size_t> at,
+                   const FileInfo& info, InlineMemo::Definitions& known) {
+  std::set<std::string> names;
+  for (const Match& m : pattern(Pattern::this_field).find_all(expression)) names.emplace(m.group(1));
+  if (names.empty()) return;
+  const ClassFields& classes = known.classes.try_emplace(file, info.text).first->second;
+  const size_t here = at ? classes.class_at(*at) : ClassFields::OUTSIDE;
+  for (const std::string& name : names) {
+    const ClassFields::Declaration* d = classes.declaration(here, name);
+    if (!d) continue;
+    auto use = cached_regex(R"(\bthis\s*\.\s*)" + Regex::escape(name) + R"(\b)");
+    if (!use) continue;
+    if (classes.assigned(d->cls, name) || (here != ClassFields::OUTSIDE && classes.assigned(here, name))) {
+      out = replace_matches(*use, out, [](const Match& u) { return "(" + std::string(u.text()) + ")"; });
+      continue;
+    }
+    std::string_view value = d->value;
+    if (value.find("this.") != std::string_view::npos || value.find("=>") != std::string_view::npos ||
+        value.starts_with('(') || value.starts_with('[') || value.starts_with('{')) {
+      continue;
+    }
+    out = replace_matches(*use, out, [&](const Match&) { return std::string(value); });
+  }
+}
+
 // Phase 3: constants of imported files and helper functions of this file and imported ones.
 void inline_definitions(std::string& out, size_t file, const FileInfo& info, const Infos& infos,
                         const Resolve& resolve, uint8_t depth, InlineMemo::Definitions& known) {
@@ -227,7 +332,8 @@ void inline_definitions(std::string& out, size_t file, const FileInfo& info, con
       if (scope.file == file && d.params.empty()) continue;
       auto& value = d.values[depth];
       if (!value) {
-        std::string inlined = inline_with(scope.file, body_of(d, source), infos, resolve, depth + 1, known);
+        std::string inlined =
+            inline_with(scope.file, body_of(d, source), d.body_start, infos, resolve, depth + 1, known);
         auto v = clients::evaluate(inlined, source, d.value_start, endpoints::Family::javascript, 0);
         if (v && v->find_first_of("$'`") != std::string::npos) v.reset();
         value = std::move(v);
@@ -238,12 +344,12 @@ void inline_definitions(std::string& out, size_t file, const FileInfo& info, con
   }
 }
 
-std::string inline_with(size_t file, std::string_view expression, const Infos& infos, const Resolve& resolve,
-                        uint8_t depth, InlineMemo::Definitions& known) {
+std::string inline_with(size_t file, std::string_view expression, std::optional<size_t> at, const Infos& infos,
+                        const Resolve& resolve, uint8_t depth, InlineMemo::Definitions& known) {
   const FileInfo* info = info_at(infos, file);
   if (!info || depth > MAX_DEPTH) return std::string(expression);
   std::string out(expression);
-  inline_fields(out, expression, *info);
+  inline_fields(out, expression, file, at, *info, known);
   inline_members(out, file, *info, infos, resolve);
   inline_definitions(out, file, *info, infos, resolve, depth, known);
   return out;
@@ -252,12 +358,12 @@ std::string inline_with(size_t file, std::string_view expression, const Infos& i
 }  // namespace
 
 std::string inline_constants(size_t file, std::string_view expression, const Infos& infos, const Resolve& resolve,
-                             uint8_t depth) {
+                             uint8_t depth, std::optional<size_t> at) {
   if (InlineMemo* memo = InlineMemo::of(infos, resolve)) {
-    return inline_with(file, expression, infos, resolve, depth, *memo->definitions_);
+    return inline_with(file, expression, at, infos, resolve, depth, *memo->definitions_);
   }
   InlineMemo::Definitions known;
-  return inline_with(file, expression, infos, resolve, depth, known);
+  return inline_with(file, expression, at, infos, resolve, depth, known);
 }
 
 std::optional<std::pair<std::vector<std::string>, std::string>> const_definition(std::string_view text,

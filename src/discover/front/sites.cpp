@@ -316,7 +316,7 @@ struct Scan {
     }
     // Names the wrapper's file imports (a base address kept in another module) are inlined as
     // for any URL written in that file.
-    url = inline_constants(t.file, url, infos, resolve, 0);
+    url = inline_constants(t.file, url, infos, resolve, 0, t.position);
     auto value = clients::evaluate(url, infos[t.file]->text, t.position, endpoints::Family::javascript, 0);
     if (!value) return std::nullopt;
     return replace_all(std::move(*value), std::string_view(&UNKNOWN, 1), clients::PLACEHOLDER);
@@ -382,7 +382,7 @@ struct Scan {
           site(std::nullopt);
           continue;
         }
-        std::string inlined = inline_constants(i, candidate, infos, resolve, 0);
+        std::string inlined = inline_constants(i, candidate, infos, resolve, 0, expression->second);
         auto value = clients::evaluate(inlined, text, expression->second, endpoints::Family::javascript, 0);
         // Through the wrapper's template, then through those of the wrappers it calls in turn.
         const UrlTemplate* t = wrapper && wrapper->template_ ? &*wrapper->template_ : nullptr;

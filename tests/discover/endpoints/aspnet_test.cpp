@@ -74,7 +74,7 @@ TEST(AspNetRoutes, EachControllerReadsItsActionsUnderItsOwnTemplate) {
       "  public class Page { public string Text = \"[HttpPost] {\"; char Open = '{'; }\n"
       "  [HttpGet(\"after-nested\")] public IActionResult After() => Ok();\n"
       "}\n"
-      "public class Controller { [HttpPatch] public void Patch() {} [Route(\"loose\")] public void Loose() {} }\n"
+      "public class Helper { [HttpPatch] public void Patch() {} [Route(\"loose\")] public void Loose() {} }\n"
       "[Route(\"v2/[controller]\")]\n"
       "public sealed partial class InvoicesController<T, U> : ControllerBase where T : class where U : struct\n"
       "{ [HttpGet] public void All() {} }\n";
@@ -93,13 +93,62 @@ TEST(AspNetRoutes, EachControllerReadsItsActionsUnderItsOwnTemplate) {
       http("* /api/Orders/ignored", text, "[Route(\"ignored", 0, CONTROLLER),
       // Braces and attributes in strings neither end the controller nor give routes.
       http("GET /api/Orders/after-nested", text, "[HttpGet(\"after", 0, CONTROLLER),
-      // A class without a [Route] of its own gives none; the next one gets its own template, its
-      // constraints declaring no class.
+      // A class that is no controller and has no [Route] of its own gives none; the next one gets
+      // its own template, its constraints declaring no class.
       http("GET /v2/Invoices", text, "[HttpGet] public void All", 0, CONTROLLER),
   };
   EXPECT_EQ(routes(text), want);
   // Older projects declare their controllers in ways read elsewhere.
   EXPECT_EQ(routes(text, true), std::vector<std::string>{});
+}
+
+TEST(AspNetRoutes, ControllersWithoutAClassRouteServeTheirActionsOwnTemplates) {
+  // Each action of each case; what a controller without a class-level [Route] serves.
+  const std::string actions =
+      "  [HttpGet]\n"
+      "  [Route(\"api/v1/catalog/items/{catalogItemId:int}/pic\")]\n"
+      "  public IActionResult Pic(int catalogItemId) => Ok();\n"
+      "  [HttpGet(\"/Config\")] public IActionResult Config() => Ok();\n"
+      "  [HttpPost(\"items\")] [HttpPut] public IActionResult Save() => Ok();\n"
+      "  [Route(\"~/ping\")] public string Ping() => \"pong\";\n"
+      "  [HttpGet] public IActionResult Index() => View();\n"
+      "  public IActionResult Plain() => View();\n"
+      "}\n";
+  // A verb without a template of its own (PUT beside POST's, [HttpGet] alone) gives nothing.
+  const std::vector<std::string> served{"GET /api/v1/catalog/items/{catalogItemId:int}/pic", "GET /Config",
+                                        "POST /items", "* /ping"};
+  const struct {
+    const char* head;
+    bool controller;
+  } cases[] = {
+      {"[ApiController]\npublic class PicController : ControllerBase {\n", true},
+      {"public class PicController {\n", true},
+      {"[ApiController]\npublic class Pictures : Base {\n", true},
+      {"[Produces(\"application/json\")]  [ ApiController ]\n[Authorize]\ninternal sealed class Pictures {\n", true},
+      {"public class Home(ILogger<Home> log) : Controller {\n", true},
+      {"public class Home<T> : Microsoft.AspNetCore.Mvc.ControllerBase, IDisposable where T : class {\n", true},
+      // No controller: a base that only takes one as a type argument, one named in its
+      // constraints, a mark that is no [ApiController].
+      {"public class Home : Base<Controller> {\n", false},
+      {"public class Home<T> : Base where T : ControllerBase {\n", false},
+      {"[MyApiController]\npublic class Home : Base {\n", false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string(c.head) + actions;
+    std::vector<std::string> labels;
+    for (const std::string& r : routes(text)) labels.push_back(r.substr(0, r.find('|')));
+    EXPECT_EQ(labels, c.controller ? served : std::vector<std::string>{}) << c.head;
+    EXPECT_EQ(routes(text, true), std::vector<std::string>{}) << c.head;
+  }
+  // Offsets and rule, as for a controller with a template.
+  const std::string text = std::string(cases[0].head) + actions;
+  EXPECT_EQ(routes(text), (std::vector<std::string>{
+                              http("GET /api/v1/catalog/items/{catalogItemId:int}/pic", text, "[HttpGet]\n", 0,
+                                   CONTROLLER),
+                              http("GET /Config", text, "[HttpGet(", 0, CONTROLLER),
+                              http("POST /items", text, "[HttpPost", 0, CONTROLLER),
+                              http("* /ping", text, "[Route(\"~", 0, CONTROLLER),
+                          }));
 }
 
 TEST(AspNetRoutes, ServiceBaseSubclassesExpandIntoTheServiceRpcs) {

@@ -38,6 +38,69 @@ TEST(InlineConstants, FieldsReadThroughThis) {
   EXPECT_EQ(inlined("class S {\n  private load = 'x';\n}\n", "", "this.load()"), "this.load()");
 }
 
+// A field that its class gives a value again holds one known only at run time: it is not inlined,
+// and its uses are written so that no evaluation looks the name up and takes its first value.
+TEST(InlineConstants, FieldsTheirClassAssignsAgainStayUnknown) {
+  const std::string_view field = "  private brandUrl: string = '/api/brands';\n";
+  const std::string_view unknown = "(this.brandUrl) + '/x'";
+  const std::string_view kept = "'/api/brands' + '/x'";
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"export class S {\n" + std::string(field) +
+           "  constructor(private config: Config) {\n"
+           "    this.config.loaded$.subscribe(() => { this.brandUrl = this.config.purchaseUrl + '/api/brands'; });\n"
+           "  }\n}\n",
+       unknown},
+      {"class S {\n" + std::string(field) + "  v2() { this . brandUrl += '/v2'; }\n}\n", unknown},
+      {"class S {\n" + std::string(field) + "  load(s) { this.brandUrl ??= s.url; }\n}\n", unknown},
+      // Reading, comparing or assigning another field is no assignment of this one.
+      {"class S {\n" + std::string(field) +
+           "  same() { return this.brandUrl === '' || this.brandUrl == x || this.brandUrl >= y; }\n"
+           "  other() { this.brandUrls = []; this.brandUrlOf = 1; }\n}\n",
+       kept},
+      // Only the field's own class counts: another class of the file, a class declared inside one
+      // of its methods; the word "class" in a string declares none.
+      {"class S {\n" + std::string(field) + "}\nclass T {\n  set() { this.brandUrl = 'x'; }\n}\n", kept},
+      {"class S {\n" + std::string(field) +
+           "  make() { return class Inner { set() { this.brandUrl = 'x'; } }; }\n}\n",
+       kept},
+      {"class S {\n" + std::string(field) + "  kind(k) { if (k === 'class') { this.brandUrl = k; } }\n}\n",
+       unknown},
+  };
+  for (const auto& [here, want] : cases) EXPECT_EQ(inlined(here, "", "this.brandUrl + '/x'"), want) << here;
+  // Whatever its first value, even one never inlined.
+  EXPECT_EQ(inlined("class S {\n  private base = this.config.url;\n  set() { this.base = 'x'; }\n}\n", "",
+                    "`${this.base}/x`"),
+            "`${(this.base)}/x`");
+}
+
+// A field read through this is the one of the class whose code holds the expression: two classes
+// of one file may keep different addresses, or one assigned again, under the same field name.
+TEST(InlineConstants, FieldsOfTheClassThatReadsThem) {
+  const std::string here =
+      "class Orders {\n  private url = '/api/orders';\n  get() { return fetch(this.url); }\n}\n"
+      "class Receipts {\n  private url = '/api/receipts';\n  get() { return fetch(this.url); }\n}\n"
+      "class Later {\n  private url = '';\n  get() { return fetch(this.url); }\n"
+      "  set(base) { this.url = base; }\n}\n"
+      "class Derived extends Orders {\n  get() { return fetch(this.url); }\n}\n"
+      "class Resets extends Orders {\n  get() { return fetch(this.url); }\n  reset() { this.url = ''; }\n}\n";
+  auto at = [&](size_t nth) {
+    size_t p = 0;
+    for (size_t k = 0; k <= nth; ++k) p = here.find("this.url)", p + 1);
+    return p;
+  };
+  const Infos infos = two_files(here, "");
+  auto inline_at = [&](size_t nth) { return inline_constants(0, "this.url", infos, TO_FILE_1, 0, at(nth)); };
+  EXPECT_EQ(inline_at(0), "'/api/orders'");
+  EXPECT_EQ(inline_at(1), "'/api/receipts'");
+  EXPECT_EQ(inline_at(2), "(this.url)");
+  // A class that declares no such field reads the first of the file (one it may inherit), unless
+  // it gives the field a value itself.
+  EXPECT_EQ(inline_at(3), "'/api/orders'");
+  EXPECT_EQ(inline_at(4), "(this.url)");
+  // Without a place, the first of the file.
+  EXPECT_EQ(inline_constants(0, "this.url", infos, TO_FILE_1, 0), "'/api/orders'");
+}
+
 TEST(InlineConstants, MembersOfImportedObjects) {
   std::string_view here = "import { API } from './config';\n";
   std::string_view there = "export const API = {\n  users: '/api/users',\n  price: '$12',\n};\n";

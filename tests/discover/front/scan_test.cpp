@@ -73,8 +73,9 @@ TEST(FrontScan, ResolvedImportLinesLeadCallSitesAcrossFiles) {
                              }));
 }
 
-// The sample's front end: its screens, and its calls through the wrapper module under the base
-// address imported from another file, which the gateway's order routes serve.
+// The sample's front end: its screens, its calls through the wrapper module under the base
+// address imported from another file, which the gateway's order routes serve, and the polls of
+// two feeds that keep their addresses in class fields.
 TEST(FrontScan, SampleShopScreensAndCalls) {
   Scanned scanned = Scanned::of(fs::path(TIRAVELON_SOURCE_DIR) / "examples" / "shop");
   std::vector<std::string> sites;
@@ -86,6 +87,10 @@ TEST(FrontScan, SampleShopScreensAndCalls) {
                        "web/src/api.ts:13 GET /api/orders/{} getJson",
                        "web/src/api.ts:17 POST /api/orders postJson",
                        "web/src/api.ts:24 GET /api/orders/{} fetch",
+                       // A class's field never assigned again gives its first value; the field of
+                       // the same name that the settings give later leaves the address unknown.
+                       "web/src/components/OrderList.tsx:11 GET /api/orders fetch",
+                       "web/src/components/OrderList.tsx:27 GET - fetch",
                    }));
   auto inputs = scanned.files.inputs();
   std::vector<std::string> screens;
