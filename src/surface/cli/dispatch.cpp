@@ -106,15 +106,18 @@ int run(std::span<const std::string> args, const Streams& streams) {
     return exit->code;
   }
   const Cli& cli = std::get<Cli>(parsed);
-  // Only the comparison leaves things behind when killed (its temporary folder): it alone
-  // catches the signals that would end it (Ctrl C, SIGTERM, a hang-up), polls them and cleans
-  // up; the other commands die as usual.
+  // Only the comparison leaves things behind when killed (its temporary folder), on its own or
+  // asked for by the server's page: those two catch the signals that would end them (Ctrl C,
+  // SIGTERM, a hang-up, Ctrl \), stop the comparison and clean up; the other commands die as
+  // usual.
   std::optional<platform::InterruptScope> interrupts;
-  if (std::holds_alternative<Diff>(cli.subcommand)) interrupts.emplace();
+  if (std::holds_alternative<Diff>(cli.subcommand) || std::holds_alternative<Serve>(cli.subcommand)) {
+    interrupts.emplace();
+  }
   auto outcome = dispatch(cli, streams);
-  // The shells' convention for a process that a signal stopped: 128 + its number.
+  // A command stopped by a signal ends with the shells' status for it, whatever it returned.
   const int caught = interrupts ? interrupts->signal() : 0;
-  const int failure = caught != 0 ? 128 + caught : 1;
+  const int failure = caught != 0 ? platform::stopped_status(caught) : 1;
   if (outcome) return caught != 0 ? failure : 0;
   // The reader of the output went away (`… | head`): it has all it wanted, so the command ends
   // with success and without a word, as the usual tools do.
