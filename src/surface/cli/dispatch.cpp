@@ -99,9 +99,21 @@ void start_up() {
 }
 
 int run(std::span<const std::string> args, const Streams& streams) {
+  // The reader of the output went away (`… | head`): it has all it wanted, so that alone ends
+  // the command without a word, with the status it would have had otherwise. Any other failure
+  // is told on `err` and gives `failure`.
+  const auto failed = [&](const Error& error, int quiet, int failure) {
+    if (error.kind() == ErrorKind::output_closed) return quiet;
+    if (error.chain().empty()) return failure;  // the subcommand has said all it had to
+    (void)print(streams.err, "Error: " + chained(error) + "\n");
+    return failure;
+  };
   Parsed parsed = parse(args);
   if (auto* exit = std::get_if<Exit>(&parsed)) {
-    if (!exit->out.empty()) (void)print(streams.out, exit->out);
+    // Help or version text that was not written is a failure like any other.
+    if (!exit->out.empty()) {
+      if (auto printed = print(streams.out, exit->out); !printed) return failed(printed.error(), exit->code, 1);
+    }
     if (!exit->err.empty()) (void)print(streams.err, exit->err);
     return exit->code;
   }
@@ -118,13 +130,9 @@ int run(std::span<const std::string> args, const Streams& streams) {
   // A command stopped by a signal ends with the shells' status for it, whatever it returned.
   const int caught = interrupts ? interrupts->signal() : 0;
   const int failure = caught != 0 ? platform::stopped_status(caught) : 1;
-  if (outcome) return caught != 0 ? failure : 0;
-  // The reader of the output went away (`… | head`): it has all it wanted, so the command ends
-  // with success and without a word, as the usual tools do.
-  if (outcome.error().kind() == ErrorKind::output_closed) return caught != 0 ? failure : 0;
-  if (outcome.error().chain().empty()) return failure;  // the subcommand has said all it had to
-  (void)print(streams.err, "Error: " + chained(outcome.error()) + "\n");
-  return failure;
+  const int success = caught != 0 ? failure : 0;
+  if (outcome) return success;
+  return failed(outcome.error(), success, failure);
 }
 
 int run(int argc, char** argv) {
