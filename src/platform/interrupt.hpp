@@ -12,7 +12,7 @@ class InterruptScope {
   /// Forgets any signal an earlier scope caught and catches SIGINT, SIGTERM, SIGHUP and SIGQUIT
   /// from now on. One scope at a time in a process.
   InterruptScope();
-  /// Gives the four signals back the actions they had before.
+  /// Gives the four signals back the actions they had before, and wakes `wait_for_interrupt`.
   ~InterruptScope();
   InterruptScope(const InterruptScope&) = delete;
   InterruptScope& operator=(const InterruptScope&) = delete;
@@ -23,5 +23,14 @@ class InterruptScope {
 
 /// Whether the living scope has caught a signal; false with no scope. Any thread may poll it.
 bool interrupted();
+
+/// Blocks until the living scope catches a signal and returns its number; 0 at once when no
+/// scope lives, or as soon as the scope ends without a signal. For a thread that stops a
+/// process which never polls (a server waiting for connections).
+int wait_for_interrupt();
+
+/// The status of a process that stopped on the signal `number` after cleaning up: the shells'
+/// 128 + the number.
+int stopped_status(int number);
 
 }  // namespace tiravelon::platform

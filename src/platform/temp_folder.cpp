@@ -3,14 +3,67 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "core/parallel.hpp"
 #include "platform/system.hpp"
 
 namespace tiravelon::platform {
 
+namespace {
+
+/// The folders of the process that are made and not yet removed.
+struct Living {
+  std::mutex lock;
+  std::condition_variable gone;
+  std::set<std::filesystem::path> folders;
+  bool ended = false;
+};
+
+Living& living() {
+  // Never destroyed: an owner on another thread may remove its folder while the process ends.
+  static Living* const all = new Living;
+  return *all;
+}
+
+// A disk that trims the blocks of each file as it goes makes every removal wait for the device;
+// on several threads those waits overlap.
+constexpr unsigned REMOVERS = 8;
+
+/// Removes `root` and everything below it; a link is removed, never followed. Errors ignored.
+void remove_tree(const std::filesystem::path& root) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  // Links to folders are listed as entries, never entered.
+  for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (!std::filesystem::is_directory(it->symlink_status(kind))) files.push_back(it->path());
+  }
+  parallel_for(
+      files.size(),
+      [&](size_t i) {
+        std::error_code gone;
+        std::filesystem::remove(files[i], gone);
+      },
+      std::min(REMOVERS, processor_count()));
+  // The folders, now empty, and whatever the listing could not reach.
+  std::filesystem::remove_all(root, ec);
+}
+
+}  // namespace
+
 Result<TempFolder> TempFolder::make(std::string_view prefix) {
+  Living& all = living();
+  // Held while the folder is made, so that `end_all` never misses one being made.
+  std::lock_guard held(all.lock);
+  if (all.ended) {
+    return std::unexpected(Error("arrêt en cours : aucun dossier temporaire n'est plus créé", ErrorKind::cancelled));
+  }
   std::error_code ec;
   std::filesystem::path root = std::filesystem::temp_directory_path(ec);
   if (ec) return std::unexpected(Error(ec.message()).context("dossier temporaire introuvable"));
@@ -20,7 +73,15 @@ Result<TempFolder> TempFolder::make(std::string_view prefix) {
     const int err = errno;
     return std::unexpected(Error(std::system_category().message(err)).context("création impossible : " + to_utf8(std::string_view(pattern))));
   }
+  all.folders.insert(std::filesystem::path(pattern));
   return TempFolder(std::filesystem::path(pattern));
+}
+
+void TempFolder::end_all() {
+  Living& all = living();
+  std::unique_lock held(all.lock);
+  all.ended = true;
+  all.gone.wait(held, [&] { return all.folders.empty(); });
 }
 
 TempFolder::TempFolder(TempFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
@@ -38,8 +99,13 @@ TempFolder::~TempFolder() { remove(); }
 
 void TempFolder::remove() {
   if (path_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  remove_tree(path_);
+  Living& all = living();
+  {
+    std::lock_guard held(all.lock);
+    all.folders.erase(path_);
+  }
+  all.gone.notify_all();
   path_.clear();
 }
 

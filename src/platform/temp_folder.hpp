@@ -1,7 +1,8 @@
 #pragma once
 // A private folder of the system's temporary folder that lives as long as its owner: made new
 // with a name nobody else can have guessed, readable by its user alone, and removed whole with
-// everything under it when the owner goes, whatever way it goes.
+// everything under it when the owner goes, whatever way it goes. The living folders of the
+// process are known, so that a process about to end can wait for their owners to remove them.
 
 #include <filesystem>
 #include <string_view>
@@ -13,8 +14,14 @@ namespace tiravelon::platform {
 class TempFolder {
  public:
   /// Creates "{temporary folder}/{prefix}XXXXXX" (six random characters) with mode 0700. It is
-  /// always a new folder: never an existing one, never reached through a link.
+  /// always a new folder: never an existing one, never reached through a link. Fails, making
+  /// nothing, once `end_all` was called.
   static Result<TempFolder> make(std::string_view prefix);
+
+  /// Makes every later `make` fail, then waits until each folder still living has been removed
+  /// by its owner, on whatever thread it lives: the owners must be stopping (told to by a
+  /// latched request to stop that their work polls). For a process about to end.
+  static void end_all();
 
   TempFolder(TempFolder&& other) noexcept;
   TempFolder& operator=(TempFolder&& other) noexcept;

@@ -52,8 +52,9 @@ Result<void> verify(const Verify& command, const Streams& streams) {
   const insight::Insights reading = insight::insights(scanned->graph, insight::today());
   const brief::Brief pack = brief::brief(scanned->graph, reading);
   const verify::Report report = verify::verify(scanned->graph, pack, *guide);
-  // The report is written and flushed whole before the exit code says it cannot be shown.
-  if (auto printed = print(streams.out, verify::to_json(report) + "\n"); !printed) return printed;
+  // The report is written and flushed whole before the exit code says it cannot be shown; a
+  // reader that stopped early changes nothing of that verdict.
+  if (auto printed = unless_closed(print(streams.out, verify::to_json(report) + "\n")); !printed) return printed;
   if (!report.displayable) return std::unexpected(silent_failure());
   return {};
 }

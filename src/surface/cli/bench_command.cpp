@@ -11,7 +11,8 @@ namespace tiravelon::cli {
 Result<void> bench(const Bench& command, const Streams& streams) {
   auto results = bench::run(command.corpus);
   if (!results) return std::unexpected(std::move(results.error()));
-  if (auto ok = print(streams.out, bench::markdown(*results)); !ok) return ok;
+  // A reader that stopped early leaves the baseline step as it is: the rewrite, or the verdict.
+  if (auto ok = unless_closed(print(streams.out, bench::markdown(*results))); !ok) return ok;
 
   const std::filesystem::path baseline = command.corpus / "baseline.json";
   if (command.update_baseline) {

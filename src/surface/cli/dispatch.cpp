@@ -99,29 +99,40 @@ void start_up() {
 }
 
 int run(std::span<const std::string> args, const Streams& streams) {
+  // The reader of the output went away (`… | head`): it has all it wanted, so that alone ends
+  // the command without a word, with the status it would have had otherwise. Any other failure
+  // is told on `err` and gives `failure`.
+  const auto failed = [&](const Error& error, int quiet, int failure) {
+    if (error.kind() == ErrorKind::output_closed) return quiet;
+    if (error.chain().empty()) return failure;  // the subcommand has said all it had to
+    (void)print(streams.err, "Error: " + chained(error) + "\n");
+    return failure;
+  };
   Parsed parsed = parse(args);
   if (auto* exit = std::get_if<Exit>(&parsed)) {
-    if (!exit->out.empty()) (void)print(streams.out, exit->out);
+    // Help or version text that was not written is a failure like any other.
+    if (!exit->out.empty()) {
+      if (auto printed = print(streams.out, exit->out); !printed) return failed(printed.error(), exit->code, 1);
+    }
     if (!exit->err.empty()) (void)print(streams.err, exit->err);
     return exit->code;
   }
   const Cli& cli = std::get<Cli>(parsed);
-  // Only the comparison leaves things behind when killed (its temporary folder): it alone
-  // catches the signals that would end it (Ctrl C, SIGTERM, a hang-up), polls them and cleans
-  // up; the other commands die as usual.
+  // Only the comparison leaves things behind when killed (its temporary folder), on its own or
+  // asked for by the server's page: those two catch the signals that would end them (Ctrl C,
+  // SIGTERM, a hang-up, Ctrl \), stop the comparison and clean up; the other commands die as
+  // usual.
   std::optional<platform::InterruptScope> interrupts;
-  if (std::holds_alternative<Diff>(cli.subcommand)) interrupts.emplace();
+  if (std::holds_alternative<Diff>(cli.subcommand) || std::holds_alternative<Serve>(cli.subcommand)) {
+    interrupts.emplace();
+  }
   auto outcome = dispatch(cli, streams);
-  // The shells' convention for a process that a signal stopped: 128 + its number.
+  // A command stopped by a signal ends with the shells' status for it, whatever it returned.
   const int caught = interrupts ? interrupts->signal() : 0;
-  const int failure = caught != 0 ? 128 + caught : 1;
-  if (outcome) return caught != 0 ? failure : 0;
-  // The reader of the output went away (`… | head`): it has all it wanted, so the command ends
-  // with success and without a word, as the usual tools do.
-  if (outcome.error().kind() == ErrorKind::output_closed) return caught != 0 ? failure : 0;
-  if (outcome.error().chain().empty()) return failure;  // the subcommand has said all it had to
-  (void)print(streams.err, "Error: " + chained(outcome.error()) + "\n");
-  return failure;
+  const int failure = caught != 0 ? platform::stopped_status(caught) : 1;
+  const int success = caught != 0 ? failure : 0;
+  if (outcome) return success;
+  return failed(outcome.error(), success, failure);
 }
 
 int run(int argc, char** argv) {

@@ -25,7 +25,10 @@ void start_up();
 
 /// Parses `args` (program name first), runs the subcommand and returns the exit code: 0 on
 /// success, help or version; 1 when the subcommand failed ("Error: " and the chained error on
-/// `err`, nothing for `silent_failure`); 2 for a wrong or empty command line.
+/// `err`, nothing for `silent_failure`) or the help or version text could not be written; 2 for
+/// a wrong or empty command line; 128 + the signal's number for a comparison or a server stopped
+/// by a signal. A reader of `out` that went away ends the command quietly with the status it
+/// would have had.
 int run(std::span<const std::string> args, const Streams& streams = {});
 
 /// `start_up`, then `run` over the process arguments.

@@ -17,6 +17,11 @@ Result<void> print(std::FILE* stream, std::string_view text) {
   return std::unexpected(Error(std::system_category().message(err), kind));
 }
 
+Result<void> unless_closed(Result<void> printed) {
+  if (!printed && printed.error().kind() == ErrorKind::output_closed) return {};
+  return printed;
+}
+
 Error silent_failure() { return Error(); }
 
 Error under(std::string context, const Error& cause) {

@@ -17,8 +17,13 @@ struct Streams {
 
 /// Writes all of `text` to `stream` in one print and flushes it. A failed write is an error
 /// carrying the system's message; a pipe whose reader has gone (SIGPIPE being ignored) gives one
-/// of kind `output_closed`, on which the command stops and ends quietly with success.
+/// of kind `output_closed`, on which the command stops and ends quietly, with the status it
+/// would have had.
 Result<void> print(std::FILE* stream, std::string_view text);
+
+/// `printed`, with a reader gone counted as a whole write: for a command whose exit status is a
+/// verdict on what it printed, which goes on to give that verdict.
+Result<void> unless_closed(Result<void> printed);
 
 /// The error of a subcommand that has already written its whole result and only needs the exit
 /// code 1: it carries no message, and nothing more is printed.

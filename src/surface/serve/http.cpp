@@ -21,6 +21,7 @@ constexpr Refusal HEADER_TOO_LONG{"431 Request Header Fields Too Large", "en-tet
 constexpr Refusal TOO_MANY_HEADERS{"431 Request Header Fields Too Large", "en-tetes trop nombreux"};
 constexpr Refusal BODY_TOO_LARGE{"413 Content Too Large", "corps trop grand"};
 constexpr Refusal SHORT_BODY{"400 Bad Request", "corps incomplet"};
+constexpr Refusal LENGTHS_DIFFER{"400 Bad Request", "longueurs contradictoires"};
 constexpr Refusal TIMED_OUT{"408 Request Timeout", "delai depasse"};
 constexpr Refusal HOST_REFUSED{"403 Forbidden", "hote refuse"};
 constexpr Refusal ORIGIN_REFUSED{"403 Forbidden", "origine refusee"};
@@ -172,6 +173,7 @@ Incoming parse_request(platform::Connection& connection, std::chrono::millisecon
   const std::string target(words[1]);  // `line` is read again for the headers
 
   uint64_t length = 0;
+  bool length_given = false;
   for (size_t headers = 0;; ++headers) {
     s = reader.line(line);
     if (s == Reader::Status::end) break;
@@ -190,8 +192,12 @@ Incoming parse_request(platform::Connection& connection, std::chrono::millisecon
     } else if (name == "sec-fetch-site") {
       request.fetch_site = std::string(value);
     } else if (name == "content-length") {
-      // An unreadable length reads no body.
-      length = parse_unsigned(value).value_or(0);
+      // An unreadable length reads no body. Two lengths that differ leave the body's end unknown:
+      // whichever was taken, the rest could be read as a request of its own.
+      const uint64_t read = parse_unsigned(value).value_or(0);
+      if (length_given && read != length) return LENGTHS_DIFFER;
+      length = read;
+      length_given = true;
     }
   }
 

@@ -52,8 +52,8 @@ using Incoming = std::variant<Request, Refusal>;
 /// Reads one request. No request line, fewer than two words in it, or a connection lost while
 /// reading the head closes without answer; a line longer than `MAX_LINE` answers 414 (request
 /// line) or 431 (header line), more than `MAX_HEADERS` header lines 431, a declared body above
-/// `MAX_BODY` 413, a body shorter than declared 400, and a request not read whole within
-/// `timeout` 408.
+/// `MAX_BODY` 413, two Content-Length headers of different lengths or a body shorter than
+/// declared 400, and a request not read whole within `timeout` 408.
 Incoming parse_request(platform::Connection& connection,
                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -18,6 +18,7 @@
 #include "core/i18n.hpp"
 #include "core/map_file.hpp"
 #include "core/text.hpp"
+#include "platform/interrupt.hpp"
 #include "platform/system.hpp"
 
 namespace tiravelon::serve {
@@ -148,9 +149,10 @@ Result<void> get_diff(Call& c) {
     scope.selection = std::move(names);
   }
   if (APP_MODE.load()) scope.excluded = app::scope(target);
-  // The client that left no longer waits for the answer: the comparison stops.
+  // The client that left no longer waits for the answer, and a server asked to stop ends once
+  // its comparisons are gone: either stops the comparison.
   platform::Connection& connection = c.connection;
-  scope.cancel = [&connection] { return connection.peer_closed(); };
+  scope.cancel = [&connection] { return platform::interrupted() || connection.peer_closed(); };
   const Handle& state = c.state;
   scope.log = [&state](std::string_view message) { emit(state, "busy", message); };
 

@@ -17,7 +17,9 @@
 #include "surface/serve/session.hpp"
 #include "surface/serve/watch.hpp"
 #include "core/i18n.hpp"
+#include "platform/interrupt.hpp"
 #include "platform/system.hpp"
+#include "platform/temp_folder.hpp"
 
 namespace tiravelon::serve {
 
@@ -46,6 +48,25 @@ bool take_connection_slot() {
     if (attempt == 5) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+}
+
+/// Ends the process on the first stop signal that the command's interrupt scope catches (Ctrl C,
+/// SIGTERM, a hang-up, Ctrl \): the comparisons running see it, stop and remove their temporary
+/// folders, and once the last is gone the process ends with the status of a handled stop. Its
+/// threads end with it, as they would under the signal itself. Without a scope it does nothing.
+Result<void> stop_on_signal() {
+  try {
+    std::thread([] {
+      const int caught = platform::wait_for_interrupt();
+      if (caught == 0) return;
+      platform::TempFolder::end_all();
+      std::fflush(nullptr);
+      std::_Exit(platform::stopped_status(caught));
+    }).detach();
+  } catch (const std::system_error& e) {
+    return fail("{}", e.what());
+  }
+  return {};
 }
 
 }  // namespace
@@ -158,6 +179,8 @@ Result<void> show_window(Server& server, const std::optional<std::filesystem::pa
 }
 
 Result<void> run(const Options& options) {
+  // Watched from the start: a stop during the first scan ends the server as promptly.
+  if (auto watched = stop_on_signal(); !watched) return watched;
   auto server = start(options);
   if (!server) return std::unexpected(std::move(server.error()));
   if (options.mode == 1) open_browser(server->address);

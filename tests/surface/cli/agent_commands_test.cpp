@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "../../support.hpp"
+#include "closed_output.hpp"
 
 namespace tiravelon::cli {
 namespace {
@@ -164,6 +165,28 @@ TEST_F(AgentCommands, VerifyReportReachesAPipeBeforeTheFailingExit) {
   EXPECT_TRUE(received.starts_with("{\n  \"schema\": \"tiravelon/verify@1\",")) << received;
   EXPECT_TRUE(received.ends_with("]\n}\n")) << received;
   EXPECT_EQ(c.err_text(), "");
+}
+
+// `verify … | head`: the reader going away early changes nothing of the verdict, and says nothing;
+// a report that could not be written for another reason is an error.
+TEST_F(AgentCommands, VerifyGivesItsVerdictWhenTheReaderHasGone) {
+  const std::string rejected = claims("rejected.json", R"({"claims": [{"id": "no", "kind": "deduced", "text": "x"}]})");
+  const std::string accepted = claims(
+      "accepted.json",
+      R"({"claims": [{"id": "ok", "kind": "deduced", "text": "Billing bills orders.", "cites": ["unit:shop:billing"]}]})");
+  const std::tuple<std::string, testing::Output (*)(), int, std::string> cases[] = {
+      {rejected, testing::reader_gone, 1, ""},
+      {accepted, testing::reader_gone, 0, ""},
+      {accepted, testing::full_device, 1, "Error: No space left on device\n"},
+  };
+  for (const auto& [guide, make, code, message] : cases) {
+    const testing::Output output = make();
+    ASSERT_NE(output, nullptr);
+    Capture c;
+    const std::vector<std::string> args = {"tiravelon", "verify", guide, "--path", shop()};
+    EXPECT_EQ(run(args, Streams{output.get(), c.err}), code) << guide;
+    EXPECT_EQ(c.err_text(), message) << guide;
+  }
 }
 
 }  // namespace

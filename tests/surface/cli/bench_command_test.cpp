@@ -5,6 +5,7 @@
 
 #include "bench/bench.hpp"
 #include "../../support.hpp"
+#include "closed_output.hpp"
 
 namespace tiravelon::cli::testing {
 namespace {
@@ -63,6 +64,13 @@ TEST(BenchCommand, ARegressionAgainstTheBaselineFailsAfterTheTable) {
             "Error: régressions par rapport à la référence :\n"
             "guichet/retired row : disparu du rapport\n"
             "guichet/uses : rappel 100.0 % → 0.0 %\n");
+
+  // A reader of the table that went away early changes nothing of the verdict.
+  const Output gone = reader_gone();
+  Capture piped;
+  const std::vector<std::string> args = {"tiravelon", "bench", corpus.path.string()};
+  EXPECT_EQ(run(args, Streams{gone.get(), piped.err}), 1);
+  EXPECT_EQ(piped.err_text(), capture.err_text());
 }
 
 TEST(BenchCommand, MissingBaselineOrCheckoutSaysWhatToRun) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../support.hpp"
+#include "closed_output.hpp"
 
 namespace tiravelon::cli {
 namespace {
@@ -42,6 +43,27 @@ TEST(Run, ParserOutcomesGoToTheirStreamWithTheirCode) {
     EXPECT_EQ(run_with(c, {"tiravelon", "scan", "--json"}), 2);
     EXPECT_EQ(c.out_text(), "");
     EXPECT_TRUE(c.err_text().starts_with("error: unexpected argument '--json' found\n"));
+  }
+}
+
+// Help and version texts that were not written are failures like any other; a reader that went
+// away ends them quietly with their own status.
+TEST(Run, HelpAndVersionThatCannotBeWrittenFail) {
+  const std::tuple<testing::Output (*)(), int, std::string> outputs[] = {
+      {testing::full_device, 1, "Error: No space left on device\n"},
+      {testing::not_writable, 1, "Error: Bad file descriptor\n"},
+      {testing::reader_gone, 0, ""},
+  };
+  const std::vector<std::string> commands[] = {
+      {"tiravelon", "--help"}, {"tiravelon", "--version"}, {"tiravelon", "scan", "--help"}, {"tiravelon", "diff", "--help"}};
+  for (const std::vector<std::string>& args : commands) {
+    for (const auto& [make, code, message] : outputs) {
+      const testing::Output output = make();
+      ASSERT_NE(output, nullptr);
+      Capture c;
+      EXPECT_EQ(run(args, Streams{output.get(), c.err}), code) << args[1] << " " << message;
+      EXPECT_EQ(c.err_text(), message) << args[1];
+    }
   }
 }
 

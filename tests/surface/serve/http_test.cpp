@@ -76,6 +76,18 @@ TEST(ParseRequest, BodyIsExactlyWhatWasDeclaredAndSent) {
   EXPECT_EQ(parsed("POST /a HTTP/1.1\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big).body, big);
 }
 
+// Two lengths that differ leave the end of the body unknown; the same length said twice does not.
+TEST(ParseRequest, ConflictingLengthsAreRefused) {
+  for (std::string lengths : {"Content-Length: 3\r\ncontent-length: 5", "Content-Length: 5\r\nContent-Length: 3",
+                              "Content-Length: 3\r\nContent-Length: x"}) {
+    Incoming in = read_raw("POST /a HTTP/1.1\r\n" + lengths + "\r\n\r\nabcde");
+    ASSERT_TRUE(std::holds_alternative<Refusal>(in)) << lengths;
+    EXPECT_EQ(std::get<Refusal>(in).status, "400 Bad Request") << lengths;
+    EXPECT_EQ(std::get<Refusal>(in).body, "longueurs contradictoires") << lengths;
+  }
+  EXPECT_EQ(parsed("POST /a HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: +3\r\n\r\nabcde").body, "abc");
+}
+
 TEST(ParseRequest, RefusalsBeyondTheLimits) {
   EXPECT_EQ(refused("POST /a HTTP/1.1\r\nContent-Length: 10\r\n\r\nshort"), "400 Bad Request");
   EXPECT_EQ(refused("POST /a HTTP/1.1\r\nContent-Length: 2000000\r\n\r\nabc"), "413 Content Too Large");

@@ -2,10 +2,18 @@
 
 #include "surface/serve/serve.hpp"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "../../git_repo.hpp"
+#include "../../report/explore/temp_scope.hpp"
 #include "../../support.hpp"
 #include "report/insight/insights.hpp"
 #include "surface/serve/scan.hpp"
@@ -87,6 +95,51 @@ TEST(ServeCommand, SampleFolderIsServed) {
 
   server->listener.stop();
   loop.join();
+}
+
+// Ctrl C, SIGTERM, a hang-up or Ctrl \ while the page's comparison writes out a revision: the
+// comparison stops, its folder goes, and the server ends with the shells' 128 + the signal. The
+// server runs in a child process, which the signal reaches as it would reach the command.
+TEST(ServeCommand, AStopSignalDuringAComparisonRemovesItsFolderAndEndsWithTheSignalsStatus) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child shares the parent's temporary folder
+  explore::testing::TempScope temp;
+  cli::testing::ScratchDir scratch;
+  const std::filesystem::path repo = scratch.path / "r";
+  std::filesystem::create_directories(repo / "big");
+  for (int i = 0; i < 2'000; ++i) std::ofstream(repo / fmt::format("big/f{:04}.txt", i)) << i;
+  cli::testing::commit_all(repo, "one", "2024-01-10T09:00:00Z");
+  std::ofstream(repo / "big/f0001.txt", std::ios::app) << "x";
+  cli::testing::commit_all(repo, "two", "2024-01-11T09:00:00Z");
+  for (const auto& [number, status] :
+       {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}, std::pair{SIGQUIT, 131}}) {
+    const uint16_t port = platform::Listener::bind_loopback(0).value().port();
+    EXPECT_EXIT(
+        {
+          std::thread([&, sig = number] {
+            std::optional<platform::Connection> page;
+            for (int i = 0; i < 2'000 && !page; ++i) {
+              if (auto c = platform::Connection::connect_loopback(port)) page.emplace(std::move(*c));
+              else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!page) std::_Exit(97);
+            (void)page->write(fmt::format("GET /api/diff?base=HEAD~1 HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n\r\n", port));
+            // Sent as soon as the first file of the revision is out; the page stays connected, so
+            // only the signal stops the comparison.
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (temp.extracted() == 0 && std::chrono::steady_clock::now() < limit) {
+              std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            ::kill(::getpid(), sig);
+            while (true) std::this_thread::sleep_for(std::chrono::seconds(1));
+          }).detach();
+          Capture c;
+          (void)run_with(c, {"tiravelon", "serve", "--no-open", "--port", std::to_string(port), repo.string()});
+          std::_Exit(98);
+        },
+        ::testing::ExitedWithCode(status), "carte servie sur http://127.0.0.1:")
+        << number;
+    EXPECT_TRUE(temp.clean()) << number;
+  }
 }
 
 }  // namespace
