@@ -17,6 +17,8 @@
 //   16 "export {" + "/*" x 80,000 in TypeScript
 //   17 "function f() {" + "{a" to 2 MiB in C#
 //   18 a Feign client head repeated to 1.2 MB in a Java file of a Maven unit
+//   25 C# type headers "class X : a.b.c" (no ';' or '{' anywhere) to 256 KB
+//   28 TypeScript "import {" lines (no '}' anywhere) to 512 KB
 //   (and one controller action under "[HttpGet][Route(\"r\")][HttpPost]" x 45,000 in C#)
 
 #include <sys/stat.h>
@@ -152,6 +154,17 @@ inline std::vector<File> feign_heads(std::string_view head, size_t bytes = 1'200
            "<version>1</version><dependencies><dependency><groupId>org.springframework.cloud</groupId>"
            "<artifactId>spring-cloud-starter-openfeign</artifactId></dependency></dependencies></project>\n"},
           {"src/main/java/x/A.java", "package x;\n" + repeat(line, bytes / line.size())}};
+}
+
+/// 25: A.cs, the line `line` (a type header without ';' or '{') repeated up to `bytes`; no project
+/// file, since every C# file is read for integration events.
+inline std::vector<File> open_type_headers(std::string_view line = "class X : a.b.c\n", size_t bytes = 256 * 1024) {
+  return {{"A.cs", repeat(line, bytes / line.size())}};
+}
+
+/// 28: a.ts, "import {" lines up to `bytes`, no '}' anywhere.
+inline std::vector<File> open_import_braces(size_t bytes = 512 * 1024) {
+  return {{"a.ts", repeat("import {\n", bytes / 9)}};
 }
 
 /// Writes `files` below `root` (folders made as needed); false when any entry fails.

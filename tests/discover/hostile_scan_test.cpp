@@ -1,8 +1,9 @@
 // Whole scans of the checkouts whose sources once made a scan quadratic or its parse run away:
 // function heads that never close, long runs of white space inside an expression, a member chain
 // a million long, two texts whose error recovery repeats its work, one controller action under
-// tens of thousands of verbs and routes, and Feign client heads in a row. Each is generated here
-// at the size that broke a scan, and must end with a map that holds its files.
+// tens of thousands of verbs and routes, Feign client heads in a row, C# type headers that never
+// end and TypeScript import lists that never close. Each is generated here at the size that broke
+// a scan, and must end with a map that holds its files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,6 +40,9 @@ const Case CASES[] = {
     {"FeignHeadsClosed", [] { return hostile::feign_heads(") @FeignClient interface I {}"); }, nullptr, "x/A.java"},
     {"FeignHeadsOpen", [] { return hostile::feign_heads("@FeignClient("); }, nullptr, "x/A.java"},
     {"FeignHeadsBare", [] { return hostile::feign_heads("@FeignClient "); }, nullptr, "x/A.java"},
+    {"OpenClassHeaders", [] { return hostile::open_type_headers(); }, nullptr, "A.cs"},
+    {"OpenRecordHeaders", [] { return hostile::open_type_headers("record X : a.b.c\n"); }, nullptr, "A.cs"},
+    {"OpenImportBraces", [] { return hostile::open_import_braces(); }, nullptr, "a.ts"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

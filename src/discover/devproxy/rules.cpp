@@ -48,11 +48,14 @@ std::vector<FactoryCall> factory_calls(std::string_view text) {
 }
 
 // The source that holds function `name` for configuration `file`: the module it imports the name
-// from, or the configuration itself when it imports no such name.
+// from, or the configuration itself when it imports no such name. An import list holds no '{': a
+// list that never closes is read up to the next import's brace, not on to the end of the text.
+// Every place of the name in a list leads to the same '}', so the list is read once from its
+// first place on, not again from each earlier place when what follows the '}' does not suit.
 std::optional<size_t> function_file(std::span<const services::Source> sources, size_t file, std::string_view name) {
   const services::Source& config = sources[file];
-  auto imported = Regex::try_new(R"(import\s*\{[^}]*\b)" + Regex::escape(name) +
-                                 R"(\b[^}]*\}\s*from\s*["'](\.[^"']+)["'])");
+  auto imported = Regex::try_new(R"(import\s*\{(?>[^{}]*?\b)" + Regex::escape(name) +
+                                 R"(\b)[^{}]*+\}\s*from\s*["'](\.[^"']+)["'])");
   auto m = imported ? imported->find(config.text) : std::nullopt;
   if (!m) return file;
   size_t slash = config.path.rfind('/');

@@ -50,11 +50,15 @@ enum class Pattern : size_t {
 /// every possible way.
 inline constexpr std::string_view PATTERNS[] = {
     // An import with a from clause: group 1 the default part, 2 the braced list or namespace,
-    // 3 the specifier's opening quote.
-    R"re((?s)\bimport\s++(?:type\s+)?([\w$]+\s*+,?\s*+)?(\{[^}]*\}|\*\s*as\s+[\w$]+)?\s*from\s*(['"]))re",
+    // 3 the specifier's opening quote. A braced list holds no ';' and no '{': one that meets
+    // either before its '}' is no list, so each list is read at most up to the next import's
+    // brace instead of on to the end of the text.
+    R"re((?s)\bimport\s++(?:type\s+)?([\w$]+\s*+,?\s*+)?(\{[^{};]*+\}|\*\s*as\s+[\w$]+)?\s*from\s*(['"]))re",
     // A constant given a lazy loader `() => import(...)`, maybe inside an object argument:
-    // group 1 the constant, 2 the specifier's opening quote.
-    R"re(\b(?:const|let|var)\s+([\w$]+)\s*=\s*+[\w$.]*+\s*\(\s*(?:\{[^;]*?)?\(\s*\)\s*=>\s*import\s*\(\s*(['"]))re",
+    // group 1 the constant, 2 the specifier's opening quote. The members before the loader end
+    // with the statement, or within 1024 bytes: text without semicolons would otherwise have
+    // every declaration read on to the end, and take a loader far below as its own.
+    R"re(\b(?:const|let|var)\s+([\w$]+)\s*=\s*+[\w$.]*+\s*\(\s*(?:\{[^;]{0,1024}?)?\(\s*\)\s*=>\s*import\s*\(\s*(['"]))re",
     // An exported declaration; group 1 its name.
     R"re(\bexport\s+(?:async\s+)?(?:const|let|var|function\*?|class)\s+([\w$]+))re",
     // A default export of a name; group 1 the name.

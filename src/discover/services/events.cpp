@@ -3,6 +3,7 @@
 // subscribe to or handle them, paired into asynchronous calls through one topic per event.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -38,11 +39,40 @@ struct Use {
 
 bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-/// Records every "record " then "class " declaration of `file` that has a base list.
+/// The first place at or after a given one where one of a set of bytes stands, for places that
+/// only move forward: the answer found once holds for every place up to it, so a text without
+/// those bytes is searched once in all rather than once per place.
+class NextOf {
+ public:
+  NextOf(std::string_view text, std::string_view bytes) : text_(text), bytes_(bytes) {}
+
+  size_t from(size_t p) {
+    if (!searched_ || (found_ != std::string_view::npos && found_ < p)) {
+      found_ = text_.find_first_of(bytes_, p);
+      searched_ = true;
+    }
+    return found_;
+  }
+
+ private:
+  std::string_view text_;
+  std::string_view bytes_;
+  size_t found_ = std::string_view::npos;
+  bool searched_ = false;
+};
+
+/// Records every "record " then "class " declaration of `file` that has a base list. A header
+/// runs to the first ';' or '{' after the name, or to the end of the text.
 void declarations(const CsFile& file, std::map<std::string, std::string>& bases,
                   std::map<std::string, Declared>& declared) {
   const std::string_view text = file.clean;
   for (std::string_view keyword : {std::string_view("record "), std::string_view("class ")}) {
+    // Headers without an end of their own share the rest of the text, and all those before one
+    // colon share it: each end, colon and base is found once for the keyword.
+    NextOf ends(text, ";{");
+    NextOf colons(text, ":");
+    size_t based_colon = std::string_view::npos;
+    std::string_view base;
     size_t p = 0;
     while ((p = text.find(keyword, p)) != std::string_view::npos) {
       size_t at = p;
@@ -50,11 +80,13 @@ void declarations(const CsFile& file, std::map<std::string, std::string>& bases,
       if (at > 0 && is_ascii_alnum(text[at - 1])) continue;
       std::string_view name = identifier_at(text.substr(p));
       if (name.empty()) continue;
-      std::string_view header = text.substr(p);
-      header = header.substr(0, header.find_first_of(";{"));
-      size_t colon = header.find(':');
-      if (colon == std::string_view::npos) continue;
-      std::string_view base = identifier_at(unicode::trim_start(header.substr(colon + 1)));
+      const size_t end = std::min(ends.from(p), text.size());
+      const size_t colon = colons.from(p);
+      if (colon >= end) continue;
+      if (colon != based_colon) {
+        based_colon = colon;
+        base = identifier_at(unicode::trim_start(text.substr(colon + 1, end - colon - 1)));
+      }
       bases.insert_or_assign(std::string(name), std::string(base));
       declared.try_emplace(std::string(name), Declared{file.source, p});
     }

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "../../hostile.hpp"
 #include "core/text.hpp"
 #include "discover/devproxy/devproxy.hpp"
 
@@ -189,6 +190,14 @@ TEST(HostileProxies, CostLittle) {
   for (int i = 0; i < 50'000; ++i) calls += fmt::format("proxy: f{}\n", i);
   std::vector<services::Source> sources = {{"r", "vite.config.js", calls, 0}};
   EXPECT_TRUE(factory_proxies(sources, 0).empty());
+  // An import list that names the factory again and again but is followed by no module, ahead of
+  // the import that counts.
+  const std::string helper = "export function makeProxy() {\n  return { '/api': 'http://localhost:3000' };\n}\n";
+  const std::string imports = "import {" + testing::hostile::repeat(" makeProxy", 40'000) +
+                              " } x\nimport { makeProxy } from './dev/proxy';\n"
+                              "export default { server: { proxy: makeProxy() } };\n";
+  sources = {{"r", "vite.config.ts", imports, 0}, {"r", "dev/proxy.ts", helper, 0}};
+  EXPECT_EQ(rules(helper, factory_proxies(sources, 0)), (Want{"/api>3000 @http://localhost:3000 (1 0)"}));
   std::string serves;
   for (int i = 0; i < 100'000; ++i) serves += "serve({ port ";
   EXPECT_TRUE(listeners("server.js", serves).empty());

@@ -57,6 +57,26 @@ TEST(ImportBindings, CarriageReturnsKeepLines) {
   EXPECT_EQ(got, (ImportBindings{{"x", Binding{3, "default"}}}));
 }
 
+TEST(ImportBindings, ListsThatNeverClose) {
+  // Each list would be read on to the end of the text; one that meets a ';' or a '{' before its
+  // '}' is no list.
+  std::string text;
+  for (int i = 0; i < 50'000; ++i) text += "import {\n";
+  text += "import { a } from './a';\nimport b, { c as d } from './b';\nimport { e; f } from './e';\n";
+  ImportBindings got = import_bindings(text);
+  EXPECT_EQ(got, (ImportBindings{{"a", Binding{50'001, "a"}}, {"b", Binding{50'002, "default"}},
+                                 {"d", Binding{50'002, "c"}}}));
+}
+
+TEST(ImportBindings, LazyLoadersAfterDeclarationsWithoutSemicolons) {
+  // Every declaration would be read on to the loader at the end and past it.
+  std::string text;
+  for (int i = 0; i < 40'000; ++i) text += "const a = f({\n";
+  text += "() => import('./a')\nconst store = createStore({ state: {" + std::string(2000, ' ') + "} })\n"
+          "const Admin = defineAsync({ loader: () => import('./Admin') })\n";
+  EXPECT_EQ(import_bindings(text), (ImportBindings{{"a", Binding{40'001, "default"}}, {"Admin", Binding{40'003, "default"}}}));
+}
+
 TEST(Exports, DeclarationsDefaultsCommonJsAndLists) {
   EXPECT_EQ(exports("export { load as default, save };\nexport const api = 1;\nexport async function go() {}\n"),
             (Exports{{"default", "load"}, {"save", "save"}, {"api", "api"}, {"go", "go"}}));

@@ -124,5 +124,20 @@ TEST(IntegrationEvents, NoEventNoTopic) {
   EXPECT_TRUE(ctx.links.empty());
 }
 
+TEST(IntegrationEvents, HeadersWithoutAnEndOfTheirOwn) {
+  // Thousands of headers with neither ';' nor '{' before the end of the text, with and without a
+  // base list, ahead of the declarations that count.
+  std::string many;
+  for (int i = 0; i < 8'000; ++i) many += "class X : a.b.c\nrecord Y\n";
+  // A's header runs on to the '{' and takes the colon of B's; C has its own.
+  const std::string declarations = many + "class A\nclass B : IntegrationEvent\nclass C : D {}\nrecord P : B;\n" + many;
+  std::vector<Source> sources = {
+      {"r", "lib/Events.cs", declarations, 0},
+      {"r", "svc/H.cs", "IConsumer<A> IConsumer<B> IConsumer<C> IConsumer<P> IConsumer<X> IConsumer<Y>\n", 0},
+  };
+  Ctx ctx = run(sources, {unit("r", "svc", 0)});
+  EXPECT_EQ(topic_names(ctx), (std::vector<std::string>{"A", "B", "P"}));
+}
+
 }  // namespace
 }  // namespace tiravelon::services
