@@ -1,8 +1,10 @@
 // Whole scans of the checkouts whose sources once made a scan quadratic or its parse run away:
 // function heads that never close, long runs of white space inside an expression, a member chain
 // a million long, two texts whose error recovery repeats its work, one controller action under
-// tens of thousands of verbs and routes, and Feign client heads in a row. Each is generated here
-// at the size that broke a scan, and must end with a map that holds its files.
+// tens of thousands of verbs and routes, and Feign client heads in a row; beside them, heads of
+// the same size for the readers of the interfaces such clients extend and of the constants of
+// mapping paths. Each is generated here at the size that broke a scan, and must end with a map
+// that holds its files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,6 +41,14 @@ const Case CASES[] = {
     {"FeignHeadsClosed", [] { return hostile::feign_heads(") @FeignClient interface I {}"); }, nullptr, "x/A.java"},
     {"FeignHeadsOpen", [] { return hostile::feign_heads("@FeignClient("); }, nullptr, "x/A.java"},
     {"FeignHeadsBare", [] { return hostile::feign_heads("@FeignClient "); }, nullptr, "x/A.java"},
+    // Clients extending an interface declared again and again and never closed, and class heads
+    // that name it and never reach a body; constants that mapping paths join.
+    {"FeignBasesOpen",
+     [] { return hostile::feign_heads("@FeignClient interface C extends B {} class D implements B class E (((\ninterface B {"); },
+     nullptr, "x/A.java"},
+    {"ConstantPaths",
+     [] { return hostile::feign_heads("static final String A = \"/a\"; @GetMapping(A + A) void a(); final String B = \""); },
+     nullptr, "x/A.java"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

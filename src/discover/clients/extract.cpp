@@ -113,15 +113,17 @@ bool may_call(std::string_view text, Family family, bool grpc, bool fetches, con
   return true;
 }
 
-// The requests the Feign clients of one blanked Java or Kotlin text declare, each tied to the
-// service its client names and cited at its mapping annotation.
+// A request of a Feign client, tied to the service the client names and cited at its mapping
+// annotation in `file`.
+void feign_call(const endpoints::FeignMethod& m, const std::string& service, size_t file, std::vector<Call>& out) {
+  auto path = url_path(m.path);
+  if (path) out.push_back(Call{m.verb + " " + *path, "http", file, m.offset, service});
+}
+
+// The requests the Feign clients of one blanked Java or Kotlin text declare.
 void feign_calls(std::string_view blanked, size_t file, std::vector<Call>& out) {
   for (const endpoints::FeignClient& client : endpoints::feign_clients(blanked)) {
-    for (const endpoints::FeignMethod& m : client.methods) {
-      auto path = url_path(m.path);
-      if (!path) continue;
-      out.push_back(Call{m.verb + " " + *path, "http", file, m.offset, client.service});
-    }
+    for (const endpoints::FeignMethod& m : client.methods) feign_call(m, client.service, file, out);
   }
 }
 
@@ -235,6 +237,14 @@ std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoi
   });
   std::vector<Call> out;
   for (std::vector<Call>& calls : per_file) std::move(calls.begin(), calls.end(), std::back_inserter(out));
+  // A Feign client also makes the requests of the interfaces it extends, cited where they are mapped.
+  std::vector<size_t> java_files;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (families[i] == Family::java && !inputs[i].text.empty()) java_files.push_back(i);
+  }
+  for (const endpoints::FeignBase& base : endpoints::feign_bases(inputs, java_files)) {
+    for (const endpoints::FeignRequest& r : base.requests) feign_call(r.method, r.service, base.file, out);
+  }
   std::move(legacy.begin(), legacy.end(), std::back_inserter(out));
 
   std::stable_sort(out.begin(), out.end(), [](const Call& a, const Call& b) {

@@ -69,6 +69,19 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
                                 std::vector<Found> legacy) {
   const ProtoMap proto_map = protos(inputs);
   const legacy::Projects projects = legacy::projects(inputs);
+  // The interfaces that Feign clients extend are read across the Java and Kotlin files of each
+  // unit before any of them is.
+  std::vector<size_t> java_files;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i].text.empty()) continue;
+    const std::string lower = ascii_lower(inputs[i].path);
+    auto route = route_of(lower);
+    if (route && route->kind == Kind::source && route->family == Family::java && !code::is_test_like(lower) &&
+        !code::is_served_or_generated(lower)) {
+      java_files.push_back(i);
+    }
+  }
+  const std::vector<FeignBase> bases = feign_bases(inputs, java_files);
   // Each file is read on its own, in parallel; what the files give is then joined in file order,
   // as one pass over them would have given it.
   struct PerFile {
@@ -105,9 +118,13 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
       case Family::python:
         python_routes(blanked, i, proto_map, out);
         break;
-      case Family::java:
-        java_routes(blanked, i, proto_map, out);
+      case Family::java: {
+        auto first = std::lower_bound(bases.begin(), bases.end(), i,
+                                      [](const FeignBase& b, size_t file) { return b.file < file; });
+        auto last = std::find_if(first, bases.end(), [&](const FeignBase& b) { return b.file != i; });
+        java_routes_with(blanked, i, proto_map, std::span<const FeignBase>(first, last), out);
         break;
+      }
     }
   });
   std::vector<Found> out;
