@@ -142,10 +142,15 @@ struct FeignBase {
   bool operator==(const FeignBase&) const = default;
 };
 
-/// The interfaces that the Feign clients of `files` (indices of Java and Kotlin `inputs`) extend,
-/// declared in a file of `files` of the client's unit (none for a client of no unit); sorted by
-/// file, then place.
-std::vector<FeignBase> feign_bases(std::span<const Input> inputs, std::span<const size_t> files);
+/// Whether `in` may hold a Feign client that extends an interface.
+bool may_extend(const Input& in);
+
+/// The interfaces that the Feign clients of `extending_files` extend, declared in a file of
+/// `files` (indices of Java and Kotlin `inputs`) of the client's unit (none for a client of no
+/// unit); sorted by file, then place. `extending_files` are the files of `files` that
+/// `may_extend` accepts (any others are passed over).
+std::vector<FeignBase> feign_bases(std::span<const Input> inputs, std::span<const size_t> files,
+                                   std::span<const size_t> extending_files);
 
 /// Edge data of the handler declared at `offset` of `text`: "handler", "handler_line",
 /// "handler_end_line", "handler_types"; empty when no handler is found. `lines`, when given, is

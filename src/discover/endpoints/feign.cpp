@@ -19,6 +19,7 @@
 #include "discover/endpoints/annotations.hpp"
 #include "discover/endpoints/families.hpp"
 #include "discover/endpoints/patterns.hpp"
+#include "discover/literals.hpp"
 #include "platform/parallel.hpp"
 
 namespace tiravelon::endpoints {
@@ -166,15 +167,6 @@ std::optional<std::string_view> named(std::string_view text, size_t p, const Nam
   return it == names.end() ? std::nullopt : std::optional(*it);
 }
 
-// Whether `text` holds one of `names` as a word.
-bool names_any(std::string_view text, const Names& names) {
-  for (size_t p = 0, end = 0; p < text.size(); p = std::max(p + 1, end)) {
-    if (!is_name_byte(text[p])) continue;
-    if (named(text, p, names, end)) return true;
-  }
-  return false;
-}
-
 // The names of `names` that the head of the class whose words start at `p`, just past `class`,
 // lists as its supertypes, to `out`; where the head ends. Type arguments, constructor parameters
 // and the class's own name are not read; a body, a ';' or another declaration ends the head.
@@ -289,21 +281,28 @@ std::vector<FeignClient> feign_clients(Annotations& heads) {
   return out;
 }
 
-std::vector<FeignBase> feign_bases(std::span<const Input> inputs, std::span<const size_t> files) {
+bool may_extend(const Input& in) {
+  // A file of no unit shares it with no other. A Java client extends with `extends`, a Kotlin
+  // one with ':'.
+  if (in.unit == 0 || in.text.find("FeignClient") == NPOS) return false;
+  return ascii_lower(in.path).ends_with(".kt") || in.text.find("extends") != NPOS;
+}
+
+std::vector<FeignBase> feign_bases(std::span<const Input> inputs, std::span<const size_t> files,
+                                   std::span<const size_t> extending_files) {
   // The clients that extend interfaces, and the names they extend in each unit.
-  std::vector<std::vector<FeignClient>> clients(files.size());
-  platform::parallel_for(files.size(), [&](size_t k) {
-    const Input& in = inputs[files[k]];
-    // A file of no unit shares it with no other.
-    if (in.unit == 0 || in.text.find("FeignClient") == NPOS) return;
+  std::vector<std::vector<FeignClient>> clients(extending_files.size());
+  platform::parallel_for(extending_files.size(), [&](size_t k) {
+    const Input& in = inputs[extending_files[k]];
+    if (!may_extend(in)) return;
     for (FeignClient& c : feign_clients(blank_comments(in.text, Family::java))) {
       if (!c.extends.empty()) clients[k].push_back(std::move(c));
     }
   });
   std::map<std::pair<size_t, std::string_view>, std::vector<const FeignClient*>> extending;
   std::map<size_t, Names> names;
-  for (size_t k = 0; k < files.size(); ++k) {
-    const size_t unit = inputs[files[k]].unit;
+  for (size_t k = 0; k < extending_files.size(); ++k) {
+    const size_t unit = inputs[extending_files[k]].unit;
     for (const FeignClient& c : clients[k]) {
       for (const std::string& name : c.extends) {
         extending[{unit, name}].push_back(&c);
@@ -313,13 +312,16 @@ std::vector<FeignBase> feign_bases(std::span<const Input> inputs, std::span<cons
   }
   if (names.empty()) return {};
 
-  // The files of those units that name one of them: where the interfaces are declared, and the
-  // classes that implement them.
+  // The files of those units that hold one of them: where the interfaces are declared, and the
+  // classes that implement them. Any unit's names serve to pass over the others.
+  std::set<std::string> words;
+  for (const auto& [unit, unit_names] : names) words.insert(unit_names.begin(), unit_names.end());
+  const discover::Literals named_anywhere(std::vector<std::string>(words.begin(), words.end()));
   std::vector<Named> read(files.size());
   platform::parallel_for(files.size(), [&](size_t k) {
     const Input& in = inputs[files[k]];
     auto unit = names.find(in.unit);
-    if (unit == names.end() || !names_any(in.text, unit->second)) return;
+    if (unit == names.end() || !named_anywhere.any(in.text)) return;
     read[k] = read_named(blank_comments(in.text, Family::java), unit->second);
   });
   std::set<std::pair<size_t, std::string_view>> implemented;

@@ -95,7 +95,7 @@ std::vector<std::string> bases_of(const std::vector<Input>& files) {
     return fmt::format("{}:{}", file, std::count(t.begin(), t.end(), '\n') + 1);
   };
   std::vector<std::string> out;
-  for (const FeignBase& b : feign_bases(files, all)) {
+  for (const FeignBase& b : feign_bases(files, all, all)) {
     out.push_back(fmt::format("{} {}", line(b.file, b.declared), b.implemented ? "implemented" : "requests"));
     for (const FeignRequest& r : b.requests) {
       out.push_back(fmt::format("{} {} {}@{}", r.service, r.method.verb, r.method.path, line(b.file, r.method.offset)));
@@ -156,7 +156,7 @@ TEST(FeignClients, AnInterfaceTheyExtendHasNoRoutes) {
       "@RestController\nclass Other {\n  @GetMapping(\"/other\") String other() {}\n}\n";
   const std::vector<Input> inputs{{"a/Cards.java", text, 1}};
   const std::vector<size_t> files{0};
-  const std::vector<FeignBase> bases = feign_bases(inputs, files);
+  const std::vector<FeignBase> bases = feign_bases(inputs, files, files);
   ASSERT_EQ(bases.size(), 1u);
   std::vector<Found> out;
   java_routes_with(blank_comments(text, Family::java), 0, {}, bases, out);
