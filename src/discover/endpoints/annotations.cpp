@@ -284,8 +284,8 @@ constexpr std::array<std::string_view, 5> FIELD_MODIFIERS{"public", "protected",
 
 // Every constant of `t` given a literal: `static final String NAME = "…";` in Java (its modifiers
 // in any order), `const val NAME = "…"` (with or without `: String`) in Kotlin. Each declaration
-// is read from its type or `const` word, forward to its literal and back over its modifiers,
-// which stop at the word before them: no byte is read for two declarations.
+// is read from its type or `const` word, forward to the end of its literal, which no other
+// declaration's literal overlaps, and back over its modifiers to the word before them.
 std::unordered_map<std::string_view, std::optional<std::string_view>> string_constants(std::string_view t) {
   std::unordered_map<std::string_view, std::optional<std::string_view>> out;
   auto give = [&](std::string_view name, std::string_view value) {
@@ -296,7 +296,7 @@ std::unordered_map<std::string_view, std::optional<std::string_view>> string_con
     return t.substr(p, word.size()) == word && (p == 0 || !is_name_byte(t[p - 1])) &&
            (p + word.size() == t.size() || !is_name_byte(t[p + word.size()]));
   };
-  // NAME, then '=' and a literal; the place after the literal, or NPOS.
+  // NAME, then '=' and a literal: the name, the literal's body and the place after it.
   auto named_literal = [&](size_t p, bool kotlin) -> std::optional<std::tuple<std::string_view, std::string_view, size_t>> {
     p = skip_spaces(t, p);
     const size_t e = name_stop(t, p);
