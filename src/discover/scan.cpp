@@ -305,7 +305,11 @@ std::vector<const std::string*> ScanState::unit_of_files() const {
 std::vector<endpoints::Input> text_inputs(const ScanState& s) {
   std::vector<endpoints::Input> inputs;
   inputs.reserve(s.files.size());
-  for (const FileRecord& f : s.files) inputs.push_back(endpoints::Input{f.path, text_of(f)});
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    // Numbered by their nodes, the units of the files; 0 for none.
+    const Unit* unit = i < s.file_units.size() ? s.file_units[i] : nullptr;
+    inputs.push_back(endpoints::Input{s.files[i].path, text_of(s.files[i]), unit ? unit->node + 1 : 0});
+  }
   return inputs;
 }
 

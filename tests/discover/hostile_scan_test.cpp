@@ -2,8 +2,9 @@
 // function heads that never close, long runs of white space inside an expression, a member chain
 // a million long, two texts whose error recovery repeats its work, one controller action under
 // tens of thousands of verbs and routes, Feign client heads in a row, C# type headers that never
-// end and TypeScript import lists that never close. Each is generated here at the size that broke
-// a scan, and must end with a map that holds its files.
+// end and TypeScript import lists that never close; beside them, heads of the same size for the
+// readers of the interfaces Feign clients extend and of the constants of mapping paths. Each is
+// generated here at the size that broke a scan, and must end with a map that holds its files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,6 +44,14 @@ const Case CASES[] = {
     {"OpenClassHeaders", [] { return hostile::open_type_headers(); }, nullptr, "A.cs"},
     {"OpenRecordHeaders", [] { return hostile::open_type_headers("record X : a.b.c\n"); }, nullptr, "A.cs"},
     {"OpenImportBraces", [] { return hostile::open_import_braces(); }, nullptr, "a.ts"},
+    // Clients extending an interface declared again and again and never closed, and class heads
+    // that name it and never reach a body; constants that mapping paths join.
+    {"FeignBasesOpen",
+     [] { return hostile::feign_heads("@FeignClient interface C extends B {} class D implements B class E (((\ninterface B {"); },
+     nullptr, "x/A.java"},
+    {"ConstantPaths",
+     [] { return hostile::feign_heads("static final String A = \"/a\"; @GetMapping(A + A) void a(); final String B = \""); },
+     nullptr, "x/A.java"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

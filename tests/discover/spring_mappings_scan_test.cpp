@@ -1,10 +1,12 @@
 // Whole scans of small Spring services: the verbs a request mapping's method attribute names, for
-// the routes a controller serves and the requests a Feign client makes, and the prefix of a
-// class-level mapping that other annotations separate from its class.
+// the routes a controller serves and the requests a Feign client makes; the prefix and verbs of a
+// class-level mapping, also where other annotations separate it from its class; paths after other
+// attributes, in arrays and from constants; and the interfaces a Feign client extends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "discover/scan.hpp"
@@ -23,12 +25,29 @@ std::string pom(std::string_view artifact) {
          "</artifactId><version>1</version></project>\n";
 }
 
-// A Maven unit `accounts` whose one controller holds `controller` (a class and its methods).
-std::vector<File> accounts(std::string controller) {
-  return {{"accounts/pom.xml", pom("accounts")},
-          {"accounts/src/main/resources/application.yml", "spring:\n  application:\n    name: accounts\n"},
-          {"accounts/src/main/java/g/AccountController.java", "package g;\n\n" + std::move(controller)}};
+// A Maven unit `name`, so named in its settings, with one Java file per (class name, text).
+std::vector<File> unit(const std::string& name, std::vector<std::pair<std::string, std::string>> sources) {
+  std::vector<File> out{{name + "/pom.xml", pom(name)},
+                        {name + "/src/main/resources/application.yml",
+                         "spring:\n  application:\n    name: " + name + "\n"}};
+  for (auto& [type, text] : sources) out.push_back({name + "/src/main/java/g/" + type + ".java", "package g;\n\n" + text});
+  return out;
 }
+
+// A Maven unit `accounts` whose one controller holds `controller` (a class and its methods).
+std::vector<File> accounts(std::string controller) { return unit("accounts", {{"AccountController", controller}}); }
+
+std::vector<File> joined(std::vector<File> a, const std::vector<File>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// An interface of card paths built from a constant, as a controller implements it and a Feign
+// client extends it.
+const std::string CARD_SERVICE =
+    "public interface CardService {\n  final static String PREFIX = \"api/\";\n"
+    "  @RequestMapping(value = PREFIX + \"cards\", method = GET)\n  List<Card> cards();\n"
+    "  @RequestMapping(value = PREFIX + \"cards\", method = POST)\n  void add(Card card);\n}\n";
 
 struct Case {
   const char* name;
@@ -49,9 +68,9 @@ std::vector<Case> cases() {
                           "  @RequestMapping(\"/health\")\n  public String health() { return \"ok\"; }\n"
                           "  @GetMapping(\"/{name}\")\n  public Account get(@PathVariable String name) { return null; }\n"
                           "}\n"),
-                 {"exposes * /accounts/health", "exposes GET /accounts/current", "exposes GET /accounts/{name}",
-                  "exposes PATCH /accounts/{name}", "exposes POST /accounts/{name}/audit",
-                  "exposes PUT /accounts/{name}"}});
+                 {"exposes accounts * /accounts/health", "exposes accounts GET /accounts/current",
+                  "exposes accounts GET /accounts/{name}", "exposes accounts PATCH /accounts/{name}",
+                  "exposes accounts POST /accounts/{name}/audit", "exposes accounts PUT /accounts/{name}"}});
   out.push_back({"ClassMappingBehindAnnotations",
                  accounts("@RequestMapping(\"/owners\")\n@RestController\n@Timed(\"petclinic.owner\")\n"
                           "@RequiredArgsConstructor\n@Slf4j\nclass OwnerResource {\n"
@@ -59,11 +78,12 @@ std::vector<Case> cases() {
                           "  @PostMapping\n  public Owner add(@RequestBody Owner o) {}\n"
                           "  @PutMapping(value = \"/{ownerId}\")\n  public void put(@PathVariable int ownerId) {}\n"
                           "}\n"),
-                 {"exposes GET /owners/{ownerId}", "exposes POST /owners", "exposes PUT /owners/{ownerId}"}});
+                 {"exposes accounts GET /owners/{ownerId}", "exposes accounts POST /owners",
+                  "exposes accounts PUT /owners/{ownerId}"}});
   out.push_back({"ClassMappingAboveTheClass",
                  accounts("@RestController\n@RequestMapping(\"/owners\")\npublic class OwnerResource {\n"
                           "  @GetMapping(\"/{ownerId}\")\n  public Owner find(@PathVariable int ownerId) {}\n}\n"),
-                 {"exposes GET /owners/{ownerId}"}});
+                 {"exposes accounts GET /owners/{ownerId}"}});
   // A Feign client that names its verb reaches that route alone of the routes on its path.
   std::vector<File> feign =
       accounts("@RestController\n@RequestMapping(\"/accounts\")\npublic class AccountController {\n"
@@ -77,9 +97,58 @@ std::vector<Case> cases() {
                    "  @RequestMapping(method = RequestMethod.GET, value = \"/accounts/{accountName}\")\n"
                    "  Account getAccount(@PathVariable(\"accountName\") String accountName);\n}\n"});
   out.push_back({"FeignClientVerb", std::move(feign),
-                 {"calls GET /accounts/{} -> GET /accounts/{name}", "exposes GET /accounts/{name}",
-                  "exposes PUT /accounts/{name}"}});
+                 {"calls GET /accounts/{} -> accounts GET /accounts/{name}", "exposes accounts GET /accounts/{name}",
+                  "exposes accounts PUT /accounts/{name}"}});
+  // The path wherever it stands among the attributes, or as an array of paths; the forms read
+  // before, and a mapping without a path, as they were.
+  out.push_back({"PathAfterOtherAttributes",
+                 unit("movies", {{"MovieController",
+                                  "@RequestMapping(\"/movie\")\nclass MovieController {\n"
+                                  "  @RequestMapping(method = RequestMethod.GET, value = \"/{movieId}\") Movie get() {}\n"
+                                  "  @RequestMapping(produces = \"application/json\", value = \"/x\", method = POST) void x() {}\n"
+                                  "  @GetMapping({\"/a\", \"/b\"}) void ab() {}\n"
+                                  "  @RequestMapping(value = \"/y\", method = GET) void y() {}\n"
+                                  "  @GetMapping(\"/z\") void z() {}\n"
+                                  "  @RequestMapping(method = GET) void all() {}\n}\n"}}),
+                 {"exposes movies GET /movie", "exposes movies GET /movie/a", "exposes movies GET /movie/b",
+                  "exposes movies GET /movie/y", "exposes movies GET /movie/z", "exposes movies GET /movie/{movieId}",
+                  "exposes movies POST /movie/x"}});
+  out.push_back({"ClassLevelMethod",
+                 unit("c", {{"C", "@RequestMapping(value = \"/c\", method = RequestMethod.GET)\nclass C {\n"
+                                  "  @RequestMapping(\"/m\") void m() {}\n  @PostMapping(\"/p\") void p() {}\n}\n"}}),
+                 {"exposes c GET /c/m", "exposes c GET /c/p", "exposes c POST /c/p"}});
+  // The interface a Feign client extends is the client's requests, not routes of its unit; the
+  // one a controller implements keeps its routes.
+  const std::vector<File> card_service =
+      unit("card-service", {{"CardService", CARD_SERVICE},
+                            {"CardController", "@RestController\npublic class CardController implements CardService {\n"
+                                               "  public List<Card> cards() { return null; }\n"
+                                               "  public void add(Card card) {}\n}\n"}});
+  out.push_back({"FeignClientExtendsAnInterface",
+                 joined(card_service,
+                        unit("card-statement-composite",
+                             {{"CardService", CARD_SERVICE},
+                              {"CardClient", "@FeignClient(\"card-service\")\npublic interface CardClient extends CardService {}\n"},
+                              {"StatementController", "@RestController\nclass StatementController {\n"
+                                                      "  @GetMapping(\"/statements\") List<S> all() { return null; }\n}\n"}})),
+                 {"calls GET /api/cards -> card-service GET /api/cards",
+                  "calls POST /api/cards -> card-service POST /api/cards", "exposes card-service GET /api/cards",
+                  "exposes card-service POST /api/cards", "exposes card-statement-composite GET /statements"}});
+  // An interface of another unit is not the client's: it keeps its routes there, and the client
+  // makes no request through it.
+  out.push_back({"FeignClientExtendsAnInterfaceOfAnotherUnit",
+                 joined(unit("card-api", {{"CardService", CARD_SERVICE}}),
+                        unit("card-statement-composite",
+                             {{"CardClient", "@FeignClient(\"card-api\")\npublic interface CardClient extends CardService {}\n"}})),
+                 {"exposes card-api GET /api/cards", "exposes card-api POST /api/cards"}});
   return out;
+}
+
+// The unit of an endpoint id, "endpoint:REPO:UNIT:PROTOCOL:LABEL", and its label.
+std::string unit_and_label(const std::string& endpoint) {
+  const size_t unit = endpoint.find(':', endpoint.find(':') + 1) + 1;
+  const size_t http = endpoint.find(":http:");
+  return endpoint.substr(unit, http - unit) + " " + endpoint.substr(http + 6);
 }
 
 TEST(SpringMappingsScan, VerbsAndClassPrefixes) {
@@ -91,7 +160,7 @@ TEST(SpringMappingsScan, VerbsAndClassPrefixes) {
     std::vector<std::string> got;
     for (const Edge& e : scan->graph.edges) {
       if (!e.target.starts_with("endpoint:")) continue;
-      const std::string label = e.target.substr(e.target.find(":http:") + 6);
+      const std::string label = unit_and_label(e.target);
       if (e.type == EdgeType::exposes) got.push_back("exposes " + label);
       if (e.type == EdgeType::calls) {
         got.push_back("calls " + e.attrs.at("request").get<std::string>() + " -> " + label);

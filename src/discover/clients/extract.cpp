@@ -113,15 +113,17 @@ bool may_call(std::string_view text, Family family, bool grpc, bool fetches, con
   return true;
 }
 
-// The requests the Feign clients of one blanked Java or Kotlin text declare, each tied to the
-// service its client names and cited at its mapping annotation.
+// A request of a Feign client, tied to the service the client names and cited at its mapping
+// annotation in `file`.
+void feign_call(const endpoints::FeignMethod& m, const std::string& service, size_t file, std::vector<Call>& out) {
+  auto path = url_path(m.path);
+  if (path) out.push_back(Call{m.verb + " " + *path, "http", file, m.offset, service});
+}
+
+// The requests the Feign clients of one blanked Java or Kotlin text declare.
 void feign_calls(std::string_view blanked, size_t file, std::vector<Call>& out) {
   for (const endpoints::FeignClient& client : endpoints::feign_clients(blanked)) {
-    for (const endpoints::FeignMethod& m : client.methods) {
-      auto path = url_path(m.path);
-      if (!path) continue;
-      out.push_back(Call{m.verb + " " + *path, "http", file, m.offset, client.service});
-    }
+    for (const endpoints::FeignMethod& m : client.methods) feign_call(m, client.service, file, out);
   }
 }
 
@@ -206,6 +208,7 @@ std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoi
   const discover::Literals js_literals(std::move(js_words));
 
   std::vector<std::vector<Call>> per_file(inputs.size());
+  std::vector<char> extending(inputs.size(), 0);  ///< may hold a Feign client extending an interface
   parallel_in(order, [&](size_t i) {
     const std::optional<Family> family = families[i];
     if (!family) return;
@@ -231,10 +234,24 @@ std::vector<Call> extract(std::span<const endpoints::Input> inputs, const endpoi
     for (GrpcCall& c : grpc_calls(blanked, *family, protos)) {
       out.push_back(Call{std::move(c.label), "grpc", i, c.offset, std::nullopt});
     }
-    if (*family == Family::java) feign_calls(blanked, i, out);
+    if (*family == Family::java) {
+      feign_calls(blanked, i, out);
+      extending[i] = endpoints::may_extend(inputs[i]);
+    }
   });
   std::vector<Call> out;
   for (std::vector<Call>& calls : per_file) std::move(calls.begin(), calls.end(), std::back_inserter(out));
+  // A Feign client also makes the requests of the interfaces it extends, cited where they are mapped.
+  if (std::find(extending.begin(), extending.end(), 1) != extending.end()) {
+    std::vector<size_t> java_files, clients;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      if (families[i] == Family::java && !inputs[i].text.empty()) java_files.push_back(i);
+      if (extending[i]) clients.push_back(i);
+    }
+    for (const endpoints::FeignBase& base : endpoints::feign_bases(inputs, java_files, clients)) {
+      for (const endpoints::FeignRequest& r : base.requests) feign_call(r.method, r.service, base.file, out);
+    }
+  }
   std::move(legacy.begin(), legacy.end(), std::back_inserter(out));
 
   std::stable_sort(out.begin(), out.end(), [](const Call& a, const Call& b) {

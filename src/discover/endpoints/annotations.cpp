@@ -1,10 +1,12 @@
 // Java and Kotlin annotation heads: bracket pairs found once per text, runs of annotations and
-// modifiers walked once whatever number of annotations stands before them, and the attributes of
-// a mapping annotation.
+// modifiers walked once whatever number of annotations stands before them, the attributes of a
+// mapping annotation, and the string constants its paths may name, read once per text.
 #include "discover/endpoints/annotations.hpp"
 
 #include <algorithm>
 #include <array>
+#include <tuple>
+#include <utility>
 
 #include "core/text.hpp"
 #include "core/unicode.hpp"
@@ -180,6 +182,28 @@ size_t Annotations::start_before(size_t at, size_t floor) const {
   }
 }
 
+size_t Annotations::head_start(size_t at, size_t floor) const {
+  size_t start = at;
+  while (true) {
+    size_t p = start;
+    while (p > floor && is_space(text_[p - 1])) --p;
+    size_t b = p;
+    while (b > floor && is_name_byte(text_[b - 1])) --b;
+    if (b < p && (b == floor || (text_[b - 1] != '.' && text_[b - 1] != '@')) && modifier_at(b) == p) {
+      start = b;
+      continue;
+    }
+    const size_t annotations = start_before(start, floor);
+    if (annotations == start) return start;
+    start = annotations;
+  }
+}
+
+size_t Annotations::after_close(size_t open) const {
+  const size_t close = brackets_.close_of(open);
+  return close == NPOS ? text_.size() : close + 1;
+}
+
 std::optional<std::vector<Attribute>> attributes(std::string_view args) {
   if (args.size() > MAX_ARGUMENTS) return std::nullopt;
   std::vector<Attribute> out;
@@ -216,37 +240,176 @@ std::optional<std::string_view> literal_value(std::string_view v) {
   return std::nullopt;
 }
 
-std::optional<std::string> mapping_path(std::optional<std::string_view> args) {
-  if (!args) return std::string();
-  const auto attrs = attributes(*args);
-  if (!attrs) return std::nullopt;
-  std::optional<std::string_view> value = attribute(*attrs, "value");
-  if (!value) value = attribute(*attrs, "path");
-  if (!value) return std::string();
-  auto text = literal_value(*value);
-  if (!text) return std::nullopt;
-  return std::string(*text);
+namespace {
+
+// The verbs that the `method` attribute of a request mapping names, each once.
+std::vector<std::string> method_verbs(std::string_view method) {
+  std::vector<std::string> out;
+  std::string_view items = array_items(unicode::trim(method));
+  while (!items.empty()) {
+    const size_t end = clients::top_level_end(items);
+    std::string_view item = unicode::trim(items.substr(0, end));
+    // RequestMethod.GET, a qualified name, or GET alone after a static import.
+    if (size_t dot = item.rfind('.'); dot != NPOS) item = unicode::trim(item.substr(dot + 1));
+    const bool verb = std::find(VERBS.begin(), VERBS.end(), item) != VERBS.end();
+    if (verb && std::find(out.begin(), out.end(), item) == out.end()) out.emplace_back(item);
+    if (end >= items.size()) break;
+    items.remove_prefix(end + 1);
+  }
+  return out;
 }
 
-std::vector<std::string> mapping_verbs(std::string_view kind, std::optional<std::string_view> args) {
-  if (kind != "Request") return {ascii_upper(kind)};
-  std::vector<std::string> out;
-  const auto attrs = args ? attributes(*args) : std::nullopt;
-  const auto method = attrs ? attribute(*attrs, "method") : std::nullopt;
-  if (method && !method->empty()) {
-    std::string_view items = array_items(unicode::trim(*method));
-    while (true) {
-      const size_t end = clients::top_level_end(items);
-      std::string_view item = unicode::trim(items.substr(0, end));
-      // RequestMethod.GET, a qualified name, or GET alone after a static import.
-      if (size_t dot = item.rfind('.'); dot != NPOS) item = unicode::trim(item.substr(dot + 1));
-      const bool verb = std::find(VERBS.begin(), VERBS.end(), item) != VERBS.end();
-      if (verb && std::find(out.begin(), out.end(), item) == out.end()) out.emplace_back(item);
-      if (end >= items.size()) break;
-      items.remove_prefix(end + 1);
+// Whether `v` is a name alone: a constant, never a literal or an expression.
+bool is_name(std::string_view v) {
+  return !v.empty() && !(v.front() >= '0' && v.front() <= '9') && std::all_of(v.begin(), v.end(), is_name_byte);
+}
+
+// The end of the name that starts at `p`.
+size_t name_stop(std::string_view t, size_t p) {
+  while (p < t.size() && is_name_byte(t[p])) ++p;
+  return p;
+}
+
+// The body of the plain double-quoted literal at `p` (no escape, on one line) and the place after
+// it; nothing when none starts there.
+std::optional<std::pair<std::string_view, size_t>> plain_literal(std::string_view t, size_t p) {
+  if (p >= t.size() || t[p] != '"') return std::nullopt;
+  const size_t close = t.find_first_of("\"\\\n", p + 1);
+  if (close == NPOS || t[close] != '"') return std::nullopt;
+  return std::pair(t.substr(p + 1, close - p - 1), close + 1);
+}
+
+// The words that may stand before `String` in a Java constant's declaration.
+constexpr std::array<std::string_view, 5> FIELD_MODIFIERS{"public", "protected", "private", "static", "final"};
+
+// Every constant of `t` given a literal: `static final String NAME = "…";` in Java (its modifiers
+// in any order), `const val NAME = "…"` (with or without `: String`) in Kotlin. Each declaration
+// is read from its type or `const` word, forward to the end of its literal, which no other
+// declaration's literal overlaps, and back over its modifiers to the word before them.
+std::unordered_map<std::string_view, std::optional<std::string_view>> string_constants(std::string_view t) {
+  std::unordered_map<std::string_view, std::optional<std::string_view>> out;
+  auto give = [&](std::string_view name, std::string_view value) {
+    auto [it, fresh] = out.emplace(name, value);
+    if (!fresh && it->second != value) it->second = std::nullopt;
+  };
+  auto word_starts = [&](size_t p, std::string_view word) {
+    return t.substr(p, word.size()) == word && (p == 0 || !is_name_byte(t[p - 1])) &&
+           (p + word.size() == t.size() || !is_name_byte(t[p + word.size()]));
+  };
+  // NAME, then '=' and a literal: the name, the literal's body and the place after it.
+  auto named_literal = [&](size_t p, bool kotlin) -> std::optional<std::tuple<std::string_view, std::string_view, size_t>> {
+    p = skip_spaces(t, p);
+    const size_t e = name_stop(t, p);
+    if (e == p) return std::nullopt;
+    const std::string_view name = t.substr(p, e - p);
+    p = skip_spaces(t, e);
+    if (kotlin && p < t.size() && t[p] == ':') {
+      p = skip_spaces(t, p + 1);
+      if (!word_starts(p, "String")) return std::nullopt;
+      p = skip_spaces(t, p + 6);
     }
+    if (p >= t.size() || t[p] != '=') return std::nullopt;
+    auto literal = plain_literal(t, skip_spaces(t, p + 1));
+    if (!literal) return std::nullopt;
+    return std::tuple(name, literal->first, literal->second);
+  };
+
+  for (size_t p = t.find("String"); p != NPOS; p = t.find("String", p + 1)) {
+    if (!word_starts(p, "String")) continue;
+    auto declared = named_literal(p + 6, false);
+    if (!declared) continue;
+    const auto [name, value, after] = *declared;
+    if (const size_t semicolon = skip_spaces(t, after); semicolon >= t.size() || t[semicolon] != ';') continue;
+    bool is_static = false, is_final = false;
+    for (size_t q = p;;) {
+      while (q > 0 && is_space(t[q - 1])) --q;
+      size_t b = q;
+      while (b > 0 && is_name_byte(t[b - 1])) --b;
+      const std::string_view word = t.substr(b, q - b);
+      if (std::find(FIELD_MODIFIERS.begin(), FIELD_MODIFIERS.end(), word) == FIELD_MODIFIERS.end()) break;
+      is_static = is_static || word == "static";
+      is_final = is_final || word == "final";
+      q = b;
+    }
+    if (is_static && is_final) give(name, value);
   }
-  if (out.empty()) out.emplace_back("*");
+  for (size_t p = t.find("const"); p != NPOS; p = t.find("const", p + 1)) {
+    if (!word_starts(p, "const")) continue;
+    const size_t val = skip_spaces(t, p + 5);
+    if (val == p + 5 || !word_starts(val, "val")) continue;
+    auto declared = named_literal(val + 3, true);
+    if (!declared) continue;
+    const auto [name, value, after] = *declared;
+    // The literal is the whole value: a line, a ';' or a '}' ends it.
+    size_t next = after;
+    while (next < t.size() && (t[next] == ' ' || t[next] == '\t')) ++next;
+    if (next < t.size() && t[next] != '\n' && t[next] != '\r' && t[next] != ';' && t[next] != '}') continue;
+    give(name, value);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string_view> Annotations::constant(std::string_view name) {
+  if (!constants_) constants_ = string_constants(text_);
+  auto it = constants_->find(name);
+  return it == constants_->end() ? std::nullopt : it->second;
+}
+
+std::optional<std::string> Annotations::path_text(std::string_view expression) {
+  std::string out;
+  while (true) {
+    // The next '+' outside quotes ends a piece.
+    size_t end = 0;
+    while (end < expression.size() && expression[end] != '+') {
+      const char c = expression[end];
+      end = (c == '"' || c == '\'') ? std::min(expression.size(), skip_string(expression, end + 1, c)) : end + 1;
+    }
+    const std::string_view piece = unicode::trim(expression.substr(0, end));
+    if (auto literal = plain_literal(piece, 0); literal && literal->second == piece.size()) {
+      out += literal->first;
+    } else if (auto value = is_name(piece) ? constant(piece) : std::nullopt) {
+      out += *value;
+    } else {
+      return std::nullopt;
+    }
+    if (end >= expression.size()) return out;
+    expression.remove_prefix(end + 1);
+  }
+}
+
+Mapping Annotations::mapping(std::string_view kind, size_t name_end) {
+  Mapping out;
+  const std::optional<std::string_view> args = arguments(name_end);
+  const auto attrs = args ? attributes(*args) : std::optional(std::vector<Attribute>{});
+  if (kind != "Request") out.verbs.push_back(ascii_upper(kind));
+  if (!attrs) return out;
+  if (kind == "Request") {
+    if (auto method = attribute(*attrs, "method")) out.verbs = method_verbs(*method);
+  }
+  std::optional<std::string_view> value = attribute(*attrs, "value");
+  if (!value) value = attribute(*attrs, "path");
+  if (!value) {
+    out.paths.emplace(1);
+    return out;
+  }
+  const std::string_view v = unicode::trim(*value);
+  std::string_view items = array_items(v);
+  if (items.size() == v.size()) {
+    if (auto path = path_text(v)) out.paths.emplace(1, std::move(*path));
+    return out;
+  }
+  // An empty array maps no path of its own, as no attribute does.
+  std::vector<std::string> paths;
+  if (items.empty()) paths.emplace_back();
+  while (!items.empty()) {
+    const size_t end = clients::top_level_end(items);
+    if (auto path = path_text(items.substr(0, end))) paths.push_back(std::move(*path));
+    if (end >= items.size()) break;
+    items.remove_prefix(end + 1);
+  }
+  if (!paths.empty()) out.paths = std::move(paths);
   return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reading of Java and Kotlin annotations in a comment-blanked text, shared by the route reader and
 // the Feign client reader: where an annotation's arguments end, what declaration a run of
-// annotations and modifiers stands before, and the attributes of a mapping annotation.
+// annotations and modifiers stands before, and what a mapping annotation maps.
 //
 // Every lookup is meant to be used once per annotation of a file, so each costs a bounded amount
 // of work or work that no other lookup repeats: a file of a hundred thousand annotation heads that
@@ -38,6 +38,17 @@ class Brackets {
   std::vector<Pair> by_close_;  ///< every closed pair, in the order of its closing bracket
 };
 
+/// What a mapping annotation maps.
+struct Mapping {
+  /// Its paths, one per path of an array: {""} when it gives no path attribute, nothing when it
+  /// gives one of which no path can be read.
+  std::optional<std::vector<std::string>> paths;
+  /// The verbs it names, upper case, each once: the kind's own, or for a request mapping those its
+  /// `method` attribute names (one `RequestMethod` constant or a list of them, qualified or not);
+  /// none for a request mapping that names none.
+  std::vector<std::string> verbs;
+};
+
 /// The annotation heads of one comment-blanked Java or Kotlin text.
 class Annotations {
  public:
@@ -51,6 +62,9 @@ class Annotations {
   std::optional<std::string_view> arguments(size_t name_end) const;
   /// Where that annotation ends: after its closing parenthesis, or at `name_end` without one.
   size_t end(size_t name_end) const;
+  /// Just after the bracket closing the one that opens at `open`; the end of the text when it
+  /// never closes.
+  size_t after_close(size_t open) const;
   /// The first token after the annotations (each with its arguments) and modifiers that follow
   /// `from`, white space skipped: where the declaration they qualify starts its own words.
   size_t after_head(size_t from);
@@ -59,15 +73,29 @@ class Annotations {
   /// The first byte of the annotations written just before the '@' at `at`, none of them
   /// starting before `floor`.
   size_t start_before(size_t at, size_t floor) const;
+  /// The first byte of the annotations and modifiers written just before the declaration word at
+  /// `at` (`interface`, `class`), none of them starting before `floor`.
+  size_t head_start(size_t at, size_t floor) const;
+
+  /// The mapping annotation of `kind` ("Get", "Post"… or "Request") whose name ends at
+  /// `name_end`. A path is a string literal, a constant of the text (`constant`), or literals and
+  /// constants joined with '+'; an array gives each of its paths that can be read.
+  Mapping mapping(std::string_view kind, size_t name_end);
+  /// The literal given to `name` where the text declares it a `static final String` (a
+  /// `const val` in Kotlin); nothing for a name declared so nowhere, or given two literals.
+  std::optional<std::string_view> constant(std::string_view name);
 
  private:
   size_t annotation_at(size_t p) const;
   size_t modifier_at(size_t p) const;
+  std::optional<std::string> path_text(std::string_view expression);
 
   std::string_view text_;
   Brackets brackets_;
   std::unordered_map<size_t, size_t> heads_;  ///< token start → the end of its run, once walked
   std::vector<size_t> walked_;
+  /// name → its literal (nothing when given two), read on the first lookup
+  std::optional<std::unordered_map<std::string_view, std::optional<std::string_view>>> constants_;
 };
 
 /// One argument of an annotation.
@@ -86,14 +114,5 @@ std::optional<std::string_view> attribute(const std::vector<Attribute>& attrs, s
 /// The text of a plain string literal, or of the first literal of an array ({"/a"} in Java, ["/a"]
 /// in Kotlin); nothing for a constant, a concatenation or any other expression.
 std::optional<std::string_view> literal_value(std::string_view v);
-
-/// The path a mapping's arguments give wherever it stands among them: "" when they give none,
-/// nothing when it is not a literal or the arguments cannot be read.
-std::optional<std::string> mapping_path(std::optional<std::string_view> args);
-
-/// The verbs of a mapping annotation of `kind` ("Get", "Post"… or "Request"), upper case: the
-/// kind's own, or for a request mapping those its `method` attribute names (one `RequestMethod`
-/// constant or a list of them, qualified or not), each once; "*" when it names none.
-std::vector<std::string> mapping_verbs(std::string_view kind, std::optional<std::string_view> args);
 
 }  // namespace tiravelon::endpoints

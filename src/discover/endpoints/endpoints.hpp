@@ -25,6 +25,7 @@ namespace tiravelon::endpoints {
 struct Input {
   std::string_view path;  ///< as the pipeline records it, '/' separators, case unchanged
   std::string_view text;  ///< empty when the file was not loaded
+  size_t unit = 0;        ///< a number the files of one unit share; 0 for a file of no unit
 };
 
 /// One exposed interface.
@@ -110,13 +111,46 @@ struct FeignClient {
   size_t offset = 0;    ///< the '@' of `@FeignClient`
   std::string service;  ///< the host of a literal `url`, else `name`, else `value`; empty when unreadable
   bool by_url = false;  ///< `service` is the host of the `url` attribute
+  /// The client's `path` and the prefix of its interface, joined; nothing when either cannot be
+  /// read, and then no request of the client can be placed.
+  std::optional<std::string> base;
   std::vector<FeignMethod> methods;
+  std::vector<std::string> extends;  ///< the simple names of the interfaces it extends
 
   bool operator==(const FeignClient&) const = default;
 };
 
 /// The Feign client interfaces of a comment-blanked Java or Kotlin text, in text order.
 std::vector<FeignClient> feign_clients(std::string_view blanked);
+
+/// A request that a Feign client makes through a mapping of an interface it extends.
+struct FeignRequest {
+  std::string service;  ///< as the client names it
+  FeignMethod method;   ///< the client's base, the interface's prefix and the mapping's path; at the mapping
+  bool operator==(const FeignRequest&) const = default;
+};
+
+/// An interface that a Feign client of its unit extends: the client makes the requests its
+/// mappings declare. Unless a class of the unit implements it, they are no routes of the unit.
+struct FeignBase {
+  size_t file = 0;
+  size_t declared = 0;       ///< the `interface` word of its declaration
+  size_t body = 0;           ///< its opening brace
+  size_t end = 0;            ///< just after its closing brace
+  bool implemented = false;  ///< a class of the unit implements it
+  std::vector<FeignRequest> requests;
+  bool operator==(const FeignBase&) const = default;
+};
+
+/// Whether `in` may hold a Feign client that extends an interface.
+bool may_extend(const Input& in);
+
+/// The interfaces that the Feign clients of `extending_files` extend, declared in a file of
+/// `files` (indices of Java and Kotlin `inputs`) of the client's unit (none for a client of no
+/// unit); sorted by file, then place. `extending_files` are the files of `files` that
+/// `may_extend` accepts (any others are passed over).
+std::vector<FeignBase> feign_bases(std::span<const Input> inputs, std::span<const size_t> files,
+                                   std::span<const size_t> extending_files);
 
 /// Edge data of the handler declared at `offset` of `text`: "handler", "handler_line",
 /// "handler_end_line", "handler_types"; empty when no handler is found. `lines`, when given, is

@@ -76,6 +76,9 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
     std::optional<JsRouters> routers;
   };
   std::vector<PerFile> per_file(inputs.size());
+  // The files read as Java or Kotlin: 1, or 2 for one that may hold a Feign client extending an
+  // interface.
+  std::vector<char> java(inputs.size(), 0);
   platform::parallel_for(inputs.size(), [&](size_t i) {
     const Input& in = inputs[i];
     if (in.text.empty()) return;
@@ -106,10 +109,29 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
         python_routes(blanked, i, proto_map, out);
         break;
       case Family::java:
+        java[i] = may_extend(in) ? 2 : 1;
         java_routes(blanked, i, proto_map, out);
         break;
     }
   });
+  // The interfaces that Feign clients extend are read across the Java and Kotlin files of each
+  // unit; the files that declare them are read again with them.
+  if (std::find(java.begin(), java.end(), 2) != java.end()) {
+    std::vector<size_t> java_files, extending;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      if (java[i]) java_files.push_back(i);
+      if (java[i] == 2) extending.push_back(i);
+    }
+    const std::vector<FeignBase> bases = feign_bases(inputs, java_files, extending);
+    for (auto first = bases.begin(); first != bases.end();) {
+      const size_t file = first->file;
+      auto last = std::find_if(first, bases.end(), [&](const FeignBase& b) { return b.file != file; });
+      per_file[file].out.clear();
+      java_routes_with(blank_comments(inputs[file].text, Family::java), file, proto_map,
+                       std::span<const FeignBase>(first, last), per_file[file].out);
+      first = last;
+    }
+  }
   std::vector<Found> out;
   JsRouters routers;
   for (PerFile& f : per_file) {

@@ -39,6 +39,9 @@ std::string http_label(std::string_view verb, std::string_view path);
 void python_routes(std::string_view blanked, size_t file, const ProtoMap& protos, std::vector<Found>& out);
 /// Spring mappings of Java and Kotlin classes and gRPC service implementations.
 void java_routes(std::string_view blanked, size_t file, const ProtoMap& protos, std::vector<Found>& out);
+/// The same, with `bases` the interfaces of this file that Feign clients extend (`feign_bases`).
+void java_routes_with(std::string_view blanked, size_t file, const ProtoMap& protos, std::span<const FeignBase> bases,
+                      std::vector<Found>& out);
 /// Go handlers and gRPC server registrations.
 void go_routes(std::string_view blanked, size_t file, const ProtoMap& protos, std::vector<Found>& out);
 /// ASP.NET minimal-API maps, controller attribute routes and gRPC service implementations;

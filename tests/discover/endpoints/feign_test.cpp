@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "discover/endpoints/endpoints.hpp"
 #include "discover/endpoints/families.hpp"
 #include "found.hpp"
@@ -39,10 +41,10 @@ TEST(FeignClients, ServiceAndRequests) {
        {"account-service|name", "GET /accounts/{accountName}@@RequestMapping", "PUT /accounts@@RequestMapping(method = {",
         "PATCH /accounts@@RequestMapping(method = {", "* /accounts/any@@RequestMapping(\""}},
       // The client's path, then the interface's prefix (written before or after the client's
-      // annotation), then the method's path; arrays give their first path.
+      // annotation), then the method's path; an array gives each of its paths.
       {"@RequestMapping(\"/v1\")\n@FeignClient(value = \"stats\", path = \"/api\")\ninterface Stats {\n"
-       "  @GetMapping({\"/points\"}) List<Point> points();\n  @PostMapping void reset();\n}\n",
-       {"stats|name", "GET /api/v1/points@@GetMapping", "POST /api/v1@@PostMapping"}},
+       "  @GetMapping({\"/points\", \"/all\"}) List<Point> points();\n  @PostMapping void reset();\n}\n",
+       {"stats|name", "GET /api/v1/points@@GetMapping", "GET /api/v1/all@@GetMapping", "POST /api/v1@@PostMapping"}},
       {"@FeignClient(\"stats\")\n@RequestMapping(path = \"/v1\")\ninterface Stats {\n"
        "  @DeleteMapping(path = [\"/x\"], produces = [\"a\"]) fun x()\n}\n",
        {"stats|name", "DELETE /v1/x@@DeleteMapping"}},
@@ -81,6 +83,93 @@ TEST(FeignClients, TheirMappingsAreNoRoutes) {
   std::vector<Found> out;
   java_routes(blank_comments(text, Family::java), 0, {}, out);
   EXPECT_EQ(shown(out), (std::vector<std::string>{http("GET /statistics", text, "@GetMapping(\"/statistics")}));
+}
+
+// "file:line implemented|routes" then one "service VERB path@file:line" per request, for every
+// interface that the clients of `files` extend.
+std::vector<std::string> bases_of(const std::vector<Input>& files) {
+  std::vector<size_t> all(files.size());
+  for (size_t i = 0; i < files.size(); ++i) all[i] = i;
+  auto line = [&](size_t file, size_t offset) {
+    const std::string_view t = files[file].text.substr(0, offset);
+    return fmt::format("{}:{}", file, std::count(t.begin(), t.end(), '\n') + 1);
+  };
+  std::vector<std::string> out;
+  for (const FeignBase& b : feign_bases(files, all, all)) {
+    out.push_back(fmt::format("{} {}", line(b.file, b.declared), b.implemented ? "implemented" : "requests"));
+    for (const FeignRequest& r : b.requests) {
+      out.push_back(fmt::format("{} {} {}@{}", r.service, r.method.verb, r.method.path, line(b.file, r.method.offset)));
+    }
+  }
+  return out;
+}
+
+TEST(FeignClients, TheInterfacesTheyExtendInTheirUnit) {
+  const std::string service =
+      "public interface CardService {\n  final static String PREFIX = \"api/\";\n"
+      "  @RequestMapping(value = PREFIX + \"cards\", method = GET) List<Card> cards();\n"
+      "  @PostMapping(\"/cards\") void add();\n}\n";
+  const std::string client = "@FeignClient(value = \"card-service\", path = \"/v1\")\n"
+                             "public interface CardClient extends CardService {}\n";
+  // In the file of the client or another one of its unit, qualified or with type arguments.
+  EXPECT_EQ(bases_of({{"a/CardService.java", service, 1}, {"a/CardClient.java", client, 1}}),
+            (std::vector<std::string>{"0:1 requests", "card-service GET /v1/api/cards@0:3",
+                                      "card-service POST /v1/cards@0:4"}));
+  EXPECT_EQ(bases_of({{"a/Cards.java",
+                       "@FeignClient(\"cards\") interface CardClient extends com.acme.CardService, Other<Card> {}\n"
+                       "@RequestMapping(\"/base\")\n" + service,
+                       1}}),
+            (std::vector<std::string>{"0:3 requests", "cards GET /base/api/cards@0:5", "cards POST /base/cards@0:6"}));
+  EXPECT_EQ(bases_of({{"a/Cards.kt",
+                       "@FeignClient(\"cards\")\ninterface CardClient : CardService {}\n"
+                       "interface CardService {\n  @GetMapping(\"/x\") fun x(): X\n}\n",
+                       1}}),
+            (std::vector<std::string>{"0:3 requests", "cards GET /x@0:4"}));
+  // A class of the unit that implements it serves its mappings too.
+  EXPECT_EQ(bases_of({{"a/CardService.java", service, 1},
+                      {"a/CardClient.java", client, 1},
+                      {"a/CardController.java",
+                       "@RestController\nclass CardController extends Base<CardService> implements Other, CardService {}\n", 1}}),
+            (std::vector<std::string>{"0:1 implemented", "card-service GET /v1/api/cards@0:3",
+                                      "card-service POST /v1/cards@0:4"}));
+  // Named by a constructor parameter or a type argument, it is not implemented.
+  EXPECT_EQ(bases_of({{"a/CardService.java", service, 1},
+                      {"a/CardClient.java", client, 1},
+                      {"a/CardController.kt", "class CardController(val s: CardService) : Base<CardService>() {}\n", 1}}),
+            (std::vector<std::string>{"0:1 requests", "card-service GET /v1/api/cards@0:3",
+                                      "card-service POST /v1/cards@0:4"}));
+  // An interface of another unit, or beside a client of none, is not the client's; nor is a class
+  // of another unit that implements it.
+  EXPECT_EQ(bases_of({{"b/CardService.java", service, 2}, {"a/CardClient.java", client, 1}}), std::vector<std::string>{});
+  EXPECT_EQ(bases_of({{"CardService.java", service, 0}, {"CardClient.java", client, 0}}), std::vector<std::string>{});
+  EXPECT_EQ(bases_of({{"a/CardService.java", service, 1},
+                      {"a/CardClient.java", client, 1},
+                      {"b/CardController.java", "class CardController implements CardService {}\n", 2}}),
+            (std::vector<std::string>{"0:1 requests", "card-service GET /v1/api/cards@0:3",
+                                      "card-service POST /v1/cards@0:4"}));
+}
+
+TEST(FeignClients, AnInterfaceTheyExtendHasNoRoutes) {
+  const std::string text =
+      "@FeignClient(\"cards\")\ninterface CardClient extends CardService {}\n"
+      "@RequestMapping(\"/cards\")\ninterface CardService {\n  @GetMapping(\"/{id}\") Card card();\n}\n"
+      "@RestController\nclass Other {\n  @GetMapping(\"/other\") String other() {}\n}\n";
+  const std::vector<Input> inputs{{"a/Cards.java", text, 1}};
+  const std::vector<size_t> files{0};
+  const std::vector<FeignBase> bases = feign_bases(inputs, files, files);
+  ASSERT_EQ(bases.size(), 1u);
+  std::vector<Found> out;
+  java_routes_with(blank_comments(text, Family::java), 0, {}, bases, out);
+  EXPECT_EQ(shown(out), (std::vector<std::string>{http("GET /other", text, "@GetMapping(\"/other")}));
+  // Implemented, it keeps them.
+  std::vector<FeignBase> implemented = bases;
+  implemented[0].implemented = true;
+  out.clear();
+  java_routes_with(blank_comments(text, Family::java), 0, {}, implemented, out);
+  EXPECT_EQ(shown(out), (std::vector<std::string>{
+                            http("GET /cards/{id}", text, "@GetMapping(\"/{id}", 0, "spring.request-mapping@1"),
+                            http("GET /cards/other", text, "@GetMapping(\"/other", 0, "spring.request-mapping@1"),
+                        }));
 }
 
 TEST(FeignClients, HeadsInARow) {

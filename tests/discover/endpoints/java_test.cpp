@@ -33,7 +33,8 @@ TEST(JavaRoutes, SpringMappingsJoinTheClassPrefix) {
                               http("GET /api/{id}", text, "@GetMapping(\"/{id}", 0, RULE),
                               http("POST /api", text, "@PostMapping", 0, RULE),
                               fmt::format("PUT /api/x|http|0|{}|{}", x, RULE),
-                              http("GET /api", text, "@GetMapping({", 0, RULE),
+                              http("GET /api/a", text, "@GetMapping({", 0, RULE),
+                              http("GET /api/b", text, "@GetMapping({", 0, RULE),
                               http("PATCH /p", text, "@PatchMapping"),
                           }));
 }
@@ -47,11 +48,13 @@ std::vector<std::string> labels(std::string_view text) {
   return got;
 }
 
+// A text, or a mapping that a test writes into a class of its own, and the labels it gives.
+struct Case {
+  std::string_view text;
+  std::vector<std::string> want;
+};
+
 TEST(JavaRoutes, RequestMappingMethodsGiveOneRoutePerVerb) {
-  struct Case {
-    std::string_view mapping;
-    std::vector<std::string> want;
-  };
   const Case cases[] = {
       {"@RequestMapping(value = \"/current\", method = RequestMethod.GET)", {"GET /a/current"}},
       {"@RequestMapping(path = \"/{name}\", method = { RequestMethod.PUT, RequestMethod.PATCH })",
@@ -69,16 +72,67 @@ TEST(JavaRoutes, RequestMappingMethodsGiveOneRoutePerVerb) {
       {"@GetMapping(value = \"/g\")", {"GET /a/g"}},
   };
   for (const Case& c : cases) {
-    const std::string text = fmt::format("@RequestMapping(\"/a\")\nclass C {{\n  {}\n  void m() {{}}\n}}\n", c.mapping);
-    EXPECT_EQ(labels(text), c.want) << c.mapping;
+    const std::string text = fmt::format("@RequestMapping(\"/a\")\nclass C {{\n  {}\n  void m() {{}}\n}}\n", c.text);
+    EXPECT_EQ(labels(text), c.want) << c.text;
   }
 }
 
-TEST(JavaRoutes, ClassLevelMappingsBehindOtherAnnotationsAndModifiers) {
-  struct Case {
-    std::string_view text;
-    std::vector<std::string> want;
+TEST(JavaRoutes, PathsWhereverTheyStandAndFromConstants) {
+  const Case cases[] = {
+      // The path after other attributes, or in an array of several.
+      {"@RequestMapping(method = RequestMethod.GET, value = \"/{movieId}\")", {"GET /movie/{movieId}"}},
+      {"@RequestMapping(produces = \"application/json\", value = \"/x\", method = POST)", {"POST /movie/x"}},
+      {"@GetMapping({\"/a\", \"/b\"})", {"GET /movie/a", "GET /movie/b"}},
+      {"@PutMapping(consumes = \"a/b\", path = [\"/k\"])", {"PUT /movie/k"}},
+      // Constants of the file, alone, joined with literals, or in an array.
+      {"@RequestMapping(value = PREFIX + \"cards\", method = GET)", {"GET /movie/api/cards"}},
+      {"@GetMapping(value = { ROOT, PREFIX + ID + \"/x\" })", {"GET /movie/root", "GET /movie/api/{id}/x"}},
+      {"@GetMapping(KOTLIN)", {"GET /movie/kt"}},
+      // No path attribute keeps the class path; an empty array too.
+      {"@RequestMapping(method = GET)", {"GET /movie"}},
+      {"@GetMapping(value = {})", {"GET /movie"}},
+      // A path that cannot be read gives no route: an unknown or unfinal name, a call, a name given
+      // two literals, a constant of another class. In an array, the paths that can be read stay.
+      {"@GetMapping(UNKNOWN)", {}},
+      {"@GetMapping(MUTABLE)", {}},
+      {"@GetMapping(PREFIX + suffix())", {}},
+      {"@GetMapping(TWICE)", {}},
+      {"@GetMapping(Paths.ROOT)", {}},
+      {"@GetMapping({UNKNOWN, \"/ok\"})", {"GET /movie/ok"}},
   };
+  for (const Case& c : cases) {
+    const std::string text = fmt::format(
+        "@RequestMapping(\"/movie\")\nclass MovieController {{\n"
+        "  private static final String PREFIX = \"api/\";\n  final static public String ROOT = \"/root\";\n"
+        "  static final String ID = \"{{id}}\";\n  static String MUTABLE = \"/m\";\n"
+        "  static final String TWICE = \"/1\";\n  static final String TWICE = \"/2\";\n"
+        "  companion object {{ const val KOTLIN: String = \"/kt\" }}\n"
+        "  {}\n  void m() {{}}\n}}\n",
+        c.text);
+    EXPECT_EQ(labels(text), c.want) << c.text;
+  }
+}
+
+TEST(JavaRoutes, ClassLevelVerbsJoinThoseOfEachMethod) {
+  const Case cases[] = {
+      {"@RequestMapping(value = \"/c\", method = RequestMethod.GET)\nclass C {\n  @RequestMapping(\"/m\") void m() {}\n"
+       "  @RequestMapping(value = \"/g\", method = GET) void g() {}\n  @PostMapping(\"/p\") void p() {}\n}\n",
+       {"GET /c/m", "GET /c/g", "GET /c/p", "POST /c/p"}},
+      {"@RequestMapping(method = { RequestMethod.PUT, RequestMethod.PATCH })\nclass C {\n"
+       "  @RequestMapping(value = \"/m\", method = RequestMethod.PATCH) void m() {}\n}\n",
+       {"PUT /m", "PATCH /m"}},
+      // The next class-level mapping replaces them.
+      {"@RequestMapping(value = \"/c\", method = RequestMethod.GET)\nclass C {}\n"
+       "@RequestMapping(\"/d\")\nclass D {\n  @RequestMapping(\"/m\") void m() {}\n}\n",
+       {"* /d/m"}},
+      // A class path that cannot be read leaves its mappings unknown; several give a route each.
+      {"@RequestMapping(BASE)\nclass C {\n  @GetMapping(\"/m\") void m() {}\n}\n", {}},
+      {"@RequestMapping({\"/a\", \"/b\"})\nclass C {\n  @GetMapping(\"/m\") void m() {}\n}\n", {"GET /a/m", "GET /b/m"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(labels(c.text), c.want) << c.text;
+}
+
+TEST(JavaRoutes, ClassLevelMappingsBehindOtherAnnotationsAndModifiers) {
   const Case cases[] = {
       {"@RequestMapping(\"/owners\")\n@RestController\n@Timed(\"petclinic.owner\")\n@RequiredArgsConstructor\n@Slf4j\n"
        "class OwnerResource {\n  @GetMapping(value = \"/{ownerId}\") Owner find() {}\n  @PostMapping void add() {}\n}\n",

@@ -16,6 +16,11 @@ import org.springframework.web.bind.annotation.RestController;
 public class MemberController {
     private final Set<String> members = ConcurrentHashMap.newKeySet();
 
+    @RequestMapping(method = RequestMethod.GET, value = "/{customer}")
+    public boolean isMember(@PathVariable String customer) {
+        return members.contains(customer);
+    }
+
     @RequestMapping(value = "/{customer}", method = { RequestMethod.PUT, RequestMethod.PATCH })
     public void join(@PathVariable String customer) {
         members.add(customer);
