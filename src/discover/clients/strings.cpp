@@ -8,6 +8,7 @@
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
+#include "discover/class_fields.hpp"
 #include "discover/clients/patterns.hpp"
 
 namespace tiravelon::clients {
@@ -70,10 +71,14 @@ std::vector<std::string_view> concatenation(std::string_view text) {
   return pieces;
 }
 
-// The value of `name` in `source`, evaluated one level deeper; nothing when unknown.
-std::optional<std::string> lookup(std::string_view name, std::string_view source, size_t before,
+// The value of `name` in `source`, evaluated one level deeper; nothing when unknown. A field read
+// through `this` whose class sets it again holds its first value only until then.
+std::optional<std::string> lookup(std::string_view name, bool through_this, std::string_view source, size_t before,
                                   endpoints::Family language, unsigned depth, Budget& budget) {
   if (name.empty()) return std::nullopt;
+  if (through_this && language == endpoints::Family::javascript && field_set_again(name, source, before)) {
+    return std::nullopt;
+  }
   auto value = assignment(name, source, before);
   if (!value) return std::nullopt;
   return evaluate_with(*value, source, before, language, depth + 1, budget);
@@ -97,7 +102,10 @@ std::optional<std::string> interpolate(std::string_view body, std::string_view m
     std::string_view inner = after.substr(0, close);
     inner = unicode::trim(inner.substr(0, inner.find_first_of(":,")));  // C# format and alignment
     std::optional<std::string> value;
-    if (all_word(inner, "._")) value = lookup(strip_prefixes(inner, "this."), source, before, language, depth, budget);
+    if (all_word(inner, "._")) {
+      std::string_view name = strip_prefixes(inner, "this.");
+      value = lookup(name, name.size() < inner.size(), source, before, language, depth, budget);
+    }
     out += value ? *value : std::string(PLACEHOLDER);
     if (out.size() > MAX_TEXT) return std::nullopt;
     rest = after.substr(close + 1);
@@ -238,6 +246,20 @@ AssignmentScope::AssignmentScope(std::string_view source) : source_(source), out
   current_scope = this;
 }
 
+bool field_set_again(std::string_view name, std::string_view source, size_t before) {
+  auto read = [&](const discover::ClassFields& classes) {
+    auto field = classes.read(classes.class_at(before), std::string(name));
+    return field && field->set_again;
+  };
+  AssignmentScope* scope = current_scope;
+  if (scope && scope->source_.data() == source.data() && scope->source_.size() == source.size()) {
+    if (!scope->classes_) scope->classes_ = std::make_unique<discover::ClassFields>(source);
+    return read(*scope->classes_);
+  }
+  // Read for this lookup alone, as the search of an assignment outside a scope reads the text.
+  return read(discover::ClassFields(source));
+}
+
 AssignmentScope::~AssignmentScope() { current_scope = outer_; }
 
 std::optional<std::string_view> assignment(std::string_view name, std::string_view source, size_t before) {
@@ -325,9 +347,10 @@ std::optional<std::string> evaluate_with(std::string_view expression, std::strin
     return out;
   }
 
-  std::string_view name = strip_prefixes(strip_prefixes(t, "this."), "self.");
+  std::string_view field = strip_prefixes(t, "this.");
+  std::string_view name = strip_prefixes(field, "self.");
   if (!all_word(name, "_")) return std::nullopt;  // a member access, a call or an operator
-  return lookup(name, source, before, language, depth, budget);
+  return lookup(name, name.size() < t.size() && name == field, source, before, language, depth, budget);
 }
 
 }  // namespace

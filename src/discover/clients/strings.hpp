@@ -12,6 +12,10 @@
 
 #include "discover/endpoints/endpoints.hpp"
 
+namespace tiravelon::discover {
+class ClassFields;
+}
+
 namespace tiravelon::clients {
 
 /// The placeholder written for every unknown piece of a URL and for every path parameter.
@@ -34,10 +38,17 @@ std::optional<std::string_view> literal(std::string_view text, char prefix, std:
 /// wherever it is; nothing otherwise.
 std::optional<std::string_view> assignment(std::string_view name, std::string_view source, size_t before);
 
+/// Whether the field `name`, read through `this` at `before` in the JavaScript text `source`,
+/// holds a value known only at run time: a field declared with a first value that its class, or
+/// the class whose code holds `before`, gives a value again (`this.name = …`, `+=`, `++` and the
+/// like), so that its first value is no address.
+bool field_set_again(std::string_view name, std::string_view source, size_t before);
+
 /// While one lives, the lookups of `assignment` (and so of `evaluate`) in exactly `source` (same
 /// bytes at the same address) on this thread are answered, once they are more than a few, from an
 /// index of every assignment of the text made once, instead of a search of the whole text per
-/// lookup; the results are the same. `source` must outlive the scope and stay unchanged; scopes nest.
+/// lookup, and the classes `field_set_again` reads are read once; the results are the same.
+/// `source` must outlive the scope and stay unchanged; scopes nest.
 class AssignmentScope {
  public:
   explicit AssignmentScope(std::string_view source);
@@ -52,11 +63,14 @@ class AssignmentScope {
   AssignmentScope* outer_;
   size_t lookups_ = 0;
   std::unique_ptr<Index> index_;
+  std::unique_ptr<discover::ClassFields> classes_;
   friend std::optional<std::string_view> assignment(std::string_view, std::string_view, size_t);
+  friend bool field_set_again(std::string_view, std::string_view, size_t);
 };
 
 /// The text that `expression`, written in `source` at `before`, denotes: literals, concatenations,
-/// interpolations, `fmt.Sprintf` and names assigned in `source`, with "{}" for each unknown piece.
+/// interpolations, `fmt.Sprintf` and names assigned in `source`, with "{}" for each unknown piece;
+/// in JavaScript, a field read through `this` that `field_set_again` says so is unknown.
 /// Nothing when the expression, or the base of a concatenation, cannot be known. Outside callers
 /// pass `depth` 0; the recursion stops at depth 5.
 std::optional<std::string> evaluate(std::string_view expression, std::string_view source, size_t before,

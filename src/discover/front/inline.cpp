@@ -13,6 +13,7 @@
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
+#include "discover/class_fields.hpp"
 #include "discover/clients/strings.hpp"
 #include "discover/endpoints/endpoints.hpp"
 #include "discover/front/calls.hpp"
@@ -94,95 +95,6 @@ void replace_uses(std::string& out, std::string_view used, std::string_view v, b
   out = std::move(next);
 }
 
-// The classes of a text and their fields, found in one reading: a class's body is the brace pair
-// that follows its `class` keyword, and each field declared with a first value, and each value a
-// field is given through `this` (`this.url = …`, `this.url += …`, `this.count++`), belongs to the
-// innermost class whose body holds it. The text outside every class counts as one more class.
-class ClassFields {
- public:
-  /// Stands for the text outside every class.
-  static constexpr size_t OUTSIDE = SIZE_MAX;
-
-  /// A field's first declaration with a value, and the class that holds it.
-  struct Declaration {
-    size_t cls = OUTSIDE;
-    std::string_view value;
-  };
-
-  explicit ClassFields(std::string_view text) {
-    const std::vector<Match> writes = pattern(Pattern::this_assign).find_all(text);
-    std::vector<size_t> open;  // for each brace not closed yet, the class around it
-    size_t current = OUTSIDE, classes = 0, next = 0;
-    bool pending = false;  // a `class` keyword waits for its body
-    innermost_.emplace_back(0, OUTSIDE);
-    for (size_t i = 0; i < text.size(); ++i) {
-      for (; next < writes.size() && writes[next].start() <= i; ++next) {
-        assigned_.emplace(current, writes[next].group(1));
-      }
-      const char c = text[i];
-      if (c == 'c' && is_class_keyword(text, i)) {
-        pending = true;
-      } else if (c == '{') {
-        open.push_back(current);
-        if (std::exchange(pending, false)) {
-          current = classes++;
-          innermost_.emplace_back(i, current);
-        }
-      } else if (c == '}' && !open.empty()) {
-        if (open.back() != current) innermost_.emplace_back(i + 1, open.back());
-        current = open.back();
-        open.pop_back();
-      } else if (c == ';') {
-        pending = false;
-      }
-    }
-    for (const Match& m : pattern(Pattern::class_field).find_all(text)) {
-      const Declaration d{class_at(m.span(1).first), m.group(2)};
-      first_.try_emplace(std::string(m.group(1)), d);
-      in_class_.try_emplace({d.cls, std::string(m.group(1))}, d);
-    }
-  }
-
-  /// The class whose body holds byte `at`, or the text outside every class.
-  size_t class_at(size_t at) const {
-    auto after = std::upper_bound(innermost_.begin(), innermost_.end(), at,
-                                  [](size_t offset, const auto& segment) { return offset < segment.first; });
-    return std::prev(after)->second;
-  }
-
-  /// The first declaration of field `name` in class `cls` (not OUTSIDE), else the first of the
-  /// text.
-  const Declaration* declaration(size_t cls, const std::string& name) const {
-    if (cls != OUTSIDE) {
-      if (auto own = in_class_.find({cls, name}); own != in_class_.end()) return &own->second;
-    }
-    auto first = first_.find(name);
-    return first == first_.end() ? nullptr : &first->second;
-  }
-
-  /// Whether class `cls` gives the field `name` a value through `this`.
-  bool assigned(size_t cls, const std::string& name) const { return assigned_.contains({cls, name}); }
-
- private:
-  static bool is_class_keyword(std::string_view t, size_t i) {
-    auto name_byte = [](char b) {
-      return static_cast<unsigned char>(b) >= 0x80 || b == '_' || b == '$' || (b >= '0' && b <= '9') ||
-             (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
-    };
-    constexpr std::string_view KEYWORD = "class";
-    if (t.compare(i, KEYWORD.size(), KEYWORD) != 0 || i + KEYWORD.size() >= t.size()) return false;
-    const char after = t[i + KEYWORD.size()];
-    return (i == 0 || (!name_byte(t[i - 1]) && t[i - 1] != '.')) &&
-           (after == '{' || after == ' ' || after == '\t' || after == '\n' || after == '\r');
-  }
-
-  /// (from offset, class) in text order: the innermost class from each offset on.
-  std::vector<std::pair<size_t, size_t>> innermost_;
-  std::set<std::pair<size_t, std::string>> assigned_;
-  std::map<std::string, Declaration> first_;
-  std::map<std::pair<size_t, std::string>, Declaration> in_class_;
-};
-
 std::string inline_with(size_t file, std::string_view expression, std::optional<size_t> at, const Infos& infos,
                         const Resolve& resolve, uint8_t depth, InlineMemo::Definitions& known);
 
@@ -207,7 +119,7 @@ struct InlineMemo::Definitions {
   /// By (file, declared name).
   std::map<std::pair<size_t, std::string>, Definition, std::less<>> by_name;
   /// By file, once asked for.
-  std::map<size_t, ClassFields> classes;
+  std::map<size_t, discover::ClassFields> classes;
 };
 
 namespace {
@@ -278,18 +190,18 @@ void inline_fields(std::string& out, std::string_view expression, size_t file, s
   std::set<std::string> names;
   for (const Match& m : pattern(Pattern::this_field).find_all(expression)) names.emplace(m.group(1));
   if (names.empty()) return;
-  const ClassFields& classes = known.classes.try_emplace(file, info.text).first->second;
-  const size_t here = at ? classes.class_at(*at) : ClassFields::OUTSIDE;
+  const discover::ClassFields& classes = known.classes.try_emplace(file, info.text).first->second;
+  const size_t here = at ? classes.class_at(*at) : discover::ClassFields::OUTSIDE;
   for (const std::string& name : names) {
-    const ClassFields::Declaration* d = classes.declaration(here, name);
-    if (!d) continue;
+    const std::optional<discover::ClassFields::Field> field = classes.read(here, name);
+    if (!field) continue;
     auto use = cached_regex(R"(\bthis\s*\.\s*)" + Regex::escape(name) + R"(\b)");
     if (!use) continue;
-    if (classes.assigned(d->cls, name) || (here != ClassFields::OUTSIDE && classes.assigned(here, name))) {
+    if (field->set_again) {
       out = replace_matches(*use, out, [](const Match& u) { return "(" + std::string(u.text()) + ")"; });
       continue;
     }
-    std::string_view value = d->value;
+    std::string_view value = field->first;
     if (value.find("this.") != std::string_view::npos || value.find("=>") != std::string_view::npos ||
         value.starts_with('(') || value.starts_with('[') || value.starts_with('{')) {
       continue;

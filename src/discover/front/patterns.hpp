@@ -39,8 +39,6 @@ enum class Pattern : size_t {
   called,
   arrow,
   helper,
-  this_assign,
-  class_field,
 };
 
 /// Every fixed pattern of the area, compiled together on first use. Two runs of white space with
@@ -122,11 +120,6 @@ inline constexpr std::string_view PATTERNS[] = {
     R"re(^(?:async\s+)?(?:\(([^()]*)\)|([\w$]+))\s*=>\s*)re",
     // The leading identifier of an argument, group 2 when it is called.
     R"re(^([\w$]+)\s*(\()?)re",
-    // A field given a value through this: assigned, assigned with an operator or stepped;
-    // group 1 the field.
-    R"re(\bthis\s*\.\s*([A-Za-z_$][\w$]*+)\s*+(?:(?:[-+*/%&|^]|\*\*|<<|>>>?|&&|\|\||\?\?)?=(?![=>])|\+\+|--))re",
-    // An indented class field with a first value: group 1 the field, 2 the value.
-    R"re((?m)^[ \t]+(?:(?:private|public|protected|readonly|static)\s+)*([A-Za-z_$][\w$]*)\s*(?::[^=\n]+)?=\s*([^;\n]+?)\s*;?\s*$)re",
 };
 
 /// The compiled form of fixed pattern `p`.

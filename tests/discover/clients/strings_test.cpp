@@ -130,6 +130,52 @@ TEST(Evaluate, LiteralsConcatenationsInterpolationsAndNames) {
   EXPECT_FALSE(evaluate("'/x'", "", 0, Family::javascript, 5));
 }
 
+// A field that its class gives a value again holds one known only at run time, wherever the
+// class sets it: its first value, or the value set last before the call, is no address. Inside a
+// scope of the text the classes are read once, with the same results.
+TEST(Evaluate, FieldsTheirClassSetsAgainAreUnknown) {
+  struct Case {
+    Family language;
+    std::string source;  ///< the call is the first "CALL"
+    const char* expression;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {Family::javascript, "class C {\n  private url = '';\n  get() { CALL }\n  set(b) { this.url = b + '/x'; }\n}",
+       "this.url", std::nullopt},
+      {Family::javascript, "class C {\n  url = '/a';\n  constructor() { this.url = '/b'; }\n  get() { CALL }\n}",
+       "this.url", std::nullopt},
+      {Family::javascript, "class C {\n  url = '/api';\n  constructor(v) { this.url += '/' + v; }\n  get() { CALL }\n}",
+       "this.url", std::nullopt},
+      {Family::javascript, "class C {\n  url = '';\n  get() { CALL }\n  set(b) { this.url = b; }\n}",
+       "`${this.url}/x`", "{}/x"},
+      {Family::javascript, "class C {\n  url = '';\n  get() { CALL }\n  set(b) { this.url = b; }\n}",
+       "this.url + '/x'", std::nullopt},
+      {Family::javascript,
+       "class C {\n  url = '';\n  get() { const u = this.url + '/x'; CALL }\n  set(b) { this.url = b; }\n}", "u",
+       std::nullopt},
+      // Never set again, set by another class of the text, or never declared with a value: as
+      // any name, the value assigned last before the call.
+      {Family::javascript, "class C {\n  url = '/a';\n  get() { CALL }\n}", "this.url", "/a"},
+      {Family::javascript, "class A {\n  url = '/a';\n  get() { CALL }\n}\nclass B {\n  url = '/b';\n  set() { this.url = 'x'; }\n}",
+       "this.url", "/a"},
+      {Family::javascript, "class C {\n  constructor() { this.url = '/c'; }\n  get() { CALL }\n}", "this.url", "/c"},
+      // A name read without this is no field.
+      {Family::javascript, "class C {\n  url = '';\n  get() { const url = '/l'; CALL }\n  set(b) { this.url = b; }\n}",
+       "url", "/l"},
+      // Other languages read their fields as before.
+      {Family::csharp, "class C {\n  url = \"/a\";\n  void Get() { CALL }\n  void Set() { this.url = b; }\n}",
+       "this.url", "/a"},
+  };
+  for (const Case& c : cases) {
+    const size_t call = c.source.find("CALL");
+    EXPECT_EQ(evaluate(c.expression, c.source, call, c.language, 0), c.want) << c.source;
+    AssignmentScope scope(c.source);
+    EXPECT_EQ(evaluate(c.expression, c.source, call, c.language, 0), c.want) << c.source;
+    EXPECT_EQ(evaluate(c.expression, c.source, call, c.language, 0), c.want) << c.source;
+  }
+}
+
 TEST(UrlPath, SchemeHostQueryAndParameters) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"http://localhost:8080/api/items/:id?x=1", "/api/items/{}"},
