@@ -17,6 +17,8 @@
 //   16 "export {" + "/*" x 80,000 in TypeScript
 //   17 "function f() {" + "{a" to 2 MiB in C#
 //   18 a Feign client head repeated to 1.2 MB in a Java file of a Maven unit
+//   27 lines that open a `<` and never close it ("a<", "builder.Services.AddDbContext<") in a
+//      C#, Java or TypeScript file with no project around it
 //   (and one controller action under "[HttpGet][Route(\"r\")][HttpPost]" x 45,000 in C#)
 
 #include <sys/stat.h>
@@ -152,6 +154,12 @@ inline std::vector<File> feign_heads(std::string_view head, size_t bytes = 1'200
            "<version>1</version><dependencies><dependency><groupId>org.springframework.cloud</groupId>"
            "<artifactId>spring-cloud-starter-openfeign</artifactId></dependency></dependencies></project>\n"},
           {"src/main/java/x/A.java", "package x;\n" + repeat(line, bytes / line.size())}};
+}
+
+/// 27: `name` of `line` (one per line, "a<" by default) up to `bytes`, alone.
+inline std::vector<File> open_angles(std::string name, size_t bytes, std::string_view line = "a<") {
+  const std::string row = std::string(line) + "\n";
+  return {{std::move(name), repeat(row, bytes / row.size())}};
 }
 
 /// Writes `files` below `root` (folders made as needed); false when any entry fails.

@@ -1,7 +1,8 @@
 // Whole scans of the checkouts whose sources once made a scan quadratic or its parse run away:
 // function heads that never close, long runs of white space inside an expression, a member chain
 // a million long, two texts whose error recovery repeats its work, one controller action under
-// tens of thousands of verbs and routes, and Feign client heads in a row. Each is generated here
+// tens of thousands of verbs and routes, Feign client heads in a row, and lines that leave a `<`
+// open (the parse's recovery took memory in the square of them, the front-end method form time). Each is generated here
 // at the size that broke a scan, and must end with a map that holds its files.
 #include <gtest/gtest.h>
 
@@ -39,6 +40,11 @@ const Case CASES[] = {
     {"FeignHeadsClosed", [] { return hostile::feign_heads(") @FeignClient interface I {}"); }, nullptr, "x/A.java"},
     {"FeignHeadsOpen", [] { return hostile::feign_heads("@FeignClient("); }, nullptr, "x/A.java"},
     {"FeignHeadsBare", [] { return hostile::feign_heads("@FeignClient "); }, nullptr, "x/A.java"},
+    {"OpenAnglesCs", [] { return hostile::open_angles("A.cs", 256 * 1024); }, nullptr, "A.cs"},
+    {"OpenAnglesJava", [] { return hostile::open_angles("A.java", 256 * 1024); }, nullptr, "A.java"},
+    {"OpenAnglesTs", [] { return hostile::open_angles("A.ts", 256 * 1024); }, nullptr, "A.ts"},
+    {"OpenServiceAnglesCs",
+     [] { return hostile::open_angles("A.cs", 256 * 1024, "builder.Services.AddDbContext<"); }, nullptr, "A.cs"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
