@@ -1,6 +1,6 @@
 // The runtime's own single translation unit (its lib.c), with the steps of work.h counted: the
-// files are included in the same order, two of them read with hooks around a few calls, and the
-// stack from its copy that the build patches (work.h).
+// files are included in the same order, two of them read with hooks around a few calls and from
+// the copies that the build patches (third_party/tree-sitter/CMakeLists.txt).
 #include "work.h"
 
 #include <stdbool.h>
@@ -13,7 +13,7 @@ uint64_t ts_work_steps(void) { return counted_steps; }
 void ts_work_set_limit(uint64_t steps) { step_limit = steps; }
 
 // Whether the parse on this thread has spent its steps (or been stopped): read by the patched
-// stack walks.
+// progress check and stack walks.
 static inline bool ts_work_spent(void) { return counted_steps >= step_limit; }
 
 #include "alloc.c"

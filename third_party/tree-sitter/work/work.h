@@ -12,9 +12,11 @@
 // the square of the text: at the end of a text that never closed its `<`, the recovery gathers
 // every path through a parse stack whose versions merged at each line, each path with its own
 // copy of the subtrees below it. So a parse also has a limit: once the thread's count reaches
-// it, the parse is spent, and its walks down the parse stack (stack.c, patched at configure
-// time) follow one path and branch off no other, as they do when the runtime's own iterator
-// limit is reached. What such a parse yields is given up; it only has to end soon and soundly.
+// it, the parse is spent. Its walks down the parse stack (stack.c, patched at configure time)
+// then follow one path and branch off no other, as they do when the runtime's own iterator limit
+// is reached, and its progress is checked before every operation instead of every hundredth
+// (parser.c, patched likewise), so that it ends at the next. What such a parse yields is given
+// up; it only has to end soon and soundly.
 
 #include <stdint.h>
 
