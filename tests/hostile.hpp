@@ -18,6 +18,8 @@
 //   17 "function f() {" + "{a" to 2 MiB in C#
 //   18 a Feign client head repeated to 1.2 MB in a Java file of a Maven unit
 //   25 C# type headers "class X : a.b.c" (no ';' or '{' anywhere) to 256 KB
+//   27 lines that open a `<` and never close it ("a<", "builder.Services.AddDbContext<") in a
+//      C#, Java or TypeScript file with no project around it
 //   28 TypeScript "import {" lines (no '}' anywhere) to 512 KB
 //   (and one controller action under "[HttpGet][Route(\"r\")][HttpPost]" x 45,000 in C#)
 
@@ -165,6 +167,12 @@ inline std::vector<File> open_type_headers(std::string_view line = "class X : a.
 /// 28: a.ts, "import {" lines up to `bytes`, no '}' anywhere.
 inline std::vector<File> open_import_braces(size_t bytes = 512 * 1024) {
   return {{"a.ts", repeat("import {\n", bytes / 9)}};
+}
+
+/// 27: `name` of `line` (one per line, "a<" by default) up to `bytes`, alone.
+inline std::vector<File> open_angles(std::string name, size_t bytes, std::string_view line = "a<") {
+  const std::string row = std::string(line) + "\n";
+  return {{std::move(name), repeat(row, bytes / row.size())}};
 }
 
 /// Writes `files` below `root` (folders made as needed); false when any entry fails.

@@ -2,9 +2,11 @@
 // function heads that never close, long runs of white space inside an expression, a member chain
 // a million long, two texts whose error recovery repeats its work, one controller action under
 // tens of thousands of verbs and routes, Feign client heads in a row, C# type headers that never
-// end and TypeScript import lists that never close; beside them, heads of the same size for the
-// readers of the interfaces Feign clients extend and of the constants of mapping paths. Each is
-// generated here at the size that broke a scan, and must end with a map that holds its files.
+// end, TypeScript import lists that never close, and lines that leave a `<` open (the parse's
+// recovery took memory in the square of them, the front-end method form time); beside them, heads
+// of the same size for the readers of the interfaces Feign clients extend and of the constants of
+// mapping paths. Each is generated here at the size that broke a scan, and must end with a map
+// that holds its files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,6 +54,11 @@ const Case CASES[] = {
     {"ConstantPaths",
      [] { return hostile::feign_heads("static final String A = \"/a\"; @GetMapping(A + A) void a(); final String B = \""); },
      nullptr, "x/A.java"},
+    {"OpenAnglesCs", [] { return hostile::open_angles("A.cs", 256 * 1024); }, nullptr, "A.cs"},
+    {"OpenAnglesJava", [] { return hostile::open_angles("A.java", 256 * 1024); }, nullptr, "A.java"},
+    {"OpenAnglesTs", [] { return hostile::open_angles("A.ts", 256 * 1024); }, nullptr, "A.ts"},
+    {"OpenServiceAnglesCs",
+     [] { return hostile::open_angles("A.cs", 256 * 1024, "builder.Services.AddDbContext<"); }, nullptr, "A.cs"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -14,14 +14,20 @@
 //   progress checks: 0.031 a byte in files over 1 KiB (0.031, 0.018, 0.013, 0.020, 0.022,
 //     0.015, 0.016), 17 in a smaller file; allowed: 1 a byte plus 10,000;
 //   allocation: in files over 8 KiB 124 bytes a byte (124, 118, 47, 78, 84, 63, 63); 260 in a
-//     3 KiB Flow file; 255 KB in a file under 1 KiB; allowed: 1,024 a byte plus 16 MiB;
+//     3 KiB Flow file; 255 KB in a file under 1 KiB; allowed: 384 a byte plus 16 MiB;
 //   reads: 24 per 4 KiB in files over 8 KiB (8, 13, 5, 3, 3, 24, 4), 71 per 4 KiB in a 3 KiB
 //     file, 18 in a file under 1 KiB; allowed: 256 per 4 KiB plus 1,000.
-// The nearest any real file came to its budget: 10.6% of its allocation (an Emscripten build of
-// the Draco decoder, 719 KB), 7.5% of its reads, 3.0% of its checks. Hostile texts stop early:
-// 50,000 apostrophes in TypeScript asked for 8.9 GB in their 16 seconds, 130 times their
-// allocation budget of 68 MB. Operations alone could not tell them: they make 0.043 checks a
-// byte, each dearer as the error grows.
+// The nearest any real file came to its budget: 10.6% of the allocation allowed then (1,024
+// bytes a byte), so 27% of today's (an Emscripten build of the Draco decoder, 719 KB), 7.5% of
+// its reads, 3.0% of its checks. Hostile texts stop early: 50,000 apostrophes in TypeScript
+// asked for 8.9 GB in their 16 seconds, 130 times their allocation budget of 68 MB. Operations
+// alone could not tell them: they make 0.043 checks a byte, each dearer as the error grows.
+//
+// The allocation cap is also what the memory of a parse comes to, since the runtime holds most
+// of what it asks for until the parse ends, and the cap holds inside an operation too (work.h).
+// It is three times the most that real files asked for, and no more: a text whose every line
+// leaves a `<` open, in C# or Java, parses in linear time at 700 bytes a byte, so that under
+// the earlier 1,024 a 1 MiB file held 870 MB. Under 384 such a file stops part-way, at 420 MB.
 //
 // Lookups and stack steps (work.h), over 19,800 files (the mixed tree of bench/mixed_tree.sh,
 // examples/ and tests/fixtures/, and the npm packages react-native, react-native-windows and
@@ -32,7 +38,11 @@
 // more. Two texts that spend few operations and little memory are given up near their start:
 // "export {" and 80,000 comment openers (4,500 steps a byte, growing with the length, in 9.5
 // seconds) and C# braces that never close (1,400 steps a byte, 110 microseconds a byte), both
-// within a fifth of a second.
+// within a fifth of a second. The subtrees that stack walks copy count as steps as well: over
+// 19,700 real files (222 MB: the Python, Go and JDK sources above, the npm packages of the parse
+// benchmark and of the Flow and C# survey, examples/ and tests/fixtures/) they added 0.3% to the
+// steps, 7% at most to one file, while a recovery that copies the subtrees of every path
+// through a merged stack passes the cap on them.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +58,7 @@ inline constexpr uint64_t PARSE_CHECKS_PER_BYTE = 1;
 /// Bytes of allocation allowed whatever the size.
 inline constexpr uint64_t PARSE_ALLOCATED_BASE = uint64_t{16} << 20;
 /// Bytes of allocation allowed per byte of text.
-inline constexpr uint64_t PARSE_ALLOCATED_PER_BYTE = 1'024;
+inline constexpr uint64_t PARSE_ALLOCATED_PER_BYTE = 384;
 /// Reads of the text allowed whatever the size.
 inline constexpr uint64_t PARSE_READS_BASE = 1'000;
 /// Bytes of text per read allowed (one read per 16 bytes: 256 per 4 KiB chunk).

@@ -231,25 +231,50 @@ uint64_t capped_sum(uint64_t a, uint64_t b, uint64_t c) {
   return a + b * c;
 }
 
+// The steps the parse may make so far: its base plus its share of the bytes reached.
+uint64_t steps_allowed(const Spending& s) {
+  return capped_sum(s.budget.steps, s.budget.steps_per_byte, s.reached);
+}
+
+// Tells the runtime where the parse becomes spent, so that its stack walks stop branching there
+// rather than at the next check (work.h): at once when the budget has run out, else at the
+// thread's count one past the steps allowed.
+void hold(const Spending& s) {
+  auto add = [](uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; };
+  ts_work_set_limit(s.exhausted ? 0 : add(s.steps_before, add(steps_allowed(s), 1)));
+}
+
 // The spending of the budgeted parse running on this thread, if any.
 thread_local Spending* SPENDING = nullptr;
 
+// Adds `size` bytes to the parse's allocation; past its cap the parse is spent at once, since the
+// runtime may be inside an operation that takes memory without end.
+void count_allocation(size_t size) {
+  Spending* s = SPENDING;
+  if (!s) return;
+  s->allocated += size;
+  if (s->allocated > s->budget.allocated && !s->exhausted) {
+    s->exhausted = true;
+    hold(*s);
+  }
+}
+
 void* counted_malloc(size_t size) {
-  if (SPENDING) SPENDING->allocated += size;
+  count_allocation(size);
   void* p = std::malloc(size);
   if (size > 0 && !p) out_of_memory(size);
   return p;
 }
 
 void* counted_calloc(size_t count, size_t size) {
-  if (SPENDING) SPENDING->allocated += count * size;
+  count_allocation(count * size);
   void* p = std::calloc(count, size);
   if (count > 0 && size > 0 && !p) out_of_memory(count * size);
   return p;
 }
 
 void* counted_realloc(void* buffer, size_t size) {
-  if (SPENDING) SPENDING->allocated += size;
+  count_allocation(size);
   void* p = std::realloc(buffer, size);
   if (size > 0 && !p) out_of_memory(size);
   return p;
@@ -258,7 +283,7 @@ void* counted_realloc(void* buffer, size_t size) {
 bool over(Spending& s) {
   s.steps = ts_work_steps() - s.steps_before;
   return s.checks > s.budget.checks || s.allocated > s.budget.allocated || s.reads > s.budget.reads ||
-         s.steps > capped_sum(s.budget.steps, s.budget.steps_per_byte, s.reached);
+         s.steps > steps_allowed(s);
 }
 
 struct Source {
@@ -274,7 +299,10 @@ const char* read_source(void* payload, uint32_t byte, TSPoint, uint32_t* bytes_r
   auto* source = static_cast<Source*>(payload);
   Spending& spending = *source->spending;
   ++spending.reads;
-  if (over(spending)) spending.exhausted = true;
+  if (!spending.exhausted && over(spending)) {
+    spending.exhausted = true;
+    hold(spending);
+  }
   if (spending.exhausted || byte >= source->size) {
     *bytes_read = 0;
     return "";
@@ -287,8 +315,11 @@ const char* read_source(void* payload, uint32_t byte, TSPoint, uint32_t* bytes_r
 bool spend(TSParseState* state) {
   auto* spending = static_cast<Spending*>(state->payload);
   ++spending->checks;
-  spending->reached = std::max<uint64_t>(spending->reached, state->current_byte_offset);
+  // The steps are weighed against the bytes reached at the check before, as the runtime's own
+  // test was since then (`hold`): a parse whose stack walks it cut short is one given up.
   if (over(*spending)) spending->exhausted = true;
+  spending->reached = std::max<uint64_t>(spending->reached, state->current_byte_offset);
+  hold(*spending);
   return spending->exhausted;
 }
 
@@ -315,10 +346,13 @@ Attempt Parser::parse(std::string_view text, Budget budget) {
   Source source{text.data(), static_cast<uint32_t>(text.size()), &spending};
   TSInput input{&source, &read_source, TSInputEncodingUTF8, nullptr};
   SPENDING = &spending;
+  hold(spending);
   TSTree* tree = ts_parser_parse_with_options(parser_, nullptr, input, TSParseOptions{&spending, &spend});
   // The parser keeps nothing of this text for the next one, a parse given up midway included.
   ts_parser_reset(parser_);
   SPENDING = nullptr;
+  // Later parses on this thread, unbudgeted ones included, start unspent.
+  ts_work_set_limit(UINT64_MAX);
   attempt.checks = spending.checks;
   attempt.allocated = spending.allocated;
   attempt.reads = spending.reads;

@@ -115,10 +115,12 @@ inline constexpr uint32_t READ_CHUNK = 4096;
 /// most each (a lexer that rescans the rest of the text for every token); and the steps inside
 /// operations that the runtime counts for us (work.h: parse-table lookups and walks down the
 /// parse stack, which error recovery can repeat over the whole stack or every lookahead at each
-/// operation). The steps are weighed against how far the parse has got, not against the whole
-/// text, so that a text that is costly from its start is given up early, however long it is.
-/// The parse is given up at the first progress check past any cap; once past one, the text reads
-/// as ended.
+/// operation, and the subtrees those walks copy). The steps are weighed against how far the
+/// parse has got, not against the whole text, so that a text that is costly from its start is
+/// given up early, however long it is. The parse is given up once past any cap: the text then
+/// reads as ended, the operation under way walks the parse stack along one path only (one
+/// operation of error recovery could otherwise take memory in the square of the text), and the
+/// parse ends at its next operation.
 struct Budget {
   uint64_t checks = UINT64_MAX;     ///< the most progress checks the parse may make
   uint64_t allocated = UINT64_MAX;  ///< the most bytes the runtime may ask for

@@ -102,8 +102,10 @@ inline constexpr std::string_view PATTERNS[] = {
     // A method, or an object member holding a function, at a line start; groups as above. The
     // indentation is taken within the name's own line: a match that starts at an earlier line
     // start, across blank lines, finds the same name, and this form skips re-reading every
-    // blank run from each of its line starts.
-    R"re((?m)^[^\S\n]*+(?:(?:public|private|protected|static|override)\s+)*(?:async\s+)?([\w$]++)\s*+(?::\s*+(?:async\s++)?(?:function\s*+)?)?\s*+(?:<[^>()=]*>\s*)?(?:\(|:\s*(?:async\s+)?([\w$]+)\s*=>))re",
+    // blank run from each of its line starts. Its type parameters hold no `<` (nested ones could
+    // not close the list anyway), so a `<` left open at every line start is read only as far as
+    // the next one, not on to the end of the text from each.
+    R"re((?m)^[^\S\n]*+(?:(?:public|private|protected|static|override)\s+)*(?:async\s+)?([\w$]++)\s*+(?::\s*+(?:async\s++)?(?:function\s*+)?)?\s*+(?:<[^<>()=]*>\s*)?(?:\(|:\s*(?:async\s+)?([\w$]+)\s*=>))re",
     // A class field holding an arrow function (at least one modifier); group 1 its name.
     R"re((?m)^[^\S\n]*+(?:(?:public|private|protected|readonly|static)\s+)+([\w$]+)\s*+(?:\?\s*+)?(?::[^=\n]+)?=\s*(?:async\s*)?(?:<[^>]*>\s*)?\()re",
     // A bare identifier.

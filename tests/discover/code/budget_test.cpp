@@ -134,9 +134,11 @@ TEST(ParseBudget, OrdinarySourceStaysFarBelowIt) {
     syntax::Budget budget = parse_budget(c.text.size());
     syntax::Attempt a = parser.parse(c.text, budget);
     ASSERT_TRUE(a.tree) << lang_name(c.lang);
-    // A tenth of each cap at most: the budget's margin over real code (budget.hpp).
+    // A tenth of each cap at most: the budget's margin over real code (budget.hpp). The
+    // allocation is held closer, so that a text costly all along stops before its memory grows
+    // large: a fifth of it.
     EXPECT_LT(a.checks * 10, budget.checks) << lang_name(c.lang);
-    EXPECT_LT(a.allocated * 10, budget.allocated) << lang_name(c.lang);
+    EXPECT_LT(a.allocated * 5, budget.allocated) << lang_name(c.lang);
     EXPECT_LT(a.reads * 10, budget.reads) << lang_name(c.lang);
     // The steps are held closer (budget.hpp): real files over 64 KiB spend a third of them.
     EXPECT_LT(a.steps * 4, budget.steps + budget.steps_per_byte * a.reached) << lang_name(c.lang);
@@ -161,6 +163,31 @@ TEST(ParseBudget, RecoveryThatRepeatsItsWorkIsGivenUpNearItsStart) {
   }
 }
 
+TEST(ParseBudget, RecoveryThatTakesMemoryInOneOperationStopsAtTheCap) {
+  // At the end of a text of open `<`, the recovery gathers every path through a parse stack whose
+  // versions merged at each line, each path with its own copy of the subtrees below it: memory in
+  // the square of the text inside one operation, before any check (16 KB once asked for 700 MB).
+  // Past the allocation cap that operation goes on along one path and the parse ends at the next,
+  // a little past the cap at most. The subtrees copied are steps too, so with no allocation cap
+  // the steps stop it as closely.
+  for (Lang lang : {Lang::csharp, Lang::java}) {
+    const std::string text = testing::hostile::open_angles("A", 16 * 1024)[0].text;
+    syntax::Parser parser = parser_of(lang);
+    const syntax::Budget budget = parse_budget(text.size());
+    syntax::Attempt a = parser.parse(text, budget);
+    EXPECT_TRUE(a.exhausted) << lang_name(lang);
+    EXPECT_LT(a.allocated, budget.allocated + budget.allocated / 8) << lang_name(lang);
+    EXPECT_EQ(counts(parser, text), counts(parser, text)) << lang_name(lang);
+
+    syntax::Budget uncapped = budget;
+    uncapped.allocated = UINT64_MAX;
+    a = parser.parse(text, uncapped);
+    const uint64_t allowed = uncapped.steps + uncapped.steps_per_byte * a.reached;
+    EXPECT_TRUE(a.exhausted) << lang_name(lang);
+    EXPECT_LT(a.steps, allowed + allowed / 8) << lang_name(lang);
+  }
+}
+
 TEST(ParseBudget, TheParsePhaseReportsItFromTheCacheToo) {
   std::vector<std::string> paths = {"a.ts", "ok.ts", "b.js"};
   std::vector<std::string> texts = {std::string(50'000, '\''), ORDINARY, std::string(40'000, '\'')};
@@ -181,14 +208,16 @@ TEST(ParseBudget, TheParsePhaseReportsItFromTheCacheToo) {
 }
 
 TEST(ParseBudget, TheRuntimeReleasesADeepParseStackOnAParseWorker) {
-  // 90,000 "<a>" after "export {": the runtime frees its parse stack by one recursion per level,
-  // deeper than an ordinary thread's stack holds; the parse workers have room for it.
-  const std::string text = testing::hostile::export_angles()[0].text;
+  // "<a>" after "export {": the runtime frees its parse stack by one recursion per level. The
+  // parse takes 700 bytes a byte and is given up at its allocation cap, 60% into a text of
+  // 150,000, with a stack deeper than an ordinary thread's holds; the parse workers have room
+  // for it.
+  const std::string text = testing::hostile::export_angles(150'000)[0].text;
   std::vector<Input> inputs = {Input{"index.ts", text, "", 0}};
   ParseCache cache;
   Parsed parsed = parse_phase(inputs, {}, ParseOptions{1, &cache, nullptr});
   ASSERT_EQ(parsed.facts.size(), 1u);
-  EXPECT_TRUE(parsed.over_budget.empty());
+  EXPECT_EQ(parsed.over_budget, std::vector<size_t>{0});
 }
 
 }  // namespace
