@@ -48,16 +48,21 @@ bool Starts::modifier_line(size_t line) const {
 }
 
 // The end of the words and white space from the line start on, or npos when the line does not
-// start with a word: what a method or a member holding a function begins with.
-size_t Starts::words_end(size_t line) const {
+// start with a word: what a method or a member holding a function begins with. A run of words
+// and white space spans many lines, and every line start inside it ends where it ends: the run
+// last read is kept, so that each byte is read once.
+size_t Starts::words_end(size_t line) {
   size_t q = line;
   while (q < text_.size() && text_[q] != '\n' && ascii_space(text_[q])) ++q;
   if (q >= text_.size() || !(ascii_name(text_[q]) || non_ascii(text_[q]))) return NPOS;
-  while (q < text_.size() && (ascii_name(text_[q]) || ascii_space(text_[q]))) ++q;
-  return q < text_.size() ? q : NPOS;
+  if (q < run_start_ || q >= run_end_) {
+    run_start_ = run_end_ = q;
+    while (run_end_ < text_.size() && (ascii_name(text_[run_end_]) || ascii_space(text_[run_end_]))) ++run_end_;
+  }
+  return run_end_ < text_.size() ? run_end_ : NPOS;
 }
 
-bool Starts::member_line(size_t line) const {
+bool Starts::member_line(size_t line) {
   size_t q = words_end(line);
   if (q == NPOS) return false;
   char b = text_[q];

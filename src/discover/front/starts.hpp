@@ -32,8 +32,8 @@ class Starts {
  private:
   size_t next_line(size_t pos) const;
   bool modifier_line(size_t line) const;
-  size_t words_end(size_t line) const;
-  bool member_line(size_t line) const;
+  size_t words_end(size_t line);
+  bool member_line(size_t line);
   bool gives_object(size_t eq) const;
   bool gives_function(size_t eq) const;
   bool gives_call(size_t eq) const;
@@ -49,6 +49,9 @@ class Starts {
   bool eq_suits_ = false;
   bool modifiers_known_ = false;
   bool no_modifier_ = false;
+  // The run of words and white space last read: [run_start_, run_end_).
+  size_t run_start_ = 0;
+  size_t run_end_ = 0;
 };
 
 /// The first match of `re` at or after `from`, as `re.find(text, from)` gives it, tried only at
