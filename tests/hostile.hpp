@@ -19,7 +19,9 @@
 //   18 a Feign client head repeated to 1.2 MB in a Java file of a Maven unit
 //   25 C# type headers "class X : a.b.c" (no ';' or '{' anywhere) to 256 KB
 //   28 TypeScript "import {" lines (no '}' anywhere) to 512 KB
-//   (and one controller action under "[HttpGet][Route(\"r\")][HttpPost]" x 45,000 in C#)
+//   (and one controller action under "[HttpGet][Route(\"r\")][HttpPost]" x 45,000 in C#; TypeScript
+//   lines of words that never reach a bracket, "import a", to 256 KB; TypeScript mount calls that
+//   never close, "app.use(", to 128 KB, and one that lists "a," to 64 KB)
 
 #include <sys/stat.h>
 
@@ -162,9 +164,10 @@ inline std::vector<File> open_type_headers(std::string_view line = "class X : a.
   return {{"A.cs", repeat(line, bytes / line.size())}};
 }
 
-/// 28: a.ts, "import {" lines up to `bytes`, no '}' anywhere.
-inline std::vector<File> open_import_braces(size_t bytes = 512 * 1024) {
-  return {{"a.ts", repeat("import {\n", bytes / 9)}};
+/// a.ts, `head` and then the text `line` repeated up to `bytes`: 28 is "import {" lines, no '}'
+/// anywhere.
+inline std::vector<File> ts_lines(std::string_view line, size_t bytes, std::string_view head = "") {
+  return {{"a.ts", std::string(head) + repeat(line, bytes / line.size())}};
 }
 
 /// Writes `files` below `root` (folders made as needed); false when any entry fails.
