@@ -21,7 +21,8 @@
 //   28 TypeScript "import {" lines (no '}' anywhere) to 512 KB
 //   (and one controller action under "[HttpGet][Route(\"r\")][HttpPost]" x 45,000 in C#; TypeScript
 //   lines of words that never reach a bracket, "import a", to 256 KB; TypeScript mount calls that
-//   never close, "app.use(", to 128 KB, and one that lists "a," to 64 KB)
+//   never close, "app.use(", to 128 KB, and one that lists "a," to 64 KB; TypeScript generic
+//   arguments that never close, "a<" lines to 128 KB and "static a = <(" lines to 256 KB)
 
 #include <sys/stat.h>
 
