@@ -21,7 +21,10 @@
 //   27 lines that open a `<` and never close it ("a<", "builder.Services.AddDbContext<") in a
 //      C#, Java or TypeScript file with no project around it
 //   28 TypeScript "import {" lines (no '}' anywhere) to 512 KB
-//   (and one controller action under "[HttpGet][Route(\"r\")][HttpPost]" x 45,000 in C#)
+//   (and one controller action under "[HttpGet][Route(\"r\")][HttpPost]" x 45,000 in C#; TypeScript
+//   lines of words that never reach a bracket, "import a", to 256 KB; TypeScript mount calls that
+//   never close, "app.use(", to 128 KB, and one that lists "a," to 64 KB; TypeScript generic
+//   arguments that never close, "a<" lines to 128 KB and "static a = <(" lines to 256 KB)
 
 #include <sys/stat.h>
 
@@ -164,9 +167,10 @@ inline std::vector<File> open_type_headers(std::string_view line = "class X : a.
   return {{"A.cs", repeat(line, bytes / line.size())}};
 }
 
-/// 28: a.ts, "import {" lines up to `bytes`, no '}' anywhere.
-inline std::vector<File> open_import_braces(size_t bytes = 512 * 1024) {
-  return {{"a.ts", repeat("import {\n", bytes / 9)}};
+/// a.ts, `head` and then the text `line` repeated up to `bytes`: 28 is "import {" lines, no '}'
+/// anywhere.
+inline std::vector<File> ts_lines(std::string_view line, size_t bytes, std::string_view head = "") {
+  return {{"a.ts", std::string(head) + repeat(line, bytes / line.size())}};
 }
 
 /// 27: `name` of `line` (one per line, "a<" by default) up to `bytes`, alone.

@@ -2,11 +2,13 @@
 // function heads that never close, long runs of white space inside an expression, a member chain
 // a million long, two texts whose error recovery repeats its work, one controller action under
 // tens of thousands of verbs and routes, Feign client heads in a row, C# type headers that never
-// end, TypeScript import lists that never close, and lines that leave a `<` open (the parse's
-// recovery took memory in the square of them, the front-end method form time); beside them, heads
-// of the same size for the readers of the interfaces Feign clients extend and of the constants of
-// mapping paths. Each is generated here at the size that broke a scan, and must end with a map
-// that holds its files.
+// end, TypeScript import lists that never close, lines that leave a `<` open (the parse's
+// recovery took memory in the square of them, the front-end method form time), lines of words
+// that never reach a bracket, mount calls that never close or that list one name again and again,
+// and generic arguments of members and class fields that never close; beside them, heads of the
+// same size for the readers of the interfaces Feign clients extend and of the constants of mapping
+// paths. Each is generated here at the size that broke a scan, and must end with a map that holds
+// its files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,7 +47,12 @@ const Case CASES[] = {
     {"FeignHeadsBare", [] { return hostile::feign_heads("@FeignClient "); }, nullptr, "x/A.java"},
     {"OpenClassHeaders", [] { return hostile::open_type_headers(); }, nullptr, "A.cs"},
     {"OpenRecordHeaders", [] { return hostile::open_type_headers("record X : a.b.c\n"); }, nullptr, "A.cs"},
-    {"OpenImportBraces", [] { return hostile::open_import_braces(); }, nullptr, "a.ts"},
+    {"OpenImportBraces", [] { return hostile::ts_lines("import {\n", 512 * 1024); }, nullptr, "a.ts"},
+    {"LinesOfWords", [] { return hostile::ts_lines("import a\n", 256 * 1024); }, nullptr, "a.ts"},
+    {"OpenMountCalls", [] { return hostile::ts_lines("app.use(\n", 128 * 1024); }, nullptr, "a.ts"},
+    {"MountCallOfManyNames", [] { return hostile::ts_lines("a,", 64 * 1024, "app.use("); }, nullptr, "a.ts"},
+    {"OpenMemberGenerics", [] { return hostile::ts_lines("a<\n", 128 * 1024); }, nullptr, "a.ts"},
+    {"OpenFieldGenerics", [] { return hostile::ts_lines("static a = <(\n", 256 * 1024); }, nullptr, "a.ts"},
     // Clients extending an interface declared again and again and never closed, and class heads
     // that name it and never reach a body; constants that mapping paths join.
     {"FeignBasesOpen",

@@ -115,49 +115,6 @@ std::optional<std::string> interpolate(std::string_view body, std::string_view m
 
 }  // namespace
 
-size_t top_level_end(std::string_view text) {
-  size_t depth = 0;
-  char quote = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (quote) {
-      if (c == '\\' && quote != '`') {
-        if (++i >= text.size()) return text.size();
-      } else if (c == quote) {
-        quote = 0;
-      }
-    } else if (is_quote(c)) {
-      quote = c;
-    } else if (is_open(c)) {
-      ++depth;
-    } else if (is_close(c)) {
-      if (depth == 0) return i;
-      --depth;
-    } else if ((c == ',' || c == ';') && depth == 0) {
-      return i;
-    }
-  }
-  return text.size();
-}
-
-size_t call_len(std::string_view text) {
-  size_t depth = 1;
-  char quote = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (is_quote(c)) {
-      quote = c;
-    } else if (is_open(c)) {
-      ++depth;
-    } else if (is_close(c) && --depth == 0) {
-      return i;
-    }
-  }
-  return text.size();
-}
-
 std::optional<std::string_view> literal(std::string_view text, char prefix, std::string_view quotes) {
   if (text.size() < 3 || text[0] != prefix) return std::nullopt;
   char quote = text[1];

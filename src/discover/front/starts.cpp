@@ -48,27 +48,74 @@ bool Starts::modifier_line(size_t line) const {
 }
 
 // The end of the words and white space from the line start on, or npos when the line does not
-// start with a word: what a method or a member holding a function begins with.
-size_t Starts::words_end(size_t line) const {
+// start with a word: what a method or a member holding a function begins with. A run of words
+// and white space spans many lines, and every line start inside it ends where it ends: the run
+// last read is kept, so that each byte is read once.
+size_t Starts::words_end(size_t line) {
   size_t q = line;
   while (q < text_.size() && text_[q] != '\n' && ascii_space(text_[q])) ++q;
   if (q >= text_.size() || !(ascii_name(text_[q]) || non_ascii(text_[q]))) return NPOS;
-  while (q < text_.size() && (ascii_name(text_[q]) || ascii_space(text_[q]))) ++q;
-  return q < text_.size() ? q : NPOS;
+  if (q < run_start_ || q >= run_end_) {
+    run_start_ = run_end_ = q;
+    while (run_end_ < text_.size() && (ascii_name(text_[run_end_]) || ascii_space(text_[run_end_]))) ++run_end_;
+  }
+  return run_end_ < text_.size() ? run_end_ : NPOS;
 }
 
-bool Starts::member_line(size_t line) const {
+bool Starts::member_line(size_t line) {
   size_t q = words_end(line);
   if (q == NPOS) return false;
+  if (kind_ == Kind::method && text_[line] != ' ' && text_[line] != '\t') return false;
+  // Every line start of a run shares its end, and so what follows it.
+  if (q != run_tail_) {
+    run_tail_ = q;
+    run_opens_ = opens_member(q);
+  }
+  return run_opens_;
+}
+
+// After the words: a '(' or, for a member, a ':'; or generic arguments '<' … '>' first, which
+// a '>' must close before any other byte of the pattern's stops. After a member's ':' the words
+// async and function and white space may come before them.
+bool Starts::opens_member(size_t q) {
   char b = text_[q];
+  if (non_ascii(b) || b == '(') return true;
   bool method = kind_ == Kind::method;
-  if (method && text_[line] != ' ' && text_[line] != '\t') return false;
-  return non_ascii(b) || b == '(' || b == '<' || (!method && b == ':');
+  if (b == ':' && !method) {
+    size_t r = q + 1;
+    while (r < text_.size() && (ascii_name(text_[r]) || ascii_space(text_[r]))) ++r;
+    return r >= text_.size() || text_[r] != '<' || generic_closes(r);
+  }
+  return b == '<' && generic_closes(q);
+}
+
+// Whether the generic arguments opened by the '<' at `open` close: whether a '>' comes before
+// the first of the bytes that the pattern's arguments cannot hold. The places asked for rise,
+// and a run of '<' that never close shares one answer: the byte found is kept.
+bool Starts::generic_closes(size_t open) {
+  size_t from = open + 1;
+  if (!(stops_known_ && stops_from_ <= from && from <= stop_at_)) {
+    std::string_view stops = kind_ == Kind::member ? ">()=" : kind_ == Kind::method ? ">()" : ">";
+    stops_known_ = true;
+    stops_from_ = from;
+    stop_at_ = text_.find_first_of(stops, from);
+  }
+  return stop_at_ != NPOS && text_[stop_at_] == '>';
 }
 
 bool Starts::gives_object(size_t eq) const {
   size_t q = skip_space(text_, eq + 1);
   return q < text_.size() && (text_[q] == '{' || non_ascii(text_[q]));
+}
+
+// After the '=' of a class field: white space, async, white space, then '(' or generic
+// arguments that a '>' closes.
+bool Starts::gives_arrow(size_t eq) {
+  size_t q = skip_space(text_, eq + 1);
+  if (text_.substr(q).starts_with("async")) q = skip_space(text_, q + 5);
+  if (q >= text_.size()) return false;
+  char b = text_[q];
+  return non_ascii(b) || b == '(' || (b == '<' && generic_closes(q));
 }
 
 // After the '=': white space, then '(', '<', a word (async, function, or a lone parameter
@@ -119,6 +166,8 @@ size_t Starts::equals(size_t pos) {
     eq_suits_ = false;
   } else if (kind_ == Kind::field_object) {
     eq_suits_ = gives_object(eq_);
+  } else if (kind_ == Kind::field_arrow) {
+    eq_suits_ = gives_arrow(eq_);
   } else {
     eq_suits_ = kind_ == Kind::lazy ? gives_call(eq_) : gives_function(eq_);
   }
@@ -136,15 +185,10 @@ size_t Starts::next(size_t pos) {
       }
       if (no_modifier_) return NPOS;
       [[fallthrough]];
-    case Kind::member:
-    case Kind::method:
-      for (size_t line = next_line(pos); line != NPOS; line = next_line(line + 1)) {
-        if (kind_ == Kind::field_arrow ? modifier_line(line) : member_line(line)) return line;
-      }
-      return NPOS;
     case Kind::field_object:
       // The match's '=' is the first one after its line start: every line before that '='
-      // shares it, and none can match unless '{' follows it.
+      // shares it, and none can match unless what the pattern wants follows it ('{' for an
+      // object, a function's parameters for an arrow).
       while (true) {
         size_t line = next_line(pos);
         if (line == NPOS) return NPOS;
@@ -152,11 +196,19 @@ size_t Starts::next(size_t pos) {
         if (eq == NPOS) return NPOS;
         if (eq_suits_) {
           for (; line != NPOS && line < eq; line = next_line(line + 1)) {
-            if (text_[line] == ' ' || text_[line] == '\t') return line;
+            if (kind_ == Kind::field_arrow ? modifier_line(line) : text_[line] == ' ' || text_[line] == '\t') {
+              return line;
+            }
           }
         }
         pos = eq + 1;
       }
+    case Kind::member:
+    case Kind::method:
+      for (size_t line = next_line(pos); line != NPOS; line = next_line(line + 1)) {
+        if (member_line(line)) return line;
+      }
+      return NPOS;
     case Kind::constant:
     case Kind::lazy:
       // Likewise the first '=' after the keyword.

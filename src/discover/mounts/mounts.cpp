@@ -2,15 +2,18 @@
 // are read into mount records, then each mounted router walks up its parents, joining prefixes.
 #include "discover/mounts/mounts.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
+#include "discover/clients/extents.hpp"
 #include "discover/clients/strings.hpp"
 #include "discover/mounts/patterns.hpp"
 #include "platform/parallel.hpp"
@@ -34,30 +37,90 @@ struct Mount {
 /// file-level router standing for every other router object of the file.
 using Identity = std::pair<size_t, std::optional<std::string>>;
 
-// The arguments of a call, `list` running from after its '(' to before its ')': each trimmed,
-// empty ones left out.
-std::vector<std::string_view> arguments(std::string_view list) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t end = start + clients::top_level_end(list.substr(start));
-    std::string_view arg = unicode::trim(list.substr(start, end - start));
-    if (!arg.empty()) out.push_back(arg);
-    start = end + 1;
-  }
-  return out;
-}
+// The arguments of the mount calls of one text. Where calls never close, each call's list runs
+// to the end of the text and holds the lists of all the calls after it, so that their last
+// arguments all end where the text ends. What trimming finds after each start and before each
+// end is kept, and so are the places of "${", so that no list reads again what an earlier one
+// read.
+class Arguments {
+ public:
+  explicit Arguments(std::string_view text) : text_(text) {}
 
-// The path prefix a first argument spells: a non-empty quoted literal starting with '/' and
-// without interpolation.
-std::optional<std::string_view> prefix_of(std::string_view arg) {
-  if (arg.size() < 2) return std::nullopt;
-  char q = arg.front();
-  if ((q != '"' && q != '\'' && q != '`') || arg.back() != q) return std::nullopt;
-  std::string_view body = arg.substr(1, arg.size() - 2);
-  if (body.empty() || body.front() != '/' || body.find("${") != std::string_view::npos) return std::nullopt;
-  return body;
-}
+  /// The arguments of the list that runs from `from` (just after its '(') to `to` (its ')' or
+  /// the end of the text): each trimmed, empty ones left out.
+  std::vector<std::string_view> of(size_t from, size_t to) {
+    std::vector<std::string_view> out;
+    std::string_view list = text_.substr(from, to - from);
+    size_t start = 0;
+    while (start < list.size()) {
+      size_t end = start + clients::top_level_end(list.substr(start));
+      std::string_view arg = trimmed(from + start, from + end);
+      if (!arg.empty()) out.push_back(arg);
+      start = end + 1;
+    }
+    return out;
+  }
+
+  /// The path prefix a first argument spells: a non-empty quoted literal starting with '/' and
+  /// without interpolation.
+  std::optional<std::string_view> prefix_of(std::string_view arg) {
+    if (arg.size() < 2) return std::nullopt;
+    char q = arg.front();
+    if ((q != '"' && q != '\'' && q != '`') || arg.back() != q) return std::nullopt;
+    std::string_view body = arg.substr(1, arg.size() - 2);
+    if (body.empty() || body.front() != '/' || interpolates(body)) return std::nullopt;
+    return body;
+  }
+
+ private:
+  static bool ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+  static bool white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+  // `unicode::trim` of the text from `start` to `end`, where an argument ends: at a separator,
+  // a bracket or the end of the text, so that no character runs across `end`. The first place
+  // from `start` on that white space does not fill is then the same whatever the end; and the
+  // last one before `end`, found in the whole text before it, is the same for every start up
+  // to the character where that search stopped.
+  std::string_view trimmed(size_t start, size_t end) {
+    if (end < text_.size() && (!ascii(text_[end]) || white(text_[end]))) {
+      return unicode::trim(text_.substr(start, end - start));
+    }
+    auto [first, fresh] = first_.try_emplace(start, 0);
+    if (fresh) first->second = text_.size() - unicode::trim_start(text_.substr(start)).size();
+    size_t from = std::min(first->second, end);
+    if (from == end) return {};
+    auto [last, fresh_end] = last_.try_emplace(end);
+    if (fresh_end) {
+      size_t after = unicode::trim_end(text_.substr(0, end)).size();
+      size_t lead = after == 0 ? 0 : after - 1;
+      while (lead > 0 && (static_cast<unsigned char>(text_[lead]) & 0xC0) == 0x80) --lead;
+      last->second = {after, lead};
+    }
+    auto [after, lead] = last->second;
+    if (from > lead) after = from + unicode::trim_end(text_.substr(from, end - from)).size();
+    return text_.substr(from, after - from);
+  }
+
+  // Whether the slice `body` of the text holds "${".
+  bool interpolates(std::string_view body) {
+    if (!interpolations_) {
+      interpolations_.emplace();
+      for (size_t at = text_.find("${"); at != std::string_view::npos; at = text_.find("${", at + 1)) {
+        interpolations_->push_back(at);
+      }
+    }
+    size_t from = static_cast<size_t>(body.data() - text_.data());
+    auto it = std::lower_bound(interpolations_->begin(), interpolations_->end(), from);
+    return it != interpolations_->end() && *it + 2 <= from + body.size();
+  }
+
+  std::string_view text_;
+  std::unordered_map<size_t, size_t> first_;
+  // For each end: the trimmed end of the text before it, and where the character that stopped
+  // that search starts.
+  std::unordered_map<size_t, std::pair<size_t, size_t>> last_;
+  std::optional<std::vector<size_t>> interpolations_;
+};
 
 // Number of leading '/'-separated segments two paths share.
 size_t shared_segments(std::string_view a, std::string_view b) {
@@ -126,15 +189,42 @@ class Reader {
       return *looked_up;
     };
 
+    // The function whose result each variable is first declared as: the first match, for that
+    // variable, of the factory pattern built for it, which is where the pattern of every
+    // variable matches with that variable. Made once a candidate needs it, by one search that
+    // tries each place once, instead of one search of the whole text per candidate.
+    std::optional<std::unordered_map<std::string_view, std::string_view>> factories;
+    auto factory_of = [&](std::string_view name) -> std::optional<std::string_view> {
+      if (!factories) {
+        factories.emplace();
+        const Regex& any = pattern(Pattern::factory);
+        for (auto f = any.find(s.text); f; f = any.find(s.text, f->start() + 1)) {
+          factories->try_emplace(f->group(1), f->group(2));
+        }
+      }
+      auto it = factories->find(name);
+      if (it == factories->end()) return std::nullopt;
+      return it->second;
+    };
+    // Each name is resolved once: a call may list it many times, and many calls may list it.
+    std::map<std::string, std::optional<std::variant<std::string, size_t>>, std::less<>> resolved;
+    auto across_once = [&](std::string_view name) {
+      auto it = resolved.find(name);
+      if (it == resolved.end()) it = resolved.emplace(std::string(name), across(name, s, bindings())).first;
+      return it->second;
+    };
+
+    clients::ExtentScope extents(s.text);
+    Arguments lists(s.text);
     auto at_hint = [](std::string_view, size_t hint_end) { return hint_end; };  // a call ends at its '('
     for (const Match& m : find_all_hinted(pattern(Pattern::use), pattern(Pattern::use_hint), s.text, at_hint)) {
       std::string_view receiver = m.group(1);
       std::string_view rest = s.text.substr(m.end());
-      auto args = arguments(rest.substr(0, clients::call_len(rest)));
+      auto args = lists.of(m.end(), m.end() + clients::call_len(rest));
       if (args.empty()) continue;
       std::string_view prefix;
       std::span<const std::string_view> candidates = args;
-      if (auto p = prefix_of(args.front())) {
+      if (auto p = lists.prefix_of(args.front())) {
         prefix = *p;
         candidates = candidates.subspan(1);
       }
@@ -144,14 +234,14 @@ class Reader {
         std::string_view name = target->group(1);
         std::optional<std::variant<std::string, size_t>> child;
         if (target->group(2) == "(") {
-          child = across(name, s, bindings());
+          child = across_once(name);
         } else if (local(name) && name != receiver) {
           child = std::string(name);
           out.names.emplace(name);
         } else if (local(name)) {
-          child = across(name, s, bindings());  // a router mounted on itself is another file's router
+          child = across_once(name);  // a router mounted on itself is another file's router
         } else {
-          child = across(factory_of(name, s.text).value_or(name), s, bindings());
+          child = across_once(factory_of(name).value_or(name));
         }
         if (child) out.mounts.push_back({std::string(receiver), std::string(prefix), std::move(*child), s.index});
       }
@@ -169,16 +259,6 @@ class Reader {
     }
     if (context_.read_bindings) owned = context_.read_bindings(index);
     return owned ? &*owned : nullptr;
-  }
-
-  // The function whose result `name` is declared as, when it is one.
-  static std::optional<std::string_view> factory_of(std::string_view name, std::string_view text) {
-    auto re = Regex::cached(R"(\b(?:const|let|var)\s+)" + Regex::escape(name) +
-                            R"(\s*(?::[^=\n]+)?=\s*(?:await\s+)?([\w$]+)\s*\()");
-    if (!re) return std::nullopt;
-    auto m = re->find(text);
-    if (!m) return std::nullopt;
-    return m->group(1);
   }
 
   // The file that `name`, used in source `s` (whose import bindings are `bindings`), comes from:

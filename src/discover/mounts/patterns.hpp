@@ -8,7 +8,7 @@
 namespace tiravelon::mounts {
 
 /// Names of the fixed patterns, in the order of `PATTERNS`.
-enum class Pattern : size_t { local_router, use, target, exported, use_hint };
+enum class Pattern : size_t { local_router, use, target, exported, use_hint, factory };
 
 /// Every fixed pattern of the area, compiled together on first use.
 inline constexpr std::string_view PATTERNS[] = {
@@ -23,6 +23,8 @@ inline constexpr std::string_view PATTERNS[] = {
     // The end of every mount call, after its receiver. The mount pattern, which costs far more,
     // is only tried where this is found.
     R"(\.\s*(?:use|route)\s*\()",
+    // A variable declared as the result of a call: group 1 the variable, group 2 the function.
+    R"(\b(?:const|let|var)\s+([\w$]+)\s*(?::[^=\n]+)?=\s*(?:await\s+)?([\w$]+)\s*\()",
 };
 
 /// The compiled form of fixed pattern `p`.

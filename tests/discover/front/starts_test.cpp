@@ -38,6 +38,11 @@ TEST(Starts, FindWhatTheWholeSearchFinds) {
        "\n  protected\n    late = () => 2;\n}",
        3},
       {Pattern::fn_field, Starts::Kind::field_arrow, "no modifier = () => 1;\n  other = () => 2;", 0},
+      // Generic parameters that close, or never do; async before them; no parameters at all.
+      {Pattern::fn_field, Starts::Kind::field_arrow,
+       "  static a = <T>(x: T) => x;\n  static b = async <T>(x) => x;\n  static c = <\n  static d = async(y) => y;\n"
+       "  static e = asyncx(1);\n  private f = 1;\n  private g =\n (z) => z;\n  readonly h = <U",
+       4},
       {Pattern::fn_constant, Starts::Kind::constant,
        "const a = () => 1;\nlet b: (x: number) => void = function () {};\nvar c = x => x;\n"
        "outlet = (y) => y;\n$const d = async function* () {};\nconst e = value;\nconst f = functionX => 1;\n"
@@ -47,6 +52,14 @@ TEST(Starts, FindWhatTheWholeSearchFinds) {
        "const api = {\n  list: (q) => get(q),\n  one: async function (id) {},\n  two: id => id,\n};\n"
        "class H {\n  public static async get<T>(url: string) {}\n  \xC3\xA9t\xC3\xA9(x) {}\n\n  name\n  (y) {}\n  a.b(c);\n}",
        6},
+      // Runs of words over several lines; generic arguments that close, or that '(', ')' or '='
+      // cut short; a member's ':' then async, function and generic arguments.
+      {Pattern::fn_member, Starts::Kind::member,
+       "import a\nb\nc<T>(x) {}\nd<\ne<\nf: async function <T>(y) {},\ng: <U>(z) => z,\nh: <V\n(w) {}\n"
+       "k<(v) {}\nl<m=n>(u) {}\np\n  q <W, X>  (t) {}\nr: s => 1,\nt: u v <",
+       5},
+      {Pattern::method, Starts::Kind::method,
+       "class H {\n  run<T>(a) {}\n  bad<(x) {}\n  ok<U, V>() {}\n  nope<\n  words\n  over lines<W>(b) {}\n}", 3},
       {Pattern::method, Starts::Kind::method,
        "class H {\n  get(url) {\n    return url;\n  }\n  set value(v: number): void {}\n"
        "  static make<T>(a: (b) => c): H {\n  }\n\tasync\n  run() {}\nplain() {}\n  x.y() {}\n}",

@@ -104,6 +104,17 @@ TEST(Mounts, FactoriesCalledInTheCallOrBeforeIt) {
               "const v2 = await createRouter(db);\n"
               "app.use('/v2', v2);\n"};
   EXPECT_EQ(mounted({server}, {{0, 1, 7}}), "file 7:{/api,/v2}");
+  // A variable declared twice takes its first factory, and one declared inside the type of
+  // another still has its own.
+  File twice{"server.ts",
+             "import { createRouter } from './api';\n"
+             "import { other } from './other';\n"
+             "const v = createRouter(db);\n"
+             "const v = other(db);\n"
+             "let w: let u = other(db)\n"
+             "app.use('/v', v);\n"
+             "app.use('/u', u);\n"};
+  EXPECT_EQ(mounted({twice}, {{0, 1, 7}, {0, 2, 8}}), "file 7:{/v} | file 8:{/u}");
 }
 
 TEST(Mounts, ArgumentsThatMountNothingOrNoPrefix) {
@@ -127,6 +138,12 @@ TEST(Mounts, ArgumentsThatMountNothingOrNoPrefix) {
                       "app.use('/api', auth, apiRouter);\n"}},
                     {{0, 1, 4}, {0, 2, 5}}),
             "file 4:{/api} | file 5:{/api}");
+  // Lists that never close end with the text, each argument trimmed of Unicode white space.
+  EXPECT_EQ(mounted({{"server.js",
+                      "import a from './a';\n"
+                      "app.use(\u3000'/x'\u2003, app.use( '/y',\ta\u3000"}},
+                    {{0, 1, 3}}),
+            "file 3:{/y}");
 }
 
 TEST(Mounts, UnimportedNameGoesToTheNearestExporter) {
