@@ -1,7 +1,7 @@
 // One Java or Kotlin source through the readers of Spring routes and Feign clients: the route
-// reader, the Feign client reader and the client calls of the file, each of whose places must
-// lie inside the text; no route lies inside a Feign client, and the clients come in text order
-// without overlapping.
+// reader, the Feign client reader, the reader of the interfaces those clients extend and the
+// client calls of the file, each of whose places must lie inside the text; no route lies inside a
+// Feign client, and the clients come in text order without overlapping.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,7 +38,22 @@ int tiravelon::fuzz::one_input(const uint8_t* data, size_t size) {
     }
   }
 
-  const endpoints::Input inputs[] = {{"src/main/java/A.java", text}};
+  // The file belongs to a unit, so that the interfaces its clients extend are looked for in it.
+  const endpoints::Input inputs[] = {{"src/main/java/A.java", text, 1}};
+  if (endpoints::may_extend(inputs[0])) {
+    const size_t files[] = {0};
+    const std::vector<endpoints::FeignBase> bases = endpoints::feign_bases(inputs, files, files);
+    for (const endpoints::FeignBase& b : bases) {
+      fuzz::check(b.file == 0 && b.declared < b.body && b.body < b.end && b.end <= text.size(),
+                  "an extended interface outside the text");
+      for (const endpoints::FeignRequest& r : b.requests) {
+        fuzz::check(b.body < r.method.offset && r.method.offset < b.end, "a request outside its interface");
+      }
+    }
+    std::vector<endpoints::Found> with_bases;
+    endpoints::java_routes_with(blanked, 0, {}, bases, with_bases);
+    for (const endpoints::Found& r : with_bases) fuzz::check(r.offset < text.size(), "a route outside the text");
+  }
   for (const clients::Call& call : clients::extract(inputs, {})) {
     fuzz::check(call.file == 0 && call.offset < text.size(), "a call outside the text");
   }

@@ -11,10 +11,6 @@ namespace tiravelon::clients {
 
 namespace {
 
-bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
-bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
-bool is_close(char c) { return c == ')' || c == ']' || c == '}'; }
-
 size_t scan_top_level_end(std::string_view text) {
   size_t depth = 0;
   char quote = 0;

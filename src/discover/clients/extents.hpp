@@ -11,6 +11,11 @@
 
 namespace tiravelon::clients {
 
+/// The quotes that open a literal, and the brackets, as the argument extents count them.
+inline bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
+inline bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
+inline bool is_close(char c) { return c == ')' || c == ']' || c == '}'; }
+
 /// While one lives, `top_level_end` and `call_len` of any slice of exactly `text` (bytes at the
 /// same address) on this thread give the same results as ever, but once the scans of the slices
 /// have walked about the length of the text, each answer is read from tables of the whole text,

@@ -9,6 +9,7 @@
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 #include "discover/class_fields.hpp"
+#include "discover/clients/extents.hpp"
 #include "discover/clients/patterns.hpp"
 
 namespace tiravelon::clients {
@@ -28,10 +29,6 @@ struct Budget {
 
 std::optional<std::string> evaluate_with(std::string_view expression, std::string_view source, size_t before,
                                          endpoints::Family language, unsigned depth, Budget& budget);
-
-bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
-bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
-bool is_close(char c) { return c == ')' || c == ']' || c == '}'; }
 
 // Whether every character of `text` is a Unicode letter or digit, or one of `extra`.
 bool all_word(std::string_view text, std::string_view extra) {
