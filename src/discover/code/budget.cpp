@@ -1,5 +1,7 @@
 #include "discover/code/budget.hpp"
 
+#include <fmt/format.h>
+
 namespace tiravelon::code {
 
 syntax::Budget parse_budget(size_t bytes) {
@@ -11,6 +13,10 @@ syntax::Budget parse_budget(size_t bytes) {
       .steps = PARSE_STEPS_BASE,
       .steps_per_byte = PARSE_STEPS_PER_BYTE,
   };
+}
+
+std::string over_budget_note(std::string_view path) {
+  return fmt::format("tiravelon: ignoré : {}: analyse syntaxique abandonnée au-delà de son budget de travail\n", path);
 }
 
 }  // namespace tiravelon::code

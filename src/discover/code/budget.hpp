@@ -46,6 +46,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "discover/code/syntax.hpp"
 
@@ -70,5 +72,9 @@ inline constexpr uint64_t PARSE_STEPS_PER_BYTE = 16;
 
 /// The budget of a text of `bytes` bytes: each cap is its base plus its share of the size.
 syntax::Budget parse_budget(size_t bytes);
+
+/// The line on standard error that says the file at `path` was left out because its parse ran
+/// past its budget, ended by a line feed.
+std::string over_budget_note(std::string_view path);
 
 }  // namespace tiravelon::code

@@ -43,6 +43,9 @@ struct FrontView {
   std::vector<uint64_t> unattributed;  ///< sites no screen makes, ascending
   uint64_t files_read = 0;          ///< front files actually read
   cost::Cost cost;
+  /// The lines to print on standard error, one per router file left out because its parse ran
+  /// past its work budget, worded as a scan words them; not part of the document.
+  std::vector<std::string> notes;
   friend bool operator==(const FrontView&, const FrontView&) = default;
 };
 
@@ -58,7 +61,8 @@ inline constexpr uint64_t MAX_FRONT_FILE = 2'000'000;
 
 /// The front view of the unit whose node id is `unit`, reading its files from the folder that
 /// `dirs` gives for its repository. Fails with "unité inconnue : {unit}" or "dossier du repo
-/// introuvable : {repo}" (French in every language). Runs on the caller's thread.
+/// introuvable : {repo}" (French in every language). Runs on the caller's thread, but for the
+/// parses of the router files (`routes`).
 Result<FrontView> front_view(const Graph& graph, const RepoDirs& dirs, std::string_view unit);
 
 /// The JSON document of a view: every key, in declaration order, null for an absent text.

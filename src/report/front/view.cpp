@@ -5,6 +5,7 @@
 #include "report/front/front.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
+#include "discover/code/budget.hpp"
 #include "discover/endpoints/endpoints.hpp"
 #include "platform/filesystem.hpp"
 
@@ -125,7 +126,8 @@ Result<FrontView> front_view(const Graph& graph, const RepoDirs& dirs, std::stri
   std::vector<endpoints::Input> inputs;
   inputs.reserve(count);
   for (const SourceFile& f : files) inputs.push_back(endpoints::Input{f.first, f.second});
-  const std::vector<Route> found_routes = routes(inputs);
+  std::vector<size_t> given_up;
+  const std::vector<Route> found_routes = routes(inputs, &given_up);
   const std::vector<Site> found_sites = sites(inputs, resolve);
 
   Screens screens = build_screens(found_routes, files, imports, resolve);
@@ -163,6 +165,13 @@ Result<FrontView> front_view(const Graph& graph, const RepoDirs& dirs, std::stri
   view.addresses = std::move(attributed.addresses);
   view.unattributed = std::move(attributed.unattributed);
   view.files_read = count;
+  for (size_t i : given_up) {
+    // Named as the scan names it: from the root, without "." steps.
+    std::error_code ec;
+    std::filesystem::path at = dir / std::filesystem::path(files[i].first);
+    if (std::filesystem::path whole = std::filesystem::absolute(at, ec); !ec) at = std::move(whole);
+    view.notes.push_back(code::over_budget_note(unicode::lossy(at.lexically_normal().native())));
+  }
   return view;
 }
 

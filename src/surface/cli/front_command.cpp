@@ -21,6 +21,9 @@ Result<void> front(const Front& command, const Streams& streams) {
   for (const Node* n : candidates) {
     auto view = front::front_view(graph, dirs, n->id);
     if (!view) return std::unexpected(std::move(view.error()));
+    for (const std::string& note : view->notes) {
+      if (auto printed = print(streams.err, note); !printed) return printed;
+    }
     const bool has_screens = !view->screens.empty();
     shown = std::move(*view);
     if (has_screens) break;
