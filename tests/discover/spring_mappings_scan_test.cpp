@@ -135,6 +135,18 @@ std::vector<Case> cases() {
                  {"calls GET /api/cards -> card-service GET /api/cards",
                   "calls POST /api/cards -> card-service POST /api/cards", "exposes card-service GET /api/cards",
                   "exposes card-service POST /api/cards", "exposes card-statement-composite GET /statements"}});
+  // Clients under one path make one request at each mapping, the first client's, whatever
+  // service the others name.
+  out.push_back({"FeignClientsUnderOnePath",
+                 joined(card_service,
+                        unit("card-statement-composite",
+                             {{"CardService", CARD_SERVICE},
+                              {"CardClients", "@FeignClient(\"card-service\")\ninterface CardClient extends CardService {}\n"
+                                              "@FeignClient(\"nowhere\")\ninterface Lost extends CardService {}\n"
+                                              "@FeignClient(\"elsewhere\")\ninterface Gone extends CardService {}\n"}})),
+                 {"calls GET /api/cards -> card-service GET /api/cards",
+                  "calls POST /api/cards -> card-service POST /api/cards", "exposes card-service GET /api/cards",
+                  "exposes card-service POST /api/cards"}});
   // An interface of another unit is not the client's: it keeps its routes there, and the client
   // makes no request through it.
   out.push_back({"FeignClientExtendsAnInterfaceOfAnotherUnit",
