@@ -207,28 +207,47 @@ void chown_all(const fs::path& top, uid_t uid, gid_t gid) {
   for (const auto& e : fs::recursive_directory_iterator(top)) ASSERT_EQ(::lchown(e.path().c_str(), uid, gid), 0);
 }
 
+/// What is said of a repository at `folder` that belongs to another user.
+std::string refused(const fs::path& folder) {
+  return "repo " + folder.string() + " refusé : il appartient à un autre utilisateur et safe.directory ne le déclare pas sûr";
+}
+
+/// A scratch folder with Git settings of its own (in "config", empty) and, at `name`, a repository
+/// of one commit handed to another user (uid 65534) once `plant` has changed its Git folder.
+struct OtherUsersRepo {
+  ScratchDir scratch;
+  ConfigScope config{scratch.path / "config"};
+  fs::path dir;
+  git_oid head{};
+
+  explicit OtherUsersRepo(std::string_view name, const std::function<void(const fs::path& git)>& plant = {})
+      : dir(scratch.path / name) {
+    fs::create_directories(scratch.path / "config");
+    {
+      TestRepo repo(dir);
+      head = repo.commit({{"a.txt", "1"}}, "theirs", 100);
+    }
+    if (plant) plant(dir / ".git");
+    chown_all(dir, 65534, 65534);
+  }
+};
+
 // In a shared folder, a repository planted by another user around one's own folder is not that
 // folder's past, as Git refuses it; declared safe, it is taken. Opened at its own folder, a
 // checkout of another user is read as ever. Only root can hand a repository to another user.
 TEST(GitOpen, ARepositoryAboveOfAnotherUserIsTakenOnlyWhereGitWould) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a repository to another user";
-  ScratchDir scratch;
-  const ConfigScope config(scratch.path / "config");
-  fs::create_directories(scratch.path / "config");
-  const fs::path shared = scratch.path / "shared";
-  TestRepo planted(shared);
-  const git_oid one = planted.commit({{"a.txt", "1"}}, "planted", 100);
-  chown_all(shared, 65534, 65534);
+  const OtherUsersRepo planted("shared");
+  const fs::path& shared = planted.dir;
+  const git_oid one = planted.head;
   const fs::path mine = shared / "mine";
   fs::create_directories(mine);
 
-  const std::string refused = "repo " + shared.string() +
-                              " refusé : il appartient à un autre utilisateur et safe.directory ne le déclare pas sûr";
   auto h = history(mine, 10);
   ASSERT_FALSE(h.has_value());
   ASSERT_GE(h.error().chain().size(), 2u);
   EXPECT_EQ(h.error().chain()[0], "repo git illisible : " + mine.string());
-  EXPECT_EQ(h.error().chain()[1], refused);
+  EXPECT_EQ(h.error().chain()[1], refused(shared));
   EXPECT_EQ(git_refs(mine), std::nullopt);
   ScratchDir out;
   EXPECT_FALSE(extract(mine, "HEAD", out.path).has_value());
@@ -236,7 +255,7 @@ TEST(GitOpen, ARepositoryAboveOfAnotherUserIsTakenOnlyWhereGitWould) {
 
   EXPECT_EQ(must(history(shared, 10)).head, hex(one));
 
-  write(scratch.path / "config" / ".gitconfig", "[safe]\n\tdirectory = " + shared.string() + "\n");
+  write(planted.scratch.path / "config" / ".gitconfig", "[safe]\n\tdirectory = " + shared.string() + "\n");
   EXPECT_EQ(must(history(mine, 10)).head, hex(one));
   EXPECT_EQ(must(extract(mine, "HEAD", out.path)), Extraction::written);
 }
@@ -245,46 +264,29 @@ TEST(GitOpen, ARepositoryAboveOfAnotherUserIsTakenOnlyWhereGitWould) {
 // read: a pipe as its config would block the open for ever.
 TEST(GitOpen, ARepositoryAboveOfAnotherUserIsRefusedBeforeItsConfigIsRead) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a repository to another user";
-  ScratchDir scratch;
-  const ConfigScope config(scratch.path / "config");
-  fs::create_directories(scratch.path / "config");
-  const fs::path shared = scratch.path / "shared";
-  TestRepo planted(shared);
-  planted.commit({{"a.txt", "1"}}, "planted", 100);
-  make_pipe(shared / ".git" / "config");
-  chown_all(shared, 65534, 65534);
-  fs::create_directories(shared / "mine");
-  auto h = history(shared / "mine", 10);
+  const OtherUsersRepo planted("shared", [](const fs::path& git) { make_pipe(git / "config"); });
+  const fs::path mine = planted.dir / "mine";
+  fs::create_directories(mine);
+  auto h = history(mine, 10);
   ASSERT_FALSE(h.has_value());
-  EXPECT_EQ(h.error().chain(),
-            (std::vector<std::string>{"repo git illisible : " + (shared / "mine").string(),
-                                      "repo " + shared.string() +
-                                          " refusé : il appartient à un autre utilisateur et safe.directory ne le "
-                                          "déclare pas sûr"}));
+  EXPECT_EQ(h.error().chain(), (std::vector<std::string>{"repo git illisible : " + mine.string(), refused(planted.dir)}));
 }
 
 // A "gitdir:" pointer is followed only to a Git folder of the pointer's owner or of the user
 // running the program, or one declared safe; whether it is the folder's own or one above it.
 TEST(GitOpen, AGitFileLeadsOnlyIntoARepositoryItsOwnerOrTheUserMayRead) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a repository to another user";
-  ScratchDir scratch;
-  const ConfigScope config(scratch.path / "config");
-  fs::create_directories(scratch.path / "config");
-  const fs::path alice = scratch.path / "alice";
-  TestRepo theirs(alice);
-  const git_oid secret = theirs.commit({{"secret.txt", "1"}}, "private", 100);
-  chown_all(alice, 65534, 65534);
+  const OtherUsersRepo theirs("alice");
+  const fs::path& alice = theirs.dir;
+  const fs::path& scratch = theirs.scratch.path;
   // A worktree of one's own whose common folder is that user's repository.
-  const fs::path mine = scratch.path / "mine";
+  const fs::path mine = scratch / "mine";
   fs::create_directories(mine / "refs");
   fs::create_directories(mine / "objects");
   write(mine / "HEAD", "ref: refs/heads/main\n");
   write(mine / "commondir", (alice / ".git").string() + "\n");
 
-  const fs::path download = scratch.path / "download";
-  const auto refused = [](const fs::path& folder) {
-    return "repo " + folder.string() + " refusé : il appartient à un autre utilisateur et safe.directory ne le déclare pas sûr";
-  };
+  const fs::path download = scratch / "download";
   const struct {
     std::string name;
     fs::path git_dir;   ///< where the pointer leads
@@ -303,10 +305,10 @@ TEST(GitOpen, AGitFileLeadsOnlyIntoARepositoryItsOwnerOrTheUserMayRead) {
     fs::create_directories(download / "sub");
     write(download / ".git", "gitdir: " + c.git_dir.string() + "\n");
     ASSERT_EQ(::lchown((download / ".git").c_str(), c.pointer_owner, c.pointer_owner), 0);
-    write(scratch.path / "config" / ".gitconfig", c.safe ? "[safe]\n\tdirectory = " + download.string() + "\n" : "");
+    write(scratch / "config" / ".gitconfig", c.safe ? "[safe]\n\tdirectory = " + download.string() + "\n" : "");
     auto h = history(download, 10);
     if (c.followed) {
-      EXPECT_EQ(must(std::move(h)).head, hex(secret));
+      EXPECT_EQ(must(std::move(h)).head, hex(theirs.head));
       continue;
     }
     ASSERT_FALSE(h.has_value());
