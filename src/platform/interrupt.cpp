@@ -4,7 +4,11 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 namespace tiravelon::platform {
@@ -89,5 +93,46 @@ int wait_for_interrupt() {
 }
 
 int stopped_status(int number) { return 128 + number; }
+
+StopDeadline::StopDeadline(std::chrono::milliseconds grace, std::function<void()> last)
+    : thread_([this, grace, last = std::move(last)] { watch(grace, last); }) {}
+
+StopDeadline::~StopDeadline() {
+  {
+    const std::scoped_lock held(lock_);
+    ending_ = true;
+  }
+  ended_.notify_all();
+  // The watcher may sleep on the semaphore: posts until it has seen the end. A post left over
+  // only costs a later waiter one more look.
+  while (!finished_.load()) {
+    ::sem_post(&wake());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  thread_.join();
+}
+
+void StopDeadline::watch(std::chrono::milliseconds grace, const std::function<void()>& last) {
+  int caught = 0;
+  while (true) {
+    {
+      const std::scoped_lock held(lock_);
+      if (ending_) break;
+    }
+    caught = CAUGHT.load();
+    if (caught != 0 || !LIVING.load()) break;
+    (void)::sem_wait(&wake());
+  }
+  if (caught != 0) {
+    std::unique_lock held(lock_);
+    if (!ended_.wait_for(held, grace, [&] { return ending_; })) {
+      held.unlock();
+      last();
+      std::fflush(nullptr);
+      std::_Exit(stopped_status(caught));
+    }
+  }
+  finished_.store(true);
+}
 
 }  // namespace tiravelon::platform

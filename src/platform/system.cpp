@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,14 @@ void prefault(void* at, size_t bytes) {
     const uintptr_t start = from + k * PIECE;
     (void)::madvise(reinterpret_cast<void*>(start), std::min<uintptr_t>(PIECE, to - start), MADV_POPULATE_WRITE);
   }, std::clamp(processor_count(), 1u, 16u));
+}
+
+uint32_t current_user() { return static_cast<uint32_t>(::geteuid()); }
+
+std::optional<uint32_t> owner_of(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint32_t>(st.st_uid);
 }
 
 unsigned processor_count() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,13 @@ void prefault_room(std::vector<T>& items, size_t size) {
     prefault(items.data() + items.size(), (size - items.size()) * sizeof(T));
   }
 }
+
+/// The user the process runs as (its effective user id).
+uint32_t current_user();
+
+/// The user id that owns the entry at `path` (links followed), or nothing when it cannot be
+/// examined.
+std::optional<uint32_t> owner_of(const std::filesystem::path& path);
 
 /// A native name or path as UTF-8 text, each invalid sequence replaced by one U+FFFD.
 std::string to_utf8(std::string_view native);

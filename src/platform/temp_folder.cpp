@@ -77,11 +77,16 @@ Result<TempFolder> TempFolder::make(std::string_view prefix) {
   return TempFolder(std::filesystem::path(pattern));
 }
 
-void TempFolder::end_all() {
+void TempFolder::end_all(std::chrono::milliseconds grace) {
   Living& all = living();
   std::unique_lock held(all.lock);
   all.ended = true;
-  all.gone.wait(held, [&] { return all.folders.empty(); });
+  if (all.gone.wait_for(held, grace, [&] { return all.folders.empty(); })) return;
+  // The owners left are stuck: their folders go now, and any owner that wakes later finds its
+  // folder gone, which its removal ignores.
+  const std::set<std::filesystem::path> stuck = all.folders;
+  held.unlock();
+  for (const std::filesystem::path& folder : stuck) remove_tree(folder);
 }
 
 TempFolder::TempFolder(TempFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }

@@ -4,6 +4,7 @@
 // everything under it when the owner goes, whatever way it goes. The living folders of the
 // process are known, so that a process about to end can wait for their owners to remove them.
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -20,8 +21,10 @@ class TempFolder {
 
   /// Makes every later `make` fail, then waits until each folder still living has been removed
   /// by its owner, on whatever thread it lives: the owners must be stopping (told to by a
-  /// latched request to stop that their work polls). For a process about to end.
-  static void end_all();
+  /// latched request to stop that their work polls). An owner stuck where it never polls (in a
+  /// read that never returns) is waited for `grace` at most: its folder is then removed here.
+  /// For a process about to end.
+  static void end_all(std::chrono::milliseconds grace);
 
   TempFolder(TempFolder&& other) noexcept;
   TempFolder& operator=(TempFolder&& other) noexcept;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <thread>
 #include <optional>
 
 namespace tiravelon::platform {
@@ -33,6 +36,33 @@ TEST(Interrupt, AWaiterGetsTheSignalCaughtOrNothingOnceTheScopeEnds) {
   EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
   scope.reset();
   EXPECT_EQ(waiting.get(), 0);
+}
+
+// Work that never polls still ends soon after the signal, with the status of a handled stop and
+// after the last step; work that ends by itself within the grace ends as it would.
+TEST(Interrupt, AStopDeadlineEndsWorkStuckPastItsGrace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        InterruptScope scope;
+        StopDeadline deadline(std::chrono::milliseconds(50), [] { std::fputs("last step\n", stderr); });
+        ::raise(SIGTERM);
+        std::this_thread::sleep_for(std::chrono::seconds(60));  // stuck
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(143), "last step");
+  EXPECT_EXIT(
+      {
+        InterruptScope scope;
+        {
+          StopDeadline deadline(std::chrono::seconds(60), [] { std::_Exit(2); });
+          ::raise(SIGTERM);
+        }
+        { StopDeadline unused(std::chrono::milliseconds(1), [] { std::_Exit(3); }); }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::_Exit(scope.signal() == SIGTERM ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -57,12 +57,28 @@ TEST(TempFolder, EndAllWaitsForTheLivingFoldersAndRefusesNewOnes) {
           if (ended.load()) std::_Exit(3);
           TempFolder gone = std::move(f);
         });
-        TempFolder::end_all();
+        TempFolder::end_all(std::chrono::seconds(60));
         ended.store(true);
         owner.join();
         if (std::filesystem::exists(made)) std::_Exit(4);
         auto refused = TempFolder::make("tiravelon-temp-test-");
         std::_Exit(!refused && refused.error().is_cancelled() ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// An owner stuck where it never polls is waited for no longer than the grace: its folder goes
+// all the same, with what it holds.
+TEST(TempFolder, EndAllRemovesTheFolderOfAStuckOwner) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto stuck = TempFolder::make("tiravelon-temp-test-");
+        if (!stuck) std::_Exit(2);
+        std::filesystem::create_directories(stuck->path() / "a" / "b");
+        std::ofstream(stuck->path() / "a" / "b" / "f") << "x";
+        TempFolder::end_all(std::chrono::milliseconds(20));
+        std::_Exit(std::filesystem::exists(stuck->path()) ? 3 : 0);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -45,11 +45,17 @@ struct Opened {
 /// folder above it with a Git folder of its own, never across into another file system. A
 /// folder that lies in no working tree (a bare repository, the inside of a Git folder) opens only
 /// as a repository of its own. The library is set up on first use. Every repository is opened
-/// here, and every ".git" file on the way is first read through the bounded reader: a giant, a
-/// pipe or a device there is refused with the reader's reason. The folder's own repository is
-/// read whoever owns it, since nothing of it is ever run; one found above the folder is taken
-/// only where Git would take it (owned by the user running the program, or declared in
-/// "safe.directory"), else the search stops with an error naming it.
+/// here, and every file the library reads as it opens one (".git" files on the way, "commondir",
+/// HEAD, a worktree's "gitdir", the config with every file it includes, conditionally or not, and
+/// the alternates of the object store, as deep as the library goes) is first read through the
+/// bounded reader: a giant, a pipe or a device there is refused with the reader's reason, naming
+/// the file. The folder's own repository is read whoever owns it, since nothing of it is ever
+/// run; but a "gitdir:" pointer leads only to a Git folder of the pointer's owner or of the user
+/// running the program, or one declared in "safe.directory". A repository found above the folder
+/// is taken only where Git would take it (its working tree, Git folder and pointer owned by the
+/// user running the program, or declared in "safe.directory"), and its owner is known before any
+/// of its files is read; else the search stops with an error naming it. An open that the library
+/// does not end within seconds (a file swapped behind the checks) fails alone.
 Result<Opened> open(const std::filesystem::path& folder);
 
 /// The commit `id` names, or null when it is absent or not a commit.

@@ -18,6 +18,7 @@
 #include "surface/serve/serve.hpp"
 #include "core/i18n.hpp"
 #include "platform/interrupt.hpp"
+#include "platform/temp_folder.hpp"
 
 namespace tiravelon::cli {
 
@@ -125,6 +126,12 @@ int run(std::span<const std::string> args, const Streams& streams) {
   std::optional<platform::InterruptScope> interrupts;
   if (std::holds_alternative<Diff>(cli.subcommand) || std::holds_alternative<Serve>(cli.subcommand)) {
     interrupts.emplace();
+  }
+  // A comparison stuck where it never polls (a read that never returns) still ends soon after
+  // the signal, its temporary folder removed under it. The server bounds its own stop.
+  std::optional<platform::StopDeadline> deadline;
+  if (std::holds_alternative<Diff>(cli.subcommand)) {
+    deadline.emplace(platform::STOP_GRACE, [] { platform::TempFolder::end_all(platform::STOP_GRACE); });
   }
   auto outcome = dispatch(cli, streams);
   // A command stopped by a signal ends with the shells' status for it, whatever it returned.

@@ -52,14 +52,15 @@ bool take_connection_slot() {
 
 /// Ends the process on the first stop signal that the command's interrupt scope catches (Ctrl C,
 /// SIGTERM, a hang-up, Ctrl \): the comparisons running see it, stop and remove their temporary
-/// folders, and once the last is gone the process ends with the status of a handled stop. Its
-/// threads end with it, as they would under the signal itself. Without a scope it does nothing.
+/// folders, and once the last is gone (or removed here, from under a comparison stuck where it
+/// never polls) the process ends with the status of a handled stop. Its threads end with it, as
+/// they would under the signal itself. Without a scope it does nothing.
 Result<void> stop_on_signal() {
   try {
     std::thread([] {
       const int caught = platform::wait_for_interrupt();
       if (caught == 0) return;
-      platform::TempFolder::end_all();
+      platform::TempFolder::end_all(platform::STOP_GRACE);
       std::fflush(nullptr);
       std::_Exit(platform::stopped_status(caught));
     }).detach();
