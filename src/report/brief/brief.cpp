@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <deque>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -28,14 +29,29 @@ bool is_entry(std::string_view kind) { return kind == "gateway" || kind == "app"
 /// "{n} unité(s)", the noun by the interface language's plural rule.
 std::string units_text(uint64_t n) { return labelled(n, "unité", "unités"); }
 
-/// Keeps under `id` the line `Ix::cited` picks of `link`, unless a line is kept already and only
-/// the new one lies outside test code.
-void keep_line(std::map<std::string_view, const Evidence*>& lines, std::string_view id, const Edge& link) {
-  const Evidence* at = insight::Ix::cited(link.evidence);
-  if (at == nullptr) return;
-  auto [kept, fresh] = lines.try_emplace(id, at);
-  if (!fresh && insight::Ix::cites_better({at, 1}, {kept->second, 1})) kept->second = at;
-}
+/// The line `Ix::cited` picks of each link, and whether it lies in test code, decided once per link.
+struct Cites {
+  std::vector<const Evidence*> line;
+  std::unordered_set<const Evidence*> in_test;
+
+  explicit Cites(std::span<const Edge> links) {
+    line.reserve(links.size());
+    for (const Edge& e : links) {
+      const Evidence* at = insight::Ix::cited(e.evidence);
+      if (at != nullptr && insight::Ix::in_test_code(*at)) in_test.insert(at);
+      line.push_back(at);
+    }
+  }
+
+  /// Keeps under `id` the line of link `i`, unless a line is kept already and only the new one
+  /// lies outside test code.
+  void keep(std::map<std::string_view, const Evidence*>& lines, std::string_view id, size_t i) const {
+    const Evidence* at = line[i];
+    if (at == nullptr) return;
+    auto [kept, fresh] = lines.try_emplace(id, at);
+    if (!fresh && in_test.contains(kept->second) && !in_test.contains(at)) kept->second = at;
+  }
+};
 
 }  // namespace
 
@@ -172,15 +188,17 @@ Indices index(const Graph& graph, const insight::Insights& insights, const insig
   };
 
   // An interface's declaration is the best proof of the unit that exposes it.
-  for (const Edge& e : graph.edges) {
-    if (e.type == EdgeType::exposes) keep_line(x.source_evidence, e.source, e);
+  const Cites cites(graph.edges);
+  for (size_t i = 0; i < graph.edges.size(); ++i) {
+    if (graph.edges[i].type == EdgeType::exposes) cites.keep(x.source_evidence, graph.edges[i].source, i);
   }
-  for (const Edge& e : graph.edges) {
-    if (e.type != EdgeType::imports) keep_line(x.source_evidence, e.source, e);
+  for (size_t i = 0; i < graph.edges.size(); ++i) {
+    if (graph.edges[i].type != EdgeType::imports) cites.keep(x.source_evidence, graph.edges[i].source, i);
   }
 
-  for (const Edge& e : graph.edges) {
-    if (e.type != EdgeType::imports) keep_line(x.target_evidence, e.target, e);
+  for (size_t i = 0; i < graph.edges.size(); ++i) {
+    const Edge& e = graph.edges[i];
+    if (e.type != EdgeType::imports) cites.keep(x.target_evidence, e.target, i);
     const auto su = ix.unit_of(e.source);
     if (!su) continue;
     const auto tu = ix.unit_of(e.target);
