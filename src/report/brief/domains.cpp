@@ -72,46 +72,100 @@ struct Dsu {
   }
 };
 
+/// What may follow a name root of at least ROOT_LENGTH bytes in another form of the same word.
+constexpr std::array<std::string_view, 5> ROOT_ENDINGS = {"s", "es", "er", "ing", "ment"};
+constexpr size_t ROOT_LENGTH = 4;
+
 /// Whether two name roots are one word in two forms ("ship" and "shipment").
 bool same_root(std::string_view a, std::string_view b) {
   const std::string_view s = a.size() <= b.size() ? a : b;
   const std::string_view l = a.size() <= b.size() ? b : a;
-  if (s.size() < 4 || !l.starts_with(s)) return false;
+  if (s.size() < ROOT_LENGTH || !l.starts_with(s)) return false;
   const std::string_view rest = l.substr(s.size());
-  return rest.empty() || rest == "s" || rest == "es" || rest == "er" || rest == "ing" || rest == "ment";
+  return rest.empty() || std::find(ROOT_ENDINGS.begin(), ROOT_ENDINGS.end(), rest) != ROOT_ENDINGS.end();
 }
 
-bool any_of_units(const IdSet& set, std::span<const std::string> units) {
-  return std::any_of(units.begin(), units.end(), [&](const std::string& u) { return set.contains(u); });
+std::string root_basis(std::string_view root) { return fmt::format("racine de nom « {} »", root); }
+
+/// The sorted distinct targets that the units of `units` reach through `of` (unit to targets).
+std::vector<std::string> targets_of(const std::map<std::string_view, std::vector<std::string_view>>& of,
+                                    std::span<const std::string> units) {
+  std::vector<std::string_view> found;
+  for (const std::string& u : units) {
+    if (auto it = of.find(u); it != of.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return {found.begin(), found.end()};
 }
 
+// Candidates are grouped when their name roots are one word (every pair of them is a reason,
+// named after the shorter root) and when they share a database (each candidate and the next one
+// among its users is a reason, named after the database, in place of a name root given to the
+// same pair). Both are settled root by root and user by user, never pair by pair: a sample copied
+// many times has many candidates of each root.
 void domains(Brief& out, const insight::Insights& insights, const Indices& x) {
   std::vector<const insight::Card*> candidates;
   for (const insight::Card& c : insights.cards) {
     if (c.kind == "worker" || c.kind == "service" || c.kind == "gateway" || c.kind == "app") candidates.push_back(&c);
   }
   std::vector<std::string> stems;
+  std::map<std::string_view, std::vector<size_t>> positions;
   for (const insight::Card* c : candidates) stems.push_back(stem(c->name));
+  for (size_t i = 0; i < candidates.size(); ++i) positions[candidates[i]->unit].push_back(i);
+  std::map<std::string_view, std::vector<size_t>> by_stem;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (!stems[i].empty()) by_stem[stems[i]].push_back(i);
+  }
 
   Dsu dsu(candidates.size());
-  std::map<std::pair<size_t, size_t>, std::string> basis;
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    for (size_t j = i + 1; j < candidates.size(); ++j) {
-      if (stems[i].empty() || stems[j].empty() || !same_root(stems[i], stems[j])) continue;
-      dsu.unite(i, j);
-      basis.insert_or_assign(std::pair{i, j}, fmt::format("racine de nom « {} »", std::min(stems[i], stems[j])));
+  // Root to the number of pairs that it names.
+  std::map<std::string_view, uint64_t> root_pairs;
+  for (const auto& [root, at] : by_stem) {
+    if (root.size() < ROOT_LENGTH) continue;
+    uint64_t pairs = at.size() * (at.size() - 1) / 2;
+    for (size_t i : at) dsu.unite(at.front(), i);
+    for (std::string_view ending : ROOT_ENDINGS) {
+      auto longer = by_stem.find(fmt::format("{}{}", root, ending));
+      if (longer == by_stem.end()) continue;
+      pairs += at.size() * longer->second.size();
+      dsu.unite(at.front(), longer->second.front());
     }
+    if (pairs > 0) root_pairs.emplace(root, pairs);
   }
+  std::map<std::pair<size_t, size_t>, std::string> shared;
   for (const auto& [r, users] : x.users) {
     if (x.resource_kind(r) != "database") continue;
     std::vector<size_t> sharing;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-      if (users.contains(candidates[i]->unit)) sharing.push_back(i);
+    for (std::string_view u : users) {
+      if (auto p = positions.find(u); p != positions.end()) sharing.insert(sharing.end(), p->second.begin(), p->second.end());
     }
+    std::sort(sharing.begin(), sharing.end());
     for (size_t k = 0; k + 1 < sharing.size(); ++k) {
       dsu.unite(sharing[k], sharing[k + 1]);
-      basis.insert_or_assign(std::pair{sharing[k], sharing[k + 1]}, fmt::format("base partagée {}", x.ix.name(r)));
+      shared.insert_or_assign(std::pair{sharing[k], sharing[k + 1]}, fmt::format("base partagée {}", x.ix.name(r)));
     }
+  }
+  // A root still names its group when some pair it names was given no database.
+  for (const auto& [pair, text] : shared) {
+    const std::string& a = stems[pair.first];
+    const std::string& b = stems[pair.second];
+    if (!a.empty() && !b.empty() && same_root(a, b)) --root_pairs[std::min(a, b)];
+  }
+  std::map<size_t, std::set<std::string>> basis;
+  for (const auto& [root, pairs] : root_pairs) {
+    if (pairs > 0) basis[dsu.find(by_stem[root].front())].insert(root_basis(root));
+  }
+  for (const auto& [pair, text] : shared) basis[dsu.find(pair.first)].insert(text);
+
+  // Unit to the resources other than brokers that it uses, and to what it publishes to.
+  std::map<std::string_view, std::vector<std::string_view>> resources, topics;
+  for (const auto& [r, users] : x.users) {
+    if (x.resource_kind(r) == "broker") continue;
+    for (std::string_view u : users) resources[u].push_back(r);
+  }
+  for (const auto& [t, publishers] : x.publishers) {
+    for (std::string_view u : publishers) topics[u].push_back(t);
   }
 
   std::map<size_t, std::vector<size_t>> groups;
@@ -136,19 +190,9 @@ void domains(Brief& out, const insight::Insights& insights, const Indices& x) {
       if (auto e = x.exposed.find(u); e != x.exposed.end()) d.endpoints.insert(d.endpoints.end(), e->second.begin(), e->second.end());
     }
     std::sort(d.endpoints.begin(), d.endpoints.end());
-    for (const auto& [r, users] : x.users) {
-      if (x.resource_kind(r) != "broker" && any_of_units(users, d.units)) d.resources.emplace_back(r);
-    }
-    for (const auto& [t, publishers] : x.publishers) {
-      if (any_of_units(publishers, d.units)) d.topics.emplace_back(t);
-    }
-    std::set<std::string> texts;
-    for (const auto& [pair, text] : basis) {
-      const bool both = std::binary_search(members.begin(), members.end(), pair.first) &&
-                        std::binary_search(members.begin(), members.end(), pair.second);
-      if (both) texts.insert(text);
-    }
-    d.basis.assign(texts.begin(), texts.end());
+    d.resources = targets_of(resources, d.units);
+    d.topics = targets_of(topics, d.units);
+    if (auto texts = basis.find(root); texts != basis.end()) d.basis.assign(texts->second.begin(), texts->second.end());
     out.domains.push_back(std::move(d));
   }
   std::stable_sort(out.domains.begin(), out.domains.end(), [](const Domain& a, const Domain& b) {

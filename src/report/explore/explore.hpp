@@ -119,6 +119,10 @@ Links links(const Graph& graph);
 /// state of `to` other than the start is a leaf. At most 5,001 states are ever seen.
 Steps flow_next(std::span<const Edge> edges, const insight::Ix& ix, std::string_view from,
                 std::optional<std::string_view> to);
+/// `flow_next` from each of `starts` towards no end, the links indexed once for them all: `each`
+/// receives the position of every start and its table, in order.
+void flow_next_each(std::span<const Edge> edges, const insight::Ix& ix, std::span<const std::string> starts,
+                    const std::function<void(size_t, const Steps&)>& each);
 
 /// The proved flows from the unit of one element to the unit of another: routes over
 /// `flow_next`, at most 7 hops and one more than the shortest, within a budget of 20,000

@@ -118,11 +118,8 @@ std::string state(std::string_view element, std::string_view context) {
   return s;
 }
 
-}  // namespace
-
-Steps flow_next(std::span<const Edge> edges, const insight::Ix& ix, std::string_view from,
-                std::optional<std::string_view> to) {
-  const Indices x = index(edges, ix);
+/// The search of `flow_next` over links already indexed.
+Steps search_from(const Indices& x, const insight::Ix& ix, std::string_view from, std::optional<std::string_view> to) {
   Steps table;
   const std::string start = state(from, "");
   std::deque<std::string> queue{start};
@@ -219,6 +216,20 @@ Steps flow_next(std::span<const Edge> edges, const insight::Ix& ix, std::string_
     }
   }
   return table;
+}
+
+}  // namespace
+
+Steps flow_next(std::span<const Edge> edges, const insight::Ix& ix, std::string_view from,
+                std::optional<std::string_view> to) {
+  return search_from(index(edges, ix), ix, from, to);
+}
+
+void flow_next_each(std::span<const Edge> edges, const insight::Ix& ix, std::span<const std::string> starts,
+                    const std::function<void(size_t, const Steps&)>& each) {
+  if (starts.empty()) return;
+  const Indices x = index(edges, ix);
+  for (size_t i = 0; i < starts.size(); ++i) each(i, search_from(x, ix, starts[i], std::nullopt));
 }
 
 }  // namespace tiravelon::explore

@@ -119,6 +119,63 @@ TEST(BriefVital, KeepsSevenRankedByCountsThenName) {
                                            "unit:r:u4", "unit:r:u5"}));
 }
 
+// p publishes what c consumes (and consumes it too), c and d share a database, e calls d and
+// depends on it, q calls c; test code t depends on e and f on t, so t leads no further.
+TEST(BriefVital, ReachFollowsMessagesAndDatabasesThroughCountedUnitsOnly) {
+  Map m;
+  m.repo("r");
+  for (const char* u : {"p", "c", "d", "e", "q", "t", "f"}) m.unit(u);
+  m.node(NodeType::resource, "resource:r:db", "db", "repo:r", {{"kind", "database"}})
+      .node(NodeType::topic, "topic:r:o", "o", "repo:r");
+  m.link(EdgeType::publishes, "unit:r:p", "topic:r:o")
+      .link(EdgeType::consumes, "unit:r:p", "topic:r:o")
+      .link(EdgeType::consumes, "unit:r:c", "topic:r:o")
+      .link(EdgeType::uses, "unit:r:c", "resource:r:db")
+      .link(EdgeType::uses, "unit:r:d", "resource:r:db")
+      .link(EdgeType::calls, "unit:r:e", "unit:r:d")
+      .link(EdgeType::depends_on, "unit:r:e", "unit:r:d")
+      .link(EdgeType::calls, "unit:r:q", "unit:r:c")
+      .link(EdgeType::depends_on, "unit:r:t", "unit:r:e")
+      .link(EdgeType::depends_on, "unit:r:f", "unit:r:t");
+  insight::Insights g = guide({{"t", "t", "tests"}});
+  for (const char* u : {"p", "c", "d", "e", "q", "f"}) add_card(g, u, u, "service");
+  std::vector<std::tuple<std::string, uint64_t, uint64_t, std::string>> got;
+  for (const Vital& v : brief(m.g, g).vital) got.emplace_back(v.id, v.direct, v.reach, v.why);
+  using Row = std::tuple<std::string, uint64_t, uint64_t, std::string>;
+  EXPECT_EQ(got, (std::vector<Row>{
+                     {"resource:r:db", 2, 4, "db (database) utilisée par 2 unités : c, d"},
+                     {"unit:r:c", 2, 3,
+                      "2 unités en dépendent directement, 3 en comptant les dépendances indirectes ; publie 0 "
+                      "message(s), en consomme 1"},
+                     {"unit:r:d", 2, 3, "2 unités en dépendent directement, 3 en comptant les dépendances indirectes"},
+                     {"unit:r:p", 1, 4,
+                      "1 unité en dépend directement, 4 en comptant les dépendances indirectes ; publie 1 "
+                      "message(s), en consomme 1"},
+                 }));
+}
+
+// Each of 130 units calls the one before it: the first is reached by all the others.
+TEST(BriefVital, ReachCountsBeyondSixtyFourUnits) {
+  Map m;
+  m.repo("r");
+  insight::Insights g = guide({});
+  for (int i = 0; i < 130; ++i) {
+    const std::string u = fmt::format("u{:03}", i);
+    m.unit(u);
+    add_card(g, u, u, "service");
+    if (i > 0) m.link(EdgeType::calls, "unit:r:" + u, fmt::format("unit:r:u{:03}", i - 1));
+  }
+  std::vector<std::pair<std::string, uint64_t>> got;
+  for (const Vital& v : brief(m.g, g).vital) got.emplace_back(v.id, v.reach);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, uint64_t>>{{"unit:r:u000", 129},
+                                                                 {"unit:r:u001", 128},
+                                                                 {"unit:r:u002", 127},
+                                                                 {"unit:r:u003", 126},
+                                                                 {"unit:r:u004", 125},
+                                                                 {"unit:r:u005", 124},
+                                                                 {"unit:r:u006", 123}}));
+}
+
 // The gateway g calls s's interface from its code; nothing depends on g, but it lies on the journey.
 TEST(BriefJourneys, FollowProvedStepsFromEntryUnits) {
   Map m;
@@ -227,6 +284,42 @@ TEST(BriefDomains, GroupByNameRootAndSharedDatabase) {
   // Interfaces without a node are listed but are no facts.
   EXPECT_FALSE(b.facts.contains("endpoint:r:order-service:GET /a"));
   EXPECT_TRUE(b.facts.contains("unit:r:web-frontend"));
+}
+
+// A pair of units that share a database is grouped for that database rather than for their name
+// root; the root still stands for the group while another pair carries it, and of two databases
+// the later by id names the pair.
+TEST(BriefDomains, ADatabaseNamesThePairsItJoins) {
+  struct Case {
+    std::vector<std::string> units;
+    std::vector<std::pair<std::string, std::vector<int>>> databases;  // id tail, users by position
+    std::vector<std::string> basis;
+  };
+  const std::vector<Case> cases = {
+      {{"billing-api", "billing-worker"}, {{"db", {0, 1}}}, {"base partagée db"}},
+      {{"billing-api", "billing-worker", "billing-job"},
+       {{"db", {0, 1}}},
+       {"base partagée db", "racine de nom « billing »"}},
+      {{"ship", "shipment"}, {{"db", {0, 1}}}, {"base partagée db"}},
+      {{"billing-api", "billing-worker"}, {{"db", {0, 1}}, {"db2", {0, 1}}}, {"base partagée db2"}},
+  };
+  for (const Case& c : cases) {
+    Map m;
+    m.repo("r");
+    insight::Insights g = guide({});
+    for (const std::string& u : c.units) {
+      m.unit(u);
+      add_card(g, u, u, "service");
+    }
+    for (const auto& [db, users] : c.databases) {
+      m.node(NodeType::resource, "resource:r:" + db, db, "repo:r", {{"kind", "database"}});
+      for (int u : users) m.link(EdgeType::uses, "unit:r:" + c.units[u], "resource:r:" + db);
+    }
+    const Brief b = brief(m.g, g);
+    ASSERT_EQ(b.domains.size(), 1u) << c.units.size();
+    EXPECT_EQ(b.domains[0].units.size(), c.units.size());
+    EXPECT_EQ(b.domains[0].basis, c.basis) << c.units.size();
+  }
 }
 
 TEST(BriefExcerpts, ReadmesAtTheRootThenEntryPointsOfVitalUnits) {

@@ -123,6 +123,18 @@ TEST(FlowNext, NoMoreThanFiveThousandAndOneStatesAreEverSeen) {
   EXPECT_EQ(states, 5'001u);
 }
 
+TEST(FlowNext, ManyStartsShareOneReadingOfTheLinks) {
+  const Map m = shop();
+  const insight::Ix ix(m.g.nodes);
+  const std::vector<std::string> starts = {"unit:r:web", "unit:r:worker", "unit:r:web", "unit:r:none"};
+  std::vector<size_t> seen;
+  flow_next_each(m.g.edges, ix, starts, [&](size_t at, const Steps& table) {
+    seen.push_back(at);
+    EXPECT_EQ(table, flow_next(m.g.edges, ix, starts[at], std::nullopt)) << starts[at];
+  });
+  EXPECT_EQ(seen, (std::vector<size_t>{0, 1, 2, 3}));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 
