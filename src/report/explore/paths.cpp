@@ -104,14 +104,17 @@ Links links(const Graph& graph, const insight::Ix& ix) {
     LinkKey key{edge_name(e.type), std::string(source), std::string(target)};
     std::vector<Evidence> evidence;
     if (const Evidence* at = insight::Ix::cited(e.evidence)) evidence.push_back(*at);
-    if (auto kept = out.find(key); kept != out.end()) {
+    // One descent finds the key or the place of a new one: ids share long prefixes, so every
+    // comparison on the way is long.
+    auto kept = out.lower_bound(key);
+    if (kept != out.end() && kept->first == key) {
       // A later link of the same pair stands for it only when it alone is proved outside tests.
       std::vector<Evidence>& shown = std::get<2>(kept->second);
       if (insight::Ix::cites_better(evidence, shown)) shown = std::move(evidence);
       continue;
     }
     LinkEnds value{ix.name(std::get<1>(key)), ix.name(std::get<2>(key)), std::move(evidence)};
-    out.emplace(std::move(key), std::move(value));
+    out.emplace_hint(kept, std::move(key), std::move(value));
   }
   return out;
 }
