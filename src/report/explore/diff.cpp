@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <compare>
 
 #include "report/explore/explore.hpp"
 #include "core/i18n.hpp"
@@ -37,8 +38,12 @@ std::vector<NodeChange> only_in(const std::map<std::string_view, const Node*>& f
 
 std::vector<LinkChange> links_only_in(const Links& from, const Links& other) {
   std::vector<LinkChange> out;
+  // Both tables are in key order: one walk side by side finds the keys `other` lacks.
+  auto there = other.begin();
   for (const auto& [key, ends] : from) {
-    if (other.contains(key)) continue;
+    std::strong_ordering order = std::strong_ordering::greater;
+    while (there != other.end() && (order = there->first <=> key) < 0) ++there;
+    if (there != other.end() && order == 0) continue;
     const auto& [kind, source, target] = key;
     const auto& [source_name, target_name, evidence] = ends;
     out.push_back({kind, source, source_name, target, target_name, evidence});
@@ -141,8 +146,9 @@ std::string finding_line(const Finding& f) { return fmt::format("- {} — {}\n",
 
 }  // namespace
 
-Packages packages(const Graph& graph) {
-  const insight::Ix ix(graph.nodes);
+Packages packages(const Graph& graph) { return packages(graph, insight::Ix(graph.nodes)); }
+
+Packages packages(const Graph& graph, const insight::Ix& ix) {
   Packages out;
   for (const Edge& e : graph.edges) {
     if (e.type != EdgeType::depends_on || !e.target.starts_with("pkg:")) continue;
@@ -167,11 +173,11 @@ Diff diff_graphs(const Graph& base, const Graph& head) {
   Diff out;
   out.added = only_in(head_nodes, head_ix, base_nodes);
   out.removed = only_in(base_nodes, base_ix, head_nodes);
-  const Links base_links = links(base);
-  const Links head_links = links(head);
+  const Links base_links = links(base, base_ix);
+  const Links head_links = links(head, head_ix);
   out.links_added = links_only_in(head_links, base_links);
   out.links_removed = links_only_in(base_links, head_links);
-  out.packages = package_changes(packages(base), packages(head));
+  out.packages = package_changes(packages(base, base_ix), packages(head, head_ix));
   out.findings_added = findings_only_in(head.findings, base.findings);
   out.findings_resolved = findings_only_in(base.findings, head.findings);
   return out;

@@ -112,6 +112,8 @@ using Links = std::map<LinkKey, LinkEnds>;
 /// from a later one when only that one is proved outside test code; exposes links and package
 /// dependencies left out.
 Links links(const Graph& graph);
+/// `links` named through `ix`, the index of `graph`'s nodes.
+Links links(const Graph& graph, const insight::Ix& ix);
 
 /// The proved steps reachable from `from`: state keys "{element}|{context}", where the context is
 /// empty (all of the element's code), "-" (no known code: never expanded), a file id (the code
@@ -428,6 +430,8 @@ using Packages = std::map<PackageKey, PackageUse>;
 
 /// The package dependencies of the units of a map; of several edges for one key, the last.
 Packages packages(const Graph& graph);
+/// `packages` named through `ix`, the index of `graph`'s nodes.
+Packages packages(const Graph& graph, const insight::Ix& ix);
 
 /// Compares two maps of one target: nodes by id, unit-level links by key, package versions, and
 /// findings by rule, subject and message without digits, counted. Labels and `skipped` stay empty.

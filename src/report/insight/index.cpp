@@ -151,7 +151,18 @@ bool Ix::is_test(std::string_view id) const {
   return any_load;
 }
 
-bool Ix::in_test_code(const Evidence& evidence) { return code::is_test_like(ascii_lower(evidence.path)); }
+bool Ix::in_test_code(const Evidence& evidence) {
+  // The lines of one file come in a row (a map lists the links of one source together), and a
+  // report asks of the same lines many times over: the verdict of the last path is kept.
+  thread_local std::string last_path;
+  thread_local bool last_verdict = false;
+  thread_local bool known = false;
+  if (known && evidence.path == last_path) return last_verdict;
+  last_verdict = code::is_test_like(ascii_lower(evidence.path));
+  last_path = evidence.path;
+  known = true;
+  return last_verdict;
+}
 
 const Evidence* Ix::cited(std::span<const Evidence> evidence) {
   for (const Evidence& e : evidence) {

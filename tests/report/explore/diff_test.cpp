@@ -117,6 +117,26 @@ TEST(DiffGraphs, NodesByIdLinksByKeyPackagesByVersion) {
   EXPECT_EQ(d.packages[0].unit_name, "api-service") << "named from the head map";
 }
 
+TEST(DiffGraphs, LinksOfEitherMapAloneWhereverTheyFallInKeyOrder) {
+  // Keys before, between and after the shared ones, on both sides, and a run of each side alone.
+  auto linked = [](std::initializer_list<const char*> targets) {
+    Map m;
+    m.repo("r").unit("web");
+    for (const char* t : targets) m.link(EdgeType::calls, "unit:r:web", std::string("unit:r:") + t, {ev("web/a.js", 1)});
+    return m;
+  };
+  const Map base = linked({"a", "c", "d", "g", "h"});
+  const Map head = linked({"b", "c", "e", "f", "g", "i"});
+  auto targets = [](const std::vector<LinkChange>& changes) {
+    std::vector<std::string> out;
+    for (const LinkChange& c : changes) out.push_back(c.target);
+    return out;
+  };
+  const Diff d = diff_graphs(base.g, head.g);
+  EXPECT_EQ(targets(d.links_added), (std::vector<std::string>{"unit:r:b", "unit:r:e", "unit:r:f", "unit:r:i"}));
+  EXPECT_EQ(targets(d.links_removed), (std::vector<std::string>{"unit:r:a", "unit:r:d", "unit:r:h"}));
+}
+
 TEST(DiffGraphs, FindingsMatchIgnoringDigitsOnePerCounterpart) {
   Map base = base_map();
   Map head = base_map();
