@@ -1,5 +1,6 @@
 #include "platform/system.hpp"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -49,6 +50,28 @@ unsigned processor_count() {
   }
   unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n;
+}
+
+uint64_t physical_memory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return 0;
+  const auto n = static_cast<uint64_t>(pages);
+  const auto size = static_cast<uint64_t>(page);
+  return n > UINT64_MAX / size ? UINT64_MAX : n * size;
+}
+
+// The program's allocator, when it is linked in (the tests and the sanitizer builds keep the
+// system's): its heaps are the calling thread's own, and keep what the thread freed until the
+// thread allocates again, which a thread waiting on others does not.
+extern "C" void mi_collect(bool force) __attribute__((weak));
+
+void release_free_memory() {
+  if (mi_collect) {
+    mi_collect(true);
+  } else {
+    (void)::malloc_trim(0);
+  }
 }
 
 std::string to_utf8(std::string_view native) { return unicode::lossy(native); }

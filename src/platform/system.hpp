@@ -1,5 +1,5 @@
 #pragma once
-// Small operating-system services: processor count, file names as UTF-8 and a monotonic clock
+// Small operating-system services: processor count, physical memory, file names as UTF-8 and a monotonic clock
 // (safe writing is in atomic_write.hpp). Native names are bytes on this platform; a Windows port
 // would carry them as WTF-8 and keep these signatures.
 
@@ -16,6 +16,14 @@ namespace tiravelon::platform {
 
 /// Number of logical processors this process may run on; 1 when it cannot be learned.
 unsigned processor_count();
+
+/// Bytes of physical memory of the machine; 0 when they cannot be learned.
+uint64_t physical_memory();
+
+/// Gives the pages that the heap holds free back to the system, from every thread's heap: after
+/// a task that took much memory and freed it, which the allocator would otherwise keep for its
+/// thread. Best effort, and a walk over every heap, so not for small tasks.
+void release_free_memory();
 
 /// Makes the memory pages of `[at, at + bytes)` present, on several threads, without writing to
 /// them: for a large fresh buffer that one thread is about to fill, whose first touches would
