@@ -46,10 +46,11 @@
 //
 // Each parse keeps within its cap, but a scan runs up to sixteen at once: fifteen files of 2 MB
 // whose every line leaves a `<` open held 13 GB together. So every budgeted parse first reserves
-// its allocation cap among those of the process (`parse_memory`), under one bound: 2 GiB, or a
-// quarter of the machine's memory where that is less. Ordinary files reserve 16 MiB and a little
-// more, so a hundred fit at once and none waits; two caps of the largest text loaded (784 MiB)
-// fit, a third waits. A cap past the bound (an unbudgeted allocation) is granted alone.
+// its allocation cap and an eighth more (the allocator's share) among those of the process
+// (`parse_memory`), under one bound: 2 GiB, or a quarter of the machine's memory where that is
+// less. Ordinary files reserve 18 MiB and a little more, so a hundred fit at once and none waits;
+// two reservations of the largest text loaded (882 MiB) fit, a third waits. A reservation past
+// the bound (an unbudgeted allocation) is granted alone.
 
 #include <cstddef>
 #include <cstdint>

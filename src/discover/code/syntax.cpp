@@ -338,6 +338,12 @@ bool spend(TSParseState* state) {
 // The allocation past which a reserved parse gives the memory it freed back to the system.
 constexpr uint64_t RELEASED_PAST = uint64_t{64} << 20;
 
+// The memory a parse under `budget` may come to.
+uint64_t reserved(const Budget& budget) {
+  const uint64_t more = budget.allocated / 8;
+  return budget.allocated > UINT64_MAX - more ? UINT64_MAX : budget.allocated + more;
+}
+
 // Replaces `parser` with a new one for `language`, its pools and buffers empty; false when the
 // runtime refuses the grammar.
 bool renew(TSParser*& parser, const TSLanguage* language) {
@@ -355,9 +361,10 @@ Attempt Parser::parse(std::string_view text, Budget budget) {
   // counted is this text's alone, whatever the parser read before.
   if (!renew(parser_, language_)) return attempt;
   // The runtime holds most of what it asks for until the parse ends, so the parses running at
-  // once hold at most the sum of their caps.
+  // once hold at most the sum of their caps, and an eighth more: the allocator's headers and
+  // rounding of each block, and the operation that passes the cap (work.h).
   Reservations::Held held;
-  if (budget.memory) held = budget.memory->reserve(budget.allocated);
+  if (budget.memory) held = budget.memory->reserve(reserved(budget));
   Spending spending{budget};
   Source source{text.data(), static_cast<uint32_t>(text.size()), &spending};
   TSInput input{&source, &read_source, TSInputEncodingUTF8, nullptr};

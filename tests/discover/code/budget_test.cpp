@@ -240,6 +240,7 @@ TEST(ParseMemory, ParsesPastTheBoundTogetherTakeTurnsAndGiveWhatTheyGiveAlone) {
   // in the second pool not even one does: each parse then runs alone, and still runs.
   const std::string hostile = testing::hostile::open_angles("A", 16 * 1024)[0].text;
   const uint64_t cap = parse_budget(hostile.size()).allocated;
+  const uint64_t held = cap + cap / 8;  // the cap and the allocator's share
   syntax::Parser alone = parser_of(Lang::csharp);
   const Counts given_up = counts(alone, hostile);
   const Counts parsed = counts(alone, ORDINARY);
@@ -260,7 +261,7 @@ TEST(ParseMemory, ParsesPastTheBoundTogetherTakeTurnsAndGiveWhatTheyGiveAlone) {
     }
     for (std::thread& t : threads) t.join();
     for (size_t t = 0; t < got.size(); ++t) EXPECT_EQ(got[t], t % 4 == 3 ? parsed : given_up) << bound << " " << t;
-    EXPECT_LE(pool.peak(), std::max(bound, cap)) << bound;
+    EXPECT_LE(pool.peak(), std::max(bound, held)) << bound;
     EXPECT_EQ(pool.in_flight(), 0u) << bound;
   }
 }
