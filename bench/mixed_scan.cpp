@@ -85,11 +85,12 @@ Timing median(std::vector<Timing> runs) {
 
 unsigned workers() { return worker_count(platform::processor_count()); }
 
-// The parse phase's order and threads; each file parsed whole with no budget, nothing kept.
+// The parse phase's order and threads; each file parsed whole under a budget that caps nothing,
+// nothing kept.
 void bare_parse(const std::vector<Input>& inputs) {
   bench_support::bare_parse_loop(inputs, select_languages(inputs), workers(),
                                  [](syntax::Parser& parser, const Input& in) {
-                                   if (!parser.parse(in.text)) {
+                                   if (!parser.parse(in.text, syntax::Budget{}).tree) {
                                      std::fprintf(stderr, "mixed_scan: no tree for %.*s\n",
                                                   int(in.path.size()), in.path.data());
                                    }

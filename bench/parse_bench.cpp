@@ -114,8 +114,9 @@ void BM_ParsePhaseColdWithoutFlows(benchmark::State& state) {
 }
 
 // The same files, languages, order and threads as the parse phase; only parsing, nothing kept.
-// `budgeted`: each file parsed under its work budget as the parse phase does it (a new parser per
-// file, reads of at most 4 KiB, counted allocations and progress checks).
+// Every parse counts its work (a new parser per file, reads of at most 4 KiB, counted allocations
+// and progress checks); `budgeted`: each file under its work budget as the parse phase parses it,
+// else under a budget that caps nothing.
 void parse_loop(benchmark::State& state, bool budgeted) {
   const Corpus& c = corpus();
   auto langs = select_languages(c.inputs);
@@ -127,8 +128,8 @@ void parse_loop(benchmark::State& state, bool budgeted) {
                                        auto attempt = parser.parse(in.text, parse_budget(in.text.size()));
                                        benchmark::DoNotOptimize(attempt);
                                      } else {
-                                       auto tree = parser.parse(in.text);
-                                       benchmark::DoNotOptimize(tree);
+                                       auto attempt = parser.parse(in.text, syntax::Budget{});
+                                       benchmark::DoNotOptimize(attempt);
                                      }
                                    });
   }

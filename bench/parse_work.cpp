@@ -10,8 +10,9 @@
 //
 //   parse_work [DIR...] > work.tsv
 //
-// With PARSE_WORK_BARE set it parses each file without a budget instead (the counts are then
-// zero): run both ways under `valgrind --tool=callgrind` to weigh what the budget costs.
+// With PARSE_WORK_BARE set it parses each file under a budget that caps nothing instead (the
+// work is counted, nothing is given up): run both ways under `valgrind --tool=callgrind` to
+// weigh what the caps cost.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
           auto t0 = std::chrono::steady_clock::now();
           syntax::Attempt a;
           if (bare) {
-            a.tree = it->second.parse(text);
+            a = it->second.parse(text, syntax::Budget{});
           } else {
             a = it->second.parse(text, parse_budget(text.size()));
           }

@@ -10,10 +10,10 @@
 // The budget is FUZZ_MS_PER_KB, 50 ms per KB unless the target sets another; the environment's
 // TIRAVELON_FUZZ_MS_PER_KB replaces it (0 turns the check off). Under the sanitizers the readers
 // take at most some 10 ms per KB of what a fuzzer makes (the front-end readers and the tool
-// server; most take a few), a fifth of the budget. Two
-// targets get more (fuzz/CMakeLists.txt): `syntax` 250, as the parser's error recovery takes up
-// to some 130 ms per KB of garbage (`{a` repeated, in Java) before the parse budget stops it,
-// and `ignore` 500, whose matching of a 4 KB path may take a second.
+// server; most take a few), a fifth of the budget. Three
+// targets get more (fuzz/CMakeLists.txt): `syntax` and `front_routes` 250, as the parser's error
+// recovery takes up to some 130 ms per KB of garbage (`{a` repeated, in Java) before the parse
+// budget stops it, and `ignore` 500, whose matching of a 4 KB path may take a second.
 
 #include <time.h>
 

@@ -25,6 +25,8 @@
 //   lines of words that never reach a bracket, "import a", to 256 KB; TypeScript mount calls that
 //   never close, "app.use(", to 128 KB, and one that lists "a," to 64 KB; TypeScript generic
 //   arguments that never close, "a<" lines to 128 KB and "static a = <(" lines to 256 KB)
+//   (and any of these texts in the router file of a Vue front end, which the front view parses
+//   again: `router_file`)
 
 #include <sys/stat.h>
 
@@ -177,6 +179,15 @@ inline std::vector<File> ts_lines(std::string_view line, size_t bytes, std::stri
 inline std::vector<File> open_angles(std::string name, size_t bytes, std::string_view line = "a<") {
   const std::string row = std::string(line) + "\n";
   return {{std::move(name), repeat(row, bytes / row.size())}};
+}
+
+/// A Vue front end, web/, whose src/router.ts names the router on its first line and then holds
+/// `body`, beside src/routes.ts, a router file of one screen ("/ok").
+inline std::vector<File> router_file(std::string_view body) {
+  return {{"web/package.json", R"({"name":"web","dependencies":{"vue":"3","vue-router":"4"}})"},
+          {"web/src/router.ts", "import { createRouter } from 'vue-router'\n" + std::string(body)},
+          {"web/src/routes.ts", "import { createRouter } from 'vue-router'\n"
+                                "export default createRouter({ routes: [{ path: '/ok', component: Ok }] })\n"}};
 }
 
 /// Writes `files` below `root` (folders made as needed); false when any entry fails.

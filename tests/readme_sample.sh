@@ -38,10 +38,12 @@ in_checkout() {
 }
 
 # Starts the server on the sample, stops it once it serves, and prints what it wrote on standard
-# error. (A background job of a script ignores Ctrl C, so it is stopped by SIGTERM.)
+# error. (A background job of a script ignores Ctrl C, so it is stopped by SIGTERM.) The program is
+# started directly, not through the shell function, so that the pid is the server's own and the
+# signal reaches it rather than a subshell that would leave it running.
 serve_notes() {
   local notes="$work/serve.err"
-  tiravelon serve --no-open --port 0 examples/shop >/dev/null 2>"$notes" &
+  "$program" serve --no-open --port 0 examples/shop >/dev/null 2>"$notes" &
   local pid=$!
   for _ in $(seq 600); do
     grep -q 'carte servie' "$notes" && break
@@ -51,6 +53,35 @@ serve_notes() {
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" || true
   cat "$notes"
+}
+
+# Scans a small folder written here: two compose services of Node.js, one of which names the
+# other in its environment and calls a route of a third.
+declared_services() {
+  local d="$work/declared"
+  mkdir -p "$d/front/src" "$d/orders" "$d/cachesvc"
+  printf 'services:\n  front:\n    build: ./front\n    environment:\n      CACHE: cachesvc:6379\n  orders:\n    build: ./orders\n  cachesvc:\n    build: ./cachesvc\n' >"$d/docker-compose.yml"
+  for u in front orders cachesvc; do
+    printf '{"name":"%s","version":"1.0.0","dependencies":{"express":"4"}}\n' "$u" >"$d/$u/package.json"
+    echo 'FROM node' >"$d/$u/Dockerfile"
+  done
+  printf 'export function load(id) {\n  return fetch("http://orders/orders/" + id);\n}\n' >"$d/front/src/index.js"
+  printf 'const app = require("express")();\napp.get("/orders/:id", (req, res) => res.json({}));\n' >"$d/orders/index.js"
+  printf 'const app = require("express")();\napp.get("/get", (req, res) => res.json({}));\n' >"$d/cachesvc/index.js"
+  "$program" scan "$d" -o -
+}
+
+# Scans a small folder written here: a Spring unit that calls another through a field which a
+# setter below the call gives another value.
+java_field_set_below() {
+  local d="$work/setter"
+  mkdir -p "$d/caller/src/main/java/c" "$d/orders/src/main/java/o"
+  for u in caller orders; do
+    printf '<project><modelVersion>4.0.0</modelVersion><groupId>x</groupId><artifactId>%s</artifactId><version>1</version><dependencies><dependency><groupId>org.springframework.boot</groupId><artifactId>spring-boot-starter-web</artifactId></dependency></dependencies></project>\n' "$u" >"$d/$u/pom.xml"
+  done
+  printf 'package o;\nimport org.springframework.web.bind.annotation.*;\n@RestController\npublic class Orders {\n  @GetMapping("/orders/{id}")\n  public String get(@PathVariable String id) { return id; }\n}\n' >"$d/orders/src/main/java/o/Orders.java"
+  printf 'package c;\nimport org.springframework.web.client.RestTemplate;\npublic class OrdersClient {\n  private final RestTemplate rest = new RestTemplate();\n  private String base = "http://orders";\n  public String get(String id) { return rest.getForObject(base + "/orders/" + id, String.class); }\n  public void setBase(String base) { this.base = base; }\n}\n' >"$d/caller/src/main/java/c/OrdersClient.java"
+  "$program" scan "$d" -o -
 }
 
 table=$(cat <<EOF
@@ -110,6 +141,8 @@ TIRAVELON_LANG=en tiravelon path nowhere web --path examples/shop => Error: “n
 TIRAVELON_LANG=en in_checkout tiravelon diff v1.0 --path examples/shop => Error: à v1.0: no repo of the target has this revision … exit=1
 printf '%s\n' '$init' | TIRAVELON_LANG=en tiravelon mcp examples/shop => tiravelon mcp : cible
 TIRAVELON_LANG=en serve_notes => tiravelon: 16 units, 43 dependency links, 37 runtime links … tiravelon: carte servie sur http://127.0.0.1:
+declared_services => "detail": "http GET /orders/{} : aucune interface des services déclarés pour cette unité ne correspond" … "path": "front/src/index.js"
+java_field_set_below => "source": "file:setter:caller/src/main/java/c/OrdersClient.java", "target": "endpoint:setter:orders:http:GET /orders/{id}", … "rule": "http.route-match@1"
 TIRAVELON_LANG=en tiravelon insights --bogus => unexpected argument … Usage: … exit=2
 EOF
 )

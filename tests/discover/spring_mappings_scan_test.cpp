@@ -1,7 +1,8 @@
 // Whole scans of small Spring services: the verbs a request mapping's method attribute names, for
 // the routes a controller serves and the requests a Feign client makes; the prefix and verbs of a
 // class-level mapping, also where other annotations separate it from its class; paths after other
-// attributes, in arrays and from constants; and the interfaces a Feign client extends.
+// attributes, in arrays and from constants, and none past the length of any route; and the interfaces
+// a Feign client extends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,6 +135,18 @@ std::vector<Case> cases() {
                  {"calls GET /api/cards -> card-service GET /api/cards",
                   "calls POST /api/cards -> card-service POST /api/cards", "exposes card-service GET /api/cards",
                   "exposes card-service POST /api/cards", "exposes card-statement-composite GET /statements"}});
+  // Clients under one path make one request at each mapping, the first client's, whatever
+  // service the others name.
+  out.push_back({"FeignClientsUnderOnePath",
+                 joined(card_service,
+                        unit("card-statement-composite",
+                             {{"CardService", CARD_SERVICE},
+                              {"CardClients", "@FeignClient(\"card-service\")\ninterface CardClient extends CardService {}\n"
+                                              "@FeignClient(\"nowhere\")\ninterface Lost extends CardService {}\n"
+                                              "@FeignClient(\"elsewhere\")\ninterface Gone extends CardService {}\n"}})),
+                 {"calls GET /api/cards -> card-service GET /api/cards",
+                  "calls POST /api/cards -> card-service POST /api/cards", "exposes card-service GET /api/cards",
+                  "exposes card-service POST /api/cards"}});
   // An interface of another unit is not the client's: it keeps its routes there, and the client
   // makes no request through it.
   out.push_back({"FeignClientExtendsAnInterfaceOfAnotherUnit",
@@ -169,6 +182,27 @@ TEST(SpringMappingsScan, VerbsAndClassPrefixes) {
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.want) << c.name;
   }
+}
+
+// A constant of 1 KiB joined 64 times is a path longer than any route: it is not read, and the
+// map stays the size of the text rather than of the path.
+TEST(SpringMappingsScan, PathsJoinedPastAnyRouteAreNotRead) {
+  std::string joined_path = "A";
+  for (int i = 1; i < 64; ++i) joined_path += "+A";
+  testing::TempDir scratch("spring-long-path");
+  for (const File& f : unit("c", {{"C", "@RestController\nclass C {\n  static final String A = \"/" +
+                                             std::string(1023, 'a') + "\";\n  @GetMapping(" + joined_path +
+                                             ") void a() {}\n  @GetMapping(\"/ok\") void ok() {}\n}\n"}})) {
+    scratch.write(f.path, f.text);
+  }
+  auto scan = discover(scratch.path, Keep::nothing);
+  ASSERT_TRUE(scan) << scan.error().display();
+  std::vector<std::string> exposed;
+  for (const Edge& e : scan->graph.edges) {
+    if (e.type == EdgeType::exposes) exposed.push_back(unit_and_label(e.target));
+  }
+  EXPECT_EQ(exposed, std::vector<std::string>{"c GET /ok"});
+  EXPECT_LT(scan->graph.to_compact_json().size(), 16u * 1024);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "discover/code/budget.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "platform/system.hpp"
@@ -27,6 +29,10 @@ syntax::Budget parse_budget(size_t bytes) {
       .steps_per_byte = PARSE_STEPS_PER_BYTE,
       .memory = &parse_memory(),
   };
+}
+
+std::string over_budget_note(std::string_view path) {
+  return fmt::format("tiravelon: ignoré : {}: analyse syntaxique abandonnée au-delà de son budget de travail\n", path);
 }
 
 }  // namespace tiravelon::code

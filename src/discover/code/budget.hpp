@@ -54,6 +54,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/reservations.hpp"
 #include "discover/code/syntax.hpp"
@@ -94,5 +96,9 @@ Reservations& parse_memory();
 /// The budget of a text of `bytes` bytes: each cap is its base plus its share of the size, its
 /// allocation cap reserved in `parse_memory` while the parse runs.
 syntax::Budget parse_budget(size_t bytes);
+
+/// The line on standard error that says the file at `path` was left out because its parse ran
+/// past its budget, ended by a line feed.
+std::string over_budget_note(std::string_view path);
 
 }  // namespace tiravelon::code

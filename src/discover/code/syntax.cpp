@@ -374,7 +374,7 @@ Attempt Parser::parse(std::string_view text, Budget budget) {
   // The parser keeps nothing of this text for the next one, a parse given up midway included.
   ts_parser_reset(parser_);
   SPENDING = nullptr;
-  // Later parses on this thread, unbudgeted ones included, start unspent.
+  // Later parses on this thread start unspent.
   ts_work_set_limit(UINT64_MAX);
   attempt.checks = spending.checks;
   attempt.allocated = spending.allocated;
@@ -401,17 +401,6 @@ Attempt Parser::parse(std::string_view text, Budget budget) {
   // A tree kept lives on unreserved while its readers walk it: real texts ask for a third of
   // their cap at most.
   return attempt;
-}
-
-std::optional<Tree> Parser::parse(std::string_view text) {
-  if (!parser_ || text.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  TSTree* tree = ts_parser_parse_string_encoding(parser_, nullptr, text.data(),
-                                                 static_cast<uint32_t>(text.size()),
-                                                 TSInputEncodingUTF8);
-  // The parser keeps nothing of this text for the next one.
-  ts_parser_reset(parser_);
-  if (!tree) return std::nullopt;
-  return Tree(tree);
 }
 
 const TSLanguage* grammar(Lang lang) {

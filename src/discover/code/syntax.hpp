@@ -161,11 +161,10 @@ class Parser {
 
   /// Assigns a grammar; false when the runtime refuses it (ABI version outside its range).
   bool set_language(const TSLanguage* language);
-  /// Parses the whole of `text` as UTF-8, without a previous tree; nothing when the runtime
-  /// returns no tree or the text is too long for it (4 GiB).
-  std::optional<Tree> parse(std::string_view text);
-  /// Parses as `parse` does, on a parser made new for the text (so that nothing the runtime
-  /// kept from earlier texts changes the counts), given up at the first check past `budget`.
+  /// Parses the whole of `text` as UTF-8, without a previous tree, on a parser made new for the
+  /// text (so that nothing the runtime kept from earlier texts changes the counts), given up at
+  /// the first check past `budget`; no tree when the runtime returns none or the text is too
+  /// long for it (4 GiB). Every parse has a budget: `Budget{}` caps nothing.
   Attempt parse(std::string_view text, Budget budget);
 
  private:

@@ -23,6 +23,10 @@ constexpr size_t NPOS = std::string_view::npos;
 // repeated heads that never close cost no more than a few times their size.
 constexpr size_t MAX_ARGUMENTS = 4096;
 
+// Longer than any route: a path that constants join past this is not read, so that a constant
+// named again and again costs no more than the text that names it.
+constexpr size_t MAX_PATH = 4096;
+
 bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
 bool is_close(char c) { return c == ')' || c == ']' || c == '}'; }
 
@@ -367,13 +371,14 @@ std::optional<std::string> Annotations::path_text(std::string_view expression) {
       end = (c == '"' || c == '\'') ? std::min(expression.size(), skip_string(expression, end + 1, c)) : end + 1;
     }
     const std::string_view piece = unicode::trim(expression.substr(0, end));
+    std::optional<std::string_view> value;
     if (auto literal = plain_literal(piece, 0); literal && literal->second == piece.size()) {
-      out += literal->first;
-    } else if (auto value = is_name(piece) ? constant(piece) : std::nullopt) {
-      out += *value;
-    } else {
-      return std::nullopt;
+      value = literal->first;
+    } else if (is_name(piece)) {
+      value = constant(piece);
     }
+    if (!value || out.size() + value->size() > MAX_PATH) return std::nullopt;
+    out += *value;
     if (end >= expression.size()) return out;
     expression.remove_prefix(end + 1);
   }

@@ -79,7 +79,8 @@ class Annotations {
 
   /// The mapping annotation of `kind` ("Get", "Post"… or "Request") whose name ends at
   /// `name_end`. A path is a string literal, a constant of the text (`constant`), or literals and
-  /// constants joined with '+'; an array gives each of its paths that can be read.
+  /// constants joined with '+'; an array gives each of its paths that can be read. A path that
+  /// would pass 4 KiB, far longer than any route, cannot be read.
   Mapping mapping(std::string_view kind, size_t name_end);
   /// The literal given to `name` where the text declares it a `static final String` (a
   /// `const val` in Kotlin); nothing for a name declared so nowhere, or given two literals.

@@ -138,6 +138,8 @@ struct FeignBase {
   size_t body = 0;           ///< its opening brace
   size_t end = 0;            ///< just after its closing brace
   bool implemented = false;  ///< a class of the unit implements it
+  /// The requests of the clients that extend it, in their order; of clients that put it under
+  /// the same path, the first's alone.
   std::vector<FeignRequest> requests;
   bool operator==(const FeignBase&) const = default;
 };
@@ -148,9 +150,10 @@ bool may_extend(const Input& in);
 /// The interfaces that the Feign clients of `extending_files` extend, declared in a file of
 /// `files` (indices of Java and Kotlin `inputs`) of the client's unit (none for a client of no
 /// unit); sorted by file, then place. `extending_files` are the files of `files` that
-/// `may_extend` accepts (any others are passed over).
+/// `may_extend` accepts (any others are passed over). Without `with_requests`, the bases hold no
+/// requests.
 std::vector<FeignBase> feign_bases(std::span<const Input> inputs, std::span<const size_t> files,
-                                   std::span<const size_t> extending_files);
+                                   std::span<const size_t> extending_files, bool with_requests = true);
 
 /// Edge data of the handler declared at `offset` of `text`: "handler", "handler_line",
 /// "handler_end_line", "handler_types"; empty when no handler is found. `lines`, when given, is

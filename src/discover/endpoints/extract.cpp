@@ -122,7 +122,7 @@ std::vector<Found> extract_with(std::span<const Input> inputs, const MountContex
       if (java[i]) java_files.push_back(i);
       if (java[i] == 2) extending.push_back(i);
     }
-    const std::vector<FeignBase> bases = feign_bases(inputs, java_files, extending);
+    const std::vector<FeignBase> bases = feign_bases(inputs, java_files, extending, false);
     for (auto first = bases.begin(); first != bases.end();) {
       const size_t file = first->file;
       auto last = std::find_if(first, bases.end(), [&](const FeignBase& b) { return b.file != file; });

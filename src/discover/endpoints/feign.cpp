@@ -289,7 +289,7 @@ bool may_extend(const Input& in) {
 }
 
 std::vector<FeignBase> feign_bases(std::span<const Input> inputs, std::span<const size_t> files,
-                                   std::span<const size_t> extending_files) {
+                                   std::span<const size_t> extending_files, bool with_requests) {
   // The clients that extend interfaces, and the names they extend in each unit.
   std::vector<std::vector<FeignClient>> clients(extending_files.size());
   platform::parallel_for(extending_files.size(), [&](size_t k) {
@@ -334,11 +334,18 @@ std::vector<FeignBase> feign_bases(std::span<const Input> inputs, std::span<cons
     const size_t unit = inputs[files[k]].unit;
     for (const Declared& d : read[k].interfaces) {
       FeignBase base{files[k], d.declared, d.body, d.end, implemented.contains({unit, d.name}), {}};
+      // Clients that put the interface under one path make the same requests at its mappings,
+      // and of the calls of one place and label the client-call stage places the first alone
+      // (whatever service the others name): the first client under each path makes them, so
+      // that many clients of one interface cost one list of its mappings, not one each.
+      std::unordered_set<std::string> unders;
       for (const FeignClient* c : extending.at({unit, d.name})) {
-        if (!c->base || !d.prefix) continue;
-        const std::string under = join_route(*c->base, *d.prefix);
+        if (!with_requests || !d.prefix) break;
+        if (!c->base) continue;
+        const auto [under, first] = unders.insert(join_route(*c->base, *d.prefix));
+        if (!first) continue;
         for (const FeignMethod& m : d.methods) {
-          base.requests.push_back(FeignRequest{c->service, FeignMethod{m.verb, join_route(under, m.path), m.offset}});
+          base.requests.push_back(FeignRequest{c->service, FeignMethod{m.verb, join_route(*under, m.path), m.offset}});
         }
       }
       out.push_back(std::move(base));

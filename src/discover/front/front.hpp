@@ -123,8 +123,11 @@ struct Route {
 };
 
 /// The routes of the router configurations among `files`, in file order and, within a file, each
-/// route before the routes nested in it, followed by the file-system routes.
-std::vector<Route> routes(std::span<const endpoints::Input> files);
+/// route before the routes nested in it, followed by the file-system routes. Each file that names
+/// a router package is parsed as a scan parses a source file: under the work budget of its size
+/// (code/budget.hpp), on a thread with a large stack. A file whose parse runs past its budget
+/// gives no route; when `given_up` is not null, its index is appended there, in file order.
+std::vector<Route> routes(std::span<const endpoints::Input> files, std::vector<size_t>* given_up = nullptr);
 /// Appends the routes that file-system routing conventions (SvelteKit, Next.js app and pages
 /// routers) give to the page files among `files`.
 void file_routes(std::span<const endpoints::Input> files, std::vector<Route>& out);

@@ -9,11 +9,13 @@
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
+#include "discover/code/budget.hpp"
 #include "discover/code/paths.hpp"
 #include "discover/code/specs.hpp"
 #include "discover/code/syntax.hpp"
 #include "discover/endpoints/endpoints.hpp"
 #include "discover/front/front.hpp"
+#include "platform/large_stack_thread.hpp"
 
 namespace tiravelon::front {
 
@@ -251,17 +253,23 @@ struct Walk {
 
 }  // namespace
 
-std::vector<Route> routes(std::span<const endpoints::Input> files) {
+std::vector<Route> routes(std::span<const endpoints::Input> files, std::vector<size_t>* given_up) {
   std::vector<Route> out;
-  code::ParserPool parsers;
-  for (size_t i = 0; i < files.size(); ++i) {
-    const endpoints::Input& f = files[i];
-    if (!is_front_source(f.path) || code::is_test_like(ascii_lower(f.path)) || !mentions_router(f.text)) continue;
-    std::string view = script_view(f.path, f.text);
-    auto tree = parsers.parser(grammar_of(f.path, f.text)).parse(view);
-    if (!tree) continue;
-    Walk{view, out, i, {}}.visit(tree->root(), std::nullopt);
-  }
+  // The runtime releases its parse stack by recursion, as deep as the text makes it: the parses
+  // run where the scan's do, on a large stack, whatever thread asks for the view.
+  platform::run_on_large_stack([&] {
+    code::ParserPool parsers;
+    for (size_t i = 0; i < files.size(); ++i) {
+      const endpoints::Input& f = files[i];
+      if (!is_front_source(f.path) || code::is_test_like(ascii_lower(f.path)) || !mentions_router(f.text)) continue;
+      std::string view = script_view(f.path, f.text);
+      code::syntax::Attempt attempt =
+          parsers.parser(grammar_of(f.path, f.text)).parse(view, code::parse_budget(view.size()));
+      if (attempt.exhausted && given_up) given_up->push_back(i);
+      if (!attempt.tree) continue;
+      Walk{view, out, i, {}}.visit(attempt.tree->root(), std::nullopt);
+    }
+  });
   file_routes(files, out);
   return out;
 }

@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "core/ids.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
+#include "discover/code/budget.hpp"
 #include "discover/code/extract.hpp"
 #include "discover/code/paths.hpp"
 #include "discover/flows/link.hpp"
@@ -182,8 +181,7 @@ Result<void> stage_imports(ScanState& s) {
     std::filesystem::path at = s.root;
     if (!s.repos[f.repo].path.empty()) at /= s.repos[f.repo].path;
     at /= f.path;
-    s.note(fmt::format("tiravelon: ignoré : {}: analyse syntaxique abandonnée au-delà de son budget de travail\n",
-                       unicode::lossy(at.native())));
+    s.note(code::over_budget_note(unicode::lossy(at.native())));
   }
 
   // Mediator dispatch links cite another file than the importer; they locate no import statement.

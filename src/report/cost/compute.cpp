@@ -197,7 +197,8 @@ Cost compute(const CostInput& in) {
     measured[i] = front::is_front_source(p) && !is_aux(p) && p.starts_with(prefix) &&
                   p.find(".min.") == std::string_view::npos && p.find("vendor/") == std::string_view::npos;
   }
-  const History history = History::read(in.dir);
+  std::optional<History> own;
+  const History& history = in.histories ? in.histories->of(in.dir) : own.emplace(History::read(in.dir));
 
   std::vector<std::vector<uint64_t>> file_screens(n);
   for (size_t s = 0; s < in.reach.size(); ++s) {

@@ -26,11 +26,14 @@ inline constexpr std::string_view RULE = "front.cost@1";
 /// A set of file indices.
 using IndexSet = std::set<size_t>;
 
+class Histories;
+
 /// What the front view hands to `compute`, borrowed for the call. Every index is below the
 /// length of the list it designates; the i-th entries of `reach`, `screen_roots` and `screens`
 /// describe the same screen.
 struct CostInput {
   std::string dir;                              ///< repository folder; the history is read there
+  Histories* histories = nullptr;               ///< keeps the history of `dir` between calls; null: read for this one
   std::span<const front::SourceFile> files;     ///< front files with their full texts
   std::span<const IndexSet> imports;            ///< per file, the files it imports
   std::span<const IndexSet> importers;          ///< per file, the files importing it
@@ -94,7 +97,8 @@ struct Cost {
   friend bool operator==(const Cost&, const Cost&) = default;
 };
 
-/// The cost of a front end. Never fails; runs the version-control tool in `input.dir`.
+/// The cost of a front end. Never fails; runs the version-control tool in `input.dir`, unless
+/// `input.histories` read that folder already.
 Cost compute(const CostInput& input);
 
 // ---- Code measures ----
@@ -139,6 +143,18 @@ struct History {
   static std::optional<int64_t> parse_commit_time(std::string_view output);
   /// Records the output of the name-only log: one "@" line per commit, then its paths.
   void record_log(std::string_view output);
+};
+
+/// The histories of the repositories that a run of views reads, each read at its first request
+/// and kept as it was then: every unit of a repository sees the same history, read once rather
+/// than once per unit. For one run over one state of the repositories; one thread at a time.
+class Histories {
+ public:
+  /// The history of the repository folder `dir`, read now when it was never asked for.
+  const History& of(const std::string& dir);
+
+ private:
+  std::map<std::string, History> read_;
 };
 
 // ---- Feature labels ----

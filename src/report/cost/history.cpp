@@ -109,4 +109,10 @@ std::optional<std::string> History::last_change(std::span<const std::string> fil
   return std::string(date);
 }
 
+const History& Histories::of(const std::string& dir) {
+  auto it = read_.find(dir);
+  if (it == read_.end()) it = read_.emplace(dir, History::read(dir)).first;
+  return it->second;
+}
+
 }  // namespace tiravelon::cost

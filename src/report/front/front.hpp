@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct FrontView {
   std::vector<uint64_t> unattributed;  ///< sites no screen makes, ascending
   uint64_t files_read = 0;          ///< front files actually read
   cost::Cost cost;
+  /// The lines to print on standard error, one per router file left out because its parse ran
+  /// past its work budget, worded as a scan words them; not part of the document.
+  std::vector<std::string> notes;
   friend bool operator==(const FrontView&, const FrontView&) = default;
 };
 
@@ -58,8 +62,27 @@ inline constexpr uint64_t MAX_FRONT_FILE = 2'000'000;
 
 /// The front view of the unit whose node id is `unit`, reading its files from the folder that
 /// `dirs` gives for its repository. Fails with "unité inconnue : {unit}" or "dossier du repo
-/// introuvable : {repo}" (French in every language). Runs on the caller's thread.
+/// introuvable : {repo}" (French in every language). Runs on the caller's thread, but for the
+/// parses of the router files (`routes`).
 Result<FrontView> front_view(const Graph& graph, const RepoDirs& dirs, std::string_view unit);
+
+/// The front views of several units of one map, each the same as `front_view` gives: what they
+/// share is gathered once (the unit nodes, each unit's file nodes, the import links of each
+/// file) and each repository's history is read at the first view that needs it, so that a view
+/// costs what its own unit holds. Borrows `graph` and `dirs`, which must outlive it; for one
+/// state of the map and the repositories, one view at a time.
+class Views {
+ public:
+  Views(const Graph& graph, const RepoDirs& dirs);
+  Result<FrontView> view(std::string_view unit);
+
+ private:
+  const RepoDirs& dirs_;
+  std::unordered_map<std::string_view, const Node*> units_;  ///< the first unit node of each id
+  std::unordered_map<std::string_view, std::vector<const Node*>> unit_files_;  ///< file nodes by unit, in map order
+  std::unordered_map<std::string_view, std::vector<const Edge*>> imports_from_;  ///< import links by source, in map order
+  cost::Histories histories_;
+};
 
 /// The JSON document of a view: every key, in declaration order, null for an absent text.
 std::string to_json(const FrontView& view, JsonLayout layout);

@@ -1,10 +1,13 @@
 // The driver of the front view: the unit and its folder, the unit's files read once, the import
 // index from the map's links, then routes, screens, call sites, groups and cost in that order.
+// What the views of one map share (the nodes and links by unit and file, each repository's
+// history) is gathered once for all of them.
 #include <fmt/format.h>
 
 #include "report/front/front.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
+#include "discover/code/budget.hpp"
 #include "discover/endpoints/endpoints.hpp"
 #include "platform/filesystem.hpp"
 
@@ -69,25 +72,35 @@ std::optional<std::string> read_text(const std::filesystem::path& dir, std::stri
 
 }  // namespace
 
-Result<FrontView> front_view(const Graph& graph, const RepoDirs& dirs, std::string_view unit) {
-  const Node* unit_node = nullptr;
+Views::Views(const Graph& graph, const RepoDirs& dirs) : dirs_(dirs) {
   for (const Node& n : graph.nodes) {
-    if (n.id == unit && n.type == NodeType::unit) {
-      unit_node = &n;
-      break;
+    if (n.type == NodeType::unit) {
+      units_.try_emplace(n.id, &n);
+    } else if (n.type == NodeType::file && n.parent) {
+      unit_files_[*n.parent].push_back(&n);
     }
   }
-  if (!unit_node) return fail("unité inconnue : {}", unit);
+  for (const Edge& e : graph.edges) {
+    if (e.type == EdgeType::imports) imports_from_[e.source].push_back(&e);
+  }
+}
+
+Result<FrontView> Views::view(std::string_view unit) {
+  auto unit_it = units_.find(unit);
+  if (unit_it == units_.end()) return fail("unité inconnue : {}", unit);
+  const Node* unit_node = unit_it->second;
   const std::string repo = unit_node->parent.value_or("");
-  auto dir_it = dirs.find(repo);
-  if (dir_it == dirs.end()) return fail("dossier du repo introuvable : {}", repo);
+  auto dir_it = dirs_.find(repo);
+  if (dir_it == dirs_.end()) return fail("dossier du repo introuvable : {}", repo);
   const std::filesystem::path& dir = dir_it->second;
 
+  static const std::vector<const Node*> NO_FILES;
+  auto files_it = unit_files_.find(unit);
   std::vector<SourceFile> files;
   std::vector<const std::string*> node_ids;
   std::vector<SourceFile> resources;
-  for (const Node& n : graph.nodes) {
-    if (n.type != NodeType::file || n.parent != unit) continue;
+  for (const Node* node : files_it == unit_files_.end() ? NO_FILES : files_it->second) {
+    const Node& n = *node;
     const std::string_view path = path_of_id(n.id);
     if (!plain_relative(path)) continue;
     const std::string_view name = file_name(path);
@@ -107,14 +120,17 @@ Result<FrontView> front_view(const Graph& graph, const RepoDirs& dirs, std::stri
   for (size_t i = 0; i < count; ++i) file_index.emplace(*node_ids[i], i);
   std::vector<IndexSet> imports(count), importers(count);
   std::map<std::pair<size_t, uint64_t>, size_t> resolved;
-  for (const Edge& e : graph.edges) {
-    if (e.type != EdgeType::imports) continue;
-    auto s = file_index.find(e.source);
-    auto t = file_index.find(e.target);
-    if (s == file_index.end() || t == file_index.end()) continue;
-    imports[s->second].insert(t->second);
-    importers[t->second].insert(s->second);
-    for (const Evidence& ev : e.evidence) resolved[{s->second, ev.line}] = t->second;
+  // The links of each importing file in map order: a later link's line overrides an earlier one.
+  for (const auto& [id, s] : file_index) {
+    auto from = imports_from_.find(id);
+    if (from == imports_from_.end()) continue;
+    for (const Edge* e : from->second) {
+      auto t = file_index.find(e->target);
+      if (t == file_index.end()) continue;
+      imports[s].insert(t->second);
+      importers[t->second].insert(s);
+      for (const Evidence& ev : e->evidence) resolved[{s, ev.line}] = t->second;
+    }
   }
   const Resolve resolve = [&resolved](size_t file, uint32_t line) -> std::optional<size_t> {
     auto it = resolved.find({file, line});
@@ -125,7 +141,8 @@ Result<FrontView> front_view(const Graph& graph, const RepoDirs& dirs, std::stri
   std::vector<endpoints::Input> inputs;
   inputs.reserve(count);
   for (const SourceFile& f : files) inputs.push_back(endpoints::Input{f.first, f.second});
-  const std::vector<Route> found_routes = routes(inputs);
+  std::vector<size_t> given_up;
+  const std::vector<Route> found_routes = routes(inputs, &given_up);
   const std::vector<Site> found_sites = sites(inputs, resolve);
 
   Screens screens = build_screens(found_routes, files, imports, resolve);
@@ -141,6 +158,7 @@ Result<FrontView> front_view(const Graph& graph, const RepoDirs& dirs, std::stri
   view.groups = group_screens(screens.screens);
   cost::CostInput input;
   input.dir = dir.string();
+  input.histories = &histories_;
   input.files = files;
   input.imports = imports;
   input.importers = importers;
@@ -163,7 +181,18 @@ Result<FrontView> front_view(const Graph& graph, const RepoDirs& dirs, std::stri
   view.addresses = std::move(attributed.addresses);
   view.unattributed = std::move(attributed.unattributed);
   view.files_read = count;
+  for (size_t i : given_up) {
+    // Named as the scan names it: from the root, without "." steps.
+    std::error_code ec;
+    std::filesystem::path at = dir / std::filesystem::path(files[i].first);
+    if (std::filesystem::path whole = std::filesystem::absolute(at, ec); !ec) at = std::move(whole);
+    view.notes.push_back(code::over_budget_note(unicode::lossy(at.lexically_normal().native())));
+  }
   return view;
+}
+
+Result<FrontView> front_view(const Graph& graph, const RepoDirs& dirs, std::string_view unit) {
+  return Views(graph, dirs).view(unit);
 }
 
 }  // namespace tiravelon::front

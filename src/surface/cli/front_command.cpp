@@ -18,9 +18,13 @@ Result<void> front(const Front& command, const Streams& streams) {
   if (candidates.empty()) return fail("aucune unité ne correspond");
   // Views before the one shown are computed and dropped: the first with a screen wins.
   std::optional<front::FrontView> shown;
+  front::Views views(graph, dirs);
   for (const Node* n : candidates) {
-    auto view = front::front_view(graph, dirs, n->id);
+    auto view = views.view(n->id);
     if (!view) return std::unexpected(std::move(view.error()));
+    for (const std::string& note : view->notes) {
+      if (auto printed = print(streams.err, note); !printed) return printed;
+    }
     const bool has_screens = !view->screens.empty();
     shown = std::move(*view);
     if (has_screens) break;

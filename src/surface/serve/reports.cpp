@@ -3,6 +3,7 @@
 // repository and the comparison of two states of the target. Each takes what it needs of the
 // state under the lock and computes without it.
 
+#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -72,6 +73,7 @@ Result<void> get_front(Call& c) {
   platform::Stopwatch clock;
   auto view = front::front_view(*map, dirs, unit);
   if (!view) return answer_error(c.connection, error_message(view.error()));
+  for (const std::string& note : view->notes) std::fputs(note.c_str(), stderr);
   Text json = text(front::to_json(*view, JsonLayout::compact));
   if (!view->screens.empty()) {
     emit(c.state, "info",

@@ -4,6 +4,7 @@
 
 #include "discover/antipatterns/go.hpp"
 #include "support.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::antipatterns::go {
 namespace {
@@ -111,7 +112,7 @@ TEST(GoCalls, ArgumentsOfAnyGrammar) {
   };
   for (const auto& [lang, text, want] : cases) {
     code::ParserPool pool;
-    auto tree = pool.parser(lang).parse(text);
+    auto tree = tiravelon::testing::parsed(pool.parser(lang), text);
     std::optional<Node> call;
     antipatterns::walk(tree->root(), [&](Node n, std::span<const Node>) {
       if (!call && (n.kind() == "call_expression" || n.kind() == "call")) call = n;

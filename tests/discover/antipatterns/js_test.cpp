@@ -7,6 +7,7 @@
 #include "discover/code/specs.hpp"
 #include "discover/antipatterns/antipatterns.hpp"
 #include "discover/antipatterns/js.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::antipatterns {
 namespace {
@@ -15,7 +16,7 @@ using V = std::vector<std::string>;
 
 V smells_of(code::Lang lang, std::string_view text) {
   code::ParserPool pool;
-  auto tree = pool.parser(lang).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(lang), text);
   if (!tree) return {"no tree"};
   std::vector<Smell> found;
   js::from_tree(lang, tree->root(), text, found);
@@ -150,7 +151,7 @@ TEST(JsSmells, Placeholders) {
   };
   for (const Case& c : cases) {
     std::string text = c.expression;
-    auto tree = pool.parser(code::Lang::javascript).parse(text);
+    auto tree = tiravelon::testing::parsed(pool.parser(code::Lang::javascript), text);
     ASSERT_TRUE(tree);
     code::syntax::Node expression = tree->root().named_child(0).named_child(0);
     EXPECT_EQ(js::placeholders(v, expression, text), c.expected) << c.expression;

@@ -4,6 +4,7 @@
 
 #include "discover/antipatterns/python.hpp"
 #include "support.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::antipatterns::python {
 namespace {
@@ -16,7 +17,7 @@ void run(const std::vector<Case>& cases) { testing::run(code::Lang::python, case
 // The alias table of `text`, "key=value" each.
 V aliases_of(std::string_view text) {
   code::ParserPool pool;
-  auto tree = pool.parser(code::Lang::python).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(code::Lang::python), text);
   V out;
   for (const auto& [k, v] : imports(tree->root(), text)) out.push_back(k + "=" + v);
   return out;
@@ -25,7 +26,7 @@ V aliases_of(std::string_view text) {
 // The qualified name of the last call of `text` (the outermost call of its last line).
 std::string qualified_of(std::string_view text) {
   code::ParserPool pool;
-  auto tree = pool.parser(code::Lang::python).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(code::Lang::python), text);
   Aliases aliases = imports(tree->root(), text);
   std::optional<Node> last;
   antipatterns::walk(tree->root(), [&](Node n, std::span<const Node>) {

@@ -13,6 +13,7 @@
 #include "discover/antipatterns/antipatterns.hpp"
 #include "discover/code/specs.hpp"
 #include "discover/smells/csharp.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::antipatterns::testing {
 
@@ -29,7 +30,7 @@ inline V describe(const std::vector<Smell>& smells) {
 /// The sorted and thinned smells of `text`, through the dispatcher (or, for C#, the C# pass).
 inline V smells_of(code::Lang lang, std::string_view text) {
   code::ParserPool pool;
-  auto tree = pool.parser(lang).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(lang), text);
   if (!tree) return {"no tree"};
   if (lang == code::Lang::csharp) return describe(smells::from_tree(tree->root(), text));
   return describe(from_tree(tree->root(), text, lang));

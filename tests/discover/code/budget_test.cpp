@@ -105,8 +105,8 @@ TEST(ParseBudget, EachCapEndsAParseOnItsOwn) {
     EXPECT_FALSE(a.tree);
     EXPECT_TRUE(a.exhausted);
   }
-  // With no cap reached, the tree is the one of an unbudgeted parse.
-  std::optional<syntax::Tree> plain = parser.parse(text);
+  // Under the budget of its size, no cap is reached: the tree is the one of a parse without caps.
+  std::optional<syntax::Tree> plain = parser.parse(text, parse_budget(text.size())).tree;
   ASSERT_TRUE(plain);
   EXPECT_EQ(ts_node_end_byte(plain->root().raw()), ts_node_end_byte(free.tree->root().raw()));
   EXPECT_EQ(ts_node_descendant_count(plain->root().raw()), ts_node_descendant_count(free.tree->root().raw()));

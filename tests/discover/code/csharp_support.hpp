@@ -12,13 +12,14 @@
 #include "discover/code/csharp_summary.hpp"
 #include "discover/code/output.hpp"
 #include "discover/code/specs.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::csharp::testing {
 
 /// The summary of the C# text `text`.
 inline Summary summary_of(std::string_view text) {
   code::ParserPool pool;
-  auto tree = pool.parser(code::Lang::csharp).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(code::Lang::csharp), text);
   if (!tree) return {};
   return summarize(tree->root(), text);
 }

@@ -4,6 +4,7 @@
 
 #include "discover/code/imports.hpp"
 #include "support.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::code {
 namespace {
@@ -100,7 +101,7 @@ TEST(ImportFacts, Markup) {
 TEST(ImportFacts, PythonImportNamesReader) {
   ParserPool pool;
   std::string text = "import a.b, c as d\n";
-  auto tree = pool.parser(Lang::python).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(Lang::python), text);
   ASSERT_TRUE(tree);
   const auto& v = syntax::vocabulary(Lang::python);
   syntax::Node statement = tree->root().named_child(0);
@@ -111,7 +112,7 @@ TEST(ImportFacts, PythonImportNamesReader) {
 TEST(ImportFacts, JsStringReadsOnlyPlainLiterals) {
   ParserPool pool;
   std::string text = "f('a\\'b', `t`)";
-  auto tree = pool.parser(Lang::javascript).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(Lang::javascript), text);
   ASSERT_TRUE(tree);
   const auto& v = syntax::vocabulary(Lang::javascript);
   syntax::Node args = tree->root().named_child(0).named_child(0).field(v.id(syntax::F::arguments));

@@ -3,6 +3,7 @@
 
 #include "discover/code/java.hpp"
 #include "support.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::code {
 namespace {
@@ -47,7 +48,7 @@ TEST(JavaFacts, Table) {
 TEST(JavaFacts, TopNamesReader) {
   ParserPool pool;
   std::string text = "class A { class N {} }\ninterface B {}\nenum C {}";
-  auto tree = pool.parser(Lang::java).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(Lang::java), text);
   ASSERT_TRUE(tree);
   EXPECT_EQ(java_top_names(tree->root(), text), (std::vector<std::string_view>{"A", "B", "C"}));
 }

@@ -5,6 +5,7 @@
 #include "discover/code/lang.hpp"
 #include "discover/flows/flows.hpp"
 #include "support.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::code {
 namespace {
@@ -129,7 +130,7 @@ TEST(SpecsOf, RidersOfTheParseWalkFindWhatTheirOwnWalkFinds) {
       if (const auto* s = std::get_if<Smells>(&spec)) ridden = s->list;
       if (const auto* f = std::get_if<Flows>(&spec)) ridden_flows = f->found;
     }
-    auto tree = pool.parser(lang).parse(text);
+    auto tree = tiravelon::testing::parsed(pool.parser(lang), text);
     ASSERT_TRUE(tree);
     std::vector<smells::Smell> own = antipatterns::from_tree(tree->root(), text, lang);
     sort_and_thin(own);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "discover/code/syntax.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::code::syntax {
 namespace {
@@ -95,7 +96,7 @@ TEST(SyntaxWalk, VisitsWhatTheCursorVisits) {
   for (const Case& c : cases) {
     Parser parser;
     ASSERT_TRUE(parser.set_language(grammar(c.lang)));
-    std::optional<Tree> tree = parser.parse(c.text);
+    std::optional<Tree> tree = tiravelon::testing::parsed(parser, c.text);
     ASSERT_TRUE(tree);
     auto all = [](Node) { return true; };
     // Entering only every other kind tests that a refused node's children are left out.

@@ -149,6 +149,23 @@ TEST(FeignClients, TheInterfacesTheyExtendInTheirUnit) {
                                       "card-service POST /v1/cards@0:4"}));
 }
 
+TEST(FeignClients, ClientsUnderOnePathShareTheRequestsOfTheFirst) {
+  // Of the calls that clients under one path make at a mapping, only the first's is placed: the
+  // others' are not made, whatever service they name, and a client under another path makes its own.
+  const std::string service = "interface Base {\n  @GetMapping(\"/x\") X x();\n  @PostMapping(\"/y\") void y();\n}\n";
+  const std::string clients = "@FeignClient(\"a\") interface A extends Base {}\n"
+                              "@FeignClient(\"b\") interface B extends Base {}\n"
+                              "@FeignClient(value = \"c\", path = \"/v1\") interface C extends Base {}\n"
+                              "@FeignClient(value = \"d\", path = \"v1/\") interface D extends Base {}\n";
+  const std::vector<std::string> want{"0:1 requests", "a GET /x@0:2",    "a POST /y@0:3",
+                                      "c GET /v1/x@0:2", "c POST /v1/y@0:3"};
+  EXPECT_EQ(bases_of({{"a/Base.java", service, 1}, {"a/Clients.java", clients, 1}}), want);
+  EXPECT_EQ(bases_of({{"a/Base.java", service, 1},
+                      {"a/A.java", "@FeignClient(\"a\") interface A extends Base {}\n", 1},
+                      {"a/Others.java", clients, 1}}),
+            want);
+}
+
 TEST(FeignClients, AnInterfaceTheyExtendHasNoRoutes) {
   const std::string text =
       "@FeignClient(\"cards\")\ninterface CardClient extends CardService {}\n"

@@ -1,6 +1,8 @@
 // Spring mappings of Java and Kotlin classes and gRPC service implementations.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "discover/endpoints/families.hpp"
 #include "found.hpp"
 
@@ -78,6 +80,9 @@ TEST(JavaRoutes, RequestMappingMethodsGiveOneRoutePerVerb) {
 }
 
 TEST(JavaRoutes, PathsWhereverTheyStandAndFromConstants) {
+  // LONG is 1 KiB: four of them join to a path of 4 KiB, still read, longer than any route.
+  const std::string longest = "/" + std::string(1023, 'l') + "/" + std::string(1023, 'l') + "/" +
+                              std::string(1023, 'l') + "/" + std::string(1023, 'l');
   const Case cases[] = {
       // The path after other attributes, or in an array of several.
       {"@RequestMapping(method = RequestMethod.GET, value = \"/{movieId}\")", {"GET /movie/{movieId}"}},
@@ -99,6 +104,10 @@ TEST(JavaRoutes, PathsWhereverTheyStandAndFromConstants) {
       {"@GetMapping(TWICE)", {}},
       {"@GetMapping(Paths.ROOT)", {}},
       {"@GetMapping({UNKNOWN, \"/ok\"})", {"GET /movie/ok"}},
+      // Past 4 KiB a path is not read, however few constants it names.
+      {"@GetMapping(LONG + LONG + LONG + LONG)", {"GET /movie" + longest}},
+      {"@GetMapping(LONG + LONG + LONG + LONG + \"/x\")", {}},
+      {"@GetMapping({LONG + LONG + LONG + LONG + LONG, \"/ok\"})", {"GET /movie/ok"}},
   };
   for (const Case& c : cases) {
     const std::string text = fmt::format(
@@ -107,8 +116,9 @@ TEST(JavaRoutes, PathsWhereverTheyStandAndFromConstants) {
         "  static final String ID = \"{{id}}\";\n  static String MUTABLE = \"/m\";\n"
         "  static final String TWICE = \"/1\";\n  static final String TWICE = \"/2\";\n"
         "  companion object {{ const val KOTLIN: String = \"/kt\" }}\n"
+        "  static final String LONG = \"/{}\";\n"
         "  {}\n  void m() {{}}\n}}\n",
-        c.text);
+        std::string(1023, 'l'), c.text);
     EXPECT_EQ(labels(text), c.want) << c.text;
   }
 }

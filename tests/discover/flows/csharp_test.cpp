@@ -8,6 +8,7 @@
 #include "discover/flows/csharp.hpp"
 #include "discover/smells/csharp.hpp"
 #include "support.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::flows {
 namespace {
@@ -41,7 +42,7 @@ TEST(CSharpContext, UsingsAndDatabaseContexts) {
       "}\n"
       "class Plain { public DbSet<Note> Notes { get; set; } }\n";
   code::ParserPool pool;
-  auto tree = pool.parser(Lang::csharp).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(Lang::csharp), text);
   csharp::Detector detector(text);
   flows::walk(tree->root(), [&](Node n) { detector.visit(n); });
   EXPECT_THAT(detector.context().usings, ::testing::ElementsAre("Dapper", "R", "RabbitMQ.Client.Events"));
@@ -197,7 +198,7 @@ TEST(CSharpFlows, RidingOnTheSummaryWalkChangesNothing) {
   };
   for (const std::string& text : texts) {
     code::ParserPool pool;
-    auto tree = pool.parser(Lang::csharp).parse(text);
+    auto tree = tiravelon::testing::parsed(pool.parser(Lang::csharp), text);
     std::shared_ptr<const Found> riding;
     code::CSharpSummary with = code::csharp_summary(tree->root(), text, &riding);
     code::CSharpSummary without = code::csharp_summary(tree->root(), text);

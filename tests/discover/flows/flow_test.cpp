@@ -4,6 +4,7 @@
 
 #include "discover/flows/flows.hpp"
 #include "support.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::flows {
 namespace {
@@ -119,7 +120,7 @@ TEST(Flow, UpperFirst) {
 TEST(Flow, WalkVisitsNamedNodesParentsFirst) {
   code::ParserPool pool;
   std::string_view text = "a(b); c;";
-  auto tree = pool.parser(Lang::javascript).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(Lang::javascript), text);
   ASSERT_TRUE(tree);
   std::vector<std::string> kinds;
   flows::walk(tree->root(), [&](Node n) { kinds.emplace_back(n.kind() == "identifier" ? src(n, text) : n.kind()); });
@@ -153,12 +154,12 @@ TEST(Driver, FilesWithoutFlowsGiveNothingToKeep) {
   code::ParserPool pool;
   for (Lang lang : {Lang::typescript, Lang::python, Lang::go, Lang::csharp, Lang::java}) {
     std::string_view text = "x";
-    auto tree = pool.parser(lang).parse(text);
+    auto tree = tiravelon::testing::parsed(pool.parser(lang), text);
     ASSERT_TRUE(tree);
     EXPECT_EQ(found_of(lang, tree->root(), text), nullptr);
   }
   std::string_view text = "fetch('https://a.example.io')";
-  auto tree = pool.parser(Lang::tsx).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(Lang::tsx), text);
   auto kept = found_of(Lang::tsx, tree->root(), text);
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->flows.size(), 1u);

@@ -5,6 +5,7 @@
 
 #include "discover/flows/java.hpp"
 #include "support.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::flows {
 namespace {
@@ -34,7 +35,7 @@ TEST(JavaContext, ImportsTypesAndConstants) {
       "  void m(java.util.Map<String, Object> meta, RestTemplate c) { JdbcTemplate c = null; }\n"
       "}\n";
   code::ParserPool pool;
-  auto tree = pool.parser(Lang::java).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(Lang::java), text);
   java::Ctx ctx = java::context(tree->root(), text);
   EXPECT_THAT(ctx.imports, ::testing::ElementsAre("org.apache.kafka.clients.consumer.KafkaConsumer", "java.util"));
   EXPECT_TRUE(ctx.imports_prefix("org.apache.kafka"));

@@ -5,6 +5,7 @@
 
 #include "discover/flows/js.hpp"
 #include "support.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::flows {
 namespace {
@@ -26,7 +27,7 @@ struct Parsed {
   js::Ctx ctx;
   Node value;
   explicit Parsed(std::string source) : text(std::move(source)) {
-    tree = pool.parser(Lang::typescript).parse(text);
+    tree = tiravelon::testing::parsed(pool.parser(Lang::typescript), text);
     ctx = js::context(tree->root(), text);
     flows::walk(tree->root(), [&](Node n) {
       if (!value && n.kind() == "variable_declarator" && src(n.field("name"), text) == "v") value = n.field("value");

@@ -12,6 +12,7 @@
 
 #include "discover/code/specs.hpp"
 #include "discover/flows/flows.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::flows::testing {
 
@@ -29,7 +30,7 @@ inline std::string describe(const Flow& f) {
 /// The `Found` of `text` parsed as `lang`.
 inline Found found(code::Lang lang, std::string_view text) {
   code::ParserPool pool;
-  auto tree = pool.parser(lang).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(lang), text);
   if (!tree) return {};
   return from_tree(lang, tree->root(), text);
 }

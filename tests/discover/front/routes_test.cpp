@@ -47,7 +47,8 @@ Lines described(const Files& files, const std::vector<Route>& routes) {
 TEST(Routes, RouterConfigurationsAndFileRoutes) {
   Files files = Files::read(std::filesystem::path(TIRAVELON_FIXTURES) / "front" / "routes");
   auto inputs = files.inputs();
-  EXPECT_EQ(described(files, routes(inputs)),
+  std::vector<size_t> given_up;
+  EXPECT_EQ(described(files, routes(inputs, &given_up)),
             (Lines{
                 // Angular: a redirect is no route; lazy components and lazy child modules.
                 "angular/src/app/app.routes.ts:5 object 'home' lazy@5 leaf",
@@ -81,6 +82,8 @@ TEST(Routes, RouterConfigurationsAndFileRoutes) {
                 "site/pages/blog/index.tsx:1 file '/blog' [index.tsx,_app.tsx] leaf",
                 "site/pages/index.tsx:1 file '/' [index.tsx,_app.tsx] leaf",
             }));
+  // Every router file of the fixture parses within its budget.
+  EXPECT_EQ(given_up, std::vector<size_t>{});
 }
 
 TEST(Routes, JsxNestingAndFileOrder) {

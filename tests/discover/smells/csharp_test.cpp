@@ -5,6 +5,7 @@
 #include "../antipatterns/support.hpp"
 #include "discover/code/csharp_summary.hpp"
 #include "discover/smells/csharp.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::smells {
 namespace {
@@ -169,13 +170,13 @@ TEST(CSharpSmells, HttpClientPerCall) {
 TEST(CSharpSmells, TheSummaryCarriesTheSmells) {
   std::string text = in_method("    try { Run(); } catch { }");
   code::ParserPool pool;
-  auto tree = pool.parser(code::Lang::csharp).parse(text);
+  auto tree = tiravelon::testing::parsed(pool.parser(code::Lang::csharp), text);
   code::CSharpSummary summary = code::csharp_summary(tree->root(), text);
   ASSERT_EQ(summary.smells.size(), 1u);
   EXPECT_EQ(summary.smells[0].rule, "csharp.empty-catch@1");
   EXPECT_EQ(summary.summary->smells, summary.smells);
   std::string clean = in_method("    Run();");
-  auto tree2 = pool.parser(code::Lang::csharp).parse(clean);
+  auto tree2 = tiravelon::testing::parsed(pool.parser(code::Lang::csharp), clean);
   EXPECT_TRUE(code::csharp_summary(tree2->root(), clean).smells.empty());
 }
 

@@ -7,6 +7,7 @@
 #include "discover/code/specs.hpp"
 #include "discover/smells/csharp.hpp"
 #include "discover/smells/findings.hpp"
+#include "../parsed.hpp"
 
 namespace tiravelon::discover {
 namespace {
@@ -144,7 +145,7 @@ TEST(Findings, EnglishTranslatesTheMessageOfEveryRule) {
   };
   for (const Case& c : cases) {
     code::ParserPool pool;
-    auto tree = pool.parser(c.lang).parse(c.text);
+    auto tree = tiravelon::testing::parsed(pool.parser(c.lang), c.text);
     ASSERT_TRUE(tree) << c.text;
     std::vector<Smell> found = c.lang == code::Lang::csharp ? smells::from_tree(tree->root(), c.text)
                                                            : antipatterns::from_tree(tree->root(), c.text, c.lang);

@@ -124,6 +124,50 @@ TEST_F(FrontCommand, ViewOfWhatIsNoUnitOrHasNoFolder) {
   EXPECT_FALSE(front::front_json(g, dirs, "unit:nothing", JsonLayout::compact).has_value());
 }
 
+TEST_F(FrontCommand, ViewsOfOneMapReadEachRepositoryHistoryOnce) {
+  // Two front ends in one repository. The views of one map read its history at the first view
+  // and keep it: every unit gets the numbers a view of its own gives, and a commit made between
+  // two views is seen by a fresh view only.
+  ScratchDir d;
+  fs::copy(FIXTURES / "react-shop", d.path / "a-web", fs::copy_options::recursive);
+  fs::copy(FIXTURES / "next-shop", d.path / "b-web", fs::copy_options::recursive);
+  testing::commit_all(d.path, "first", "2024-01-10T09:00:00Z");
+  auto scanned = discover::discover(d.path);
+  ASSERT_TRUE(scanned.has_value());
+  const Graph& g = scanned->graph;
+  const front::RepoDirs dirs = front::repo_dirs(d.path, g);
+  auto unit_named = [&](std::string_view name) {
+    for (const Node& n : g.nodes) {
+      if (n.type == NodeType::unit && n.name == name) return n.id;
+    }
+    return std::string();
+  };
+  const std::string a = unit_named("react-shop"), b = unit_named("next-shop");
+  auto alone_a = front::front_view(g, dirs, a), alone_b = front::front_view(g, dirs, b);
+  ASSERT_TRUE(alone_a.has_value() && alone_b.has_value());
+  ASSERT_TRUE(alone_b->cost.history);
+
+  front::Views views(g, dirs);
+  auto shared_a = views.view(a);
+  ASSERT_TRUE(shared_a.has_value());
+  EXPECT_EQ(*shared_a, *alone_a);
+  // A commit that changes the file's mode alone: the texts the views read stay as they were.
+  fs::permissions(d.path / "b-web/lib/api.ts", fs::perms::owner_exec, fs::perm_options::add);
+  testing::commit_all(d.path, "second", "2024-02-01T12:00:00Z");
+  auto shared_b = views.view(b), fresh_b = front::front_view(g, dirs, b);
+  ASSERT_TRUE(shared_b.has_value() && fresh_b.has_value());
+  auto commits_of = [](const front::FrontView& v, std::string_view path) {
+    for (const cost::FileCost& f : v.cost.files) {
+      if (f.path == path) return f.commits;
+    }
+    return uint64_t{99};
+  };
+  EXPECT_EQ(commits_of(*shared_b, "b-web/lib/api.ts"), 1u);
+  EXPECT_EQ(commits_of(*fresh_b, "b-web/lib/api.ts"), 2u);
+  EXPECT_EQ(*shared_b, *alone_b);
+  EXPECT_EQ(views.view("unit:nothing").error().chain().front(), "unité inconnue : unit:nothing");
+}
+
 TEST_F(FrontCommand, FilesOverTheSizeLimitOrNotUtf8AreLeftOut) {
   auto scanned = discover::discover(target("next-shop"));
   ASSERT_TRUE(scanned.has_value());

@@ -8,6 +8,7 @@
 
 #include "../../hostile.hpp"
 #include "core/graph.hpp"
+#include "discover/code/budget.hpp"
 #include "../../support.hpp"
 
 namespace tiravelon::cli {
@@ -56,6 +57,33 @@ TEST_P(HostileInput, EndsWithAWholeMap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, ::testing::ValuesIn(CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The front view parses again every file that names a router package. Each text, in such a file,
+// is given up within its parse budget (the angles, on the call stack `front` runs on, overflowed
+// it; the others took time in the square of their length): the view says so as the scan does and
+// shows the screens of the other files.
+const Case ROUTER_FILES[] = {
+    {"ExportAngles", [] { return hostile::router_file(hostile::export_angles()[0].text); }},
+    {"Apostrophes", [] { return hostile::router_file(hostile::apostrophes(4'000)[0].text); }},
+    {"CommentOpeners", [] { return hostile::router_file(hostile::comment_openers(6'000)[1].text); }},
+    {"OpenImportBraces", [] { return hostile::router_file(hostile::ts_lines("import {\n", 18 * 1024)[0].text); }},
+};
+
+class HostileRouterFile : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HostileRouterFile, FrontGivesTheViewOfTheOtherFiles) {
+  ScratchDir scratch;
+  const fs::path target = scratch.path / "checkout";
+  ASSERT_TRUE(hostile::write_checkout(target, GetParam().files()));
+  Capture c;
+  ASSERT_EQ(run_with(c, {"tiravelon", "front", "--path", target.string()}), 0) << c.err_text();
+  EXPECT_TRUE(c.out_text().starts_with("# web : 1 écran,")) << c.out_text();
+  EXPECT_NE(c.out_text().find("`/ok` (web/src/routes.ts:2)"), std::string::npos) << c.out_text();
+  EXPECT_EQ(c.err_text(), code::over_budget_note((target / "web/src/router.ts").string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileRouterFile, ::testing::ValuesIn(ROUTER_FILES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostileInputs, APipeAtTheMapsPlaceIsRefusedWithoutBlocking) {

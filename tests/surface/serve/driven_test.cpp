@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../env.hpp"
+#include "../../hostile.hpp"
 #include "../../support.hpp"
 #include "surface/app/data.hpp"
 #include "surface/serve/session.hpp"
@@ -28,6 +29,7 @@ using cli::testing::spit;
 using cli::testing::stub_program;
 using cli::testing::TempFolder;
 using json = nlohmann::json;
+namespace hostile = tiravelon::testing::hostile;
 
 using Copy = cli::testing::FixtureCopy;
 
@@ -213,6 +215,19 @@ TEST(ReportRoutes, AFrontViewIsComputedOncePerMap) {
   EXPECT_EQ(get(s, "/api/front?unit=unit:react-shop:.").body, first.body);
   EXPECT_EQ(log_count(s.state()), entries + 1);
   EXPECT_EQ(get(s, "/api/front?unit=unit:nothing").status, 404);
+}
+
+TEST(ReportRoutes, AFrontViewWithARouterFilePastItsParseBudgetIsAnswered) {
+  settle();
+  TempFolder folder;
+  const std::filesystem::path shop = folder.path / "shop";
+  // The angles overflowed the stack of the thread that answers, which ended the server.
+  ASSERT_TRUE(hostile::write_checkout(shop, hostile::router_file(hostile::export_angles()[0].text)));
+  LiveServer s(loaded_state(shop));
+  Reply front = get(s, "/api/front?unit=unit:shop:web");
+  ASSERT_EQ(front.status, 200) << front.body;
+  EXPECT_EQ(json::parse(front.body)["screens"][0]["path"], "/ok") << front.body;
+  EXPECT_EQ(get(s, "/api/session").status, 200);
 }
 
 TEST(ReportRoutes, FullSlotsAnswer429) {
