@@ -20,10 +20,18 @@ unsigned processor_count();
 /// Bytes of physical memory of the machine; 0 when they cannot be learned.
 uint64_t physical_memory();
 
-/// Gives the pages that the heap holds free back to the system, from every thread's heap: after
-/// a task that took much memory and freed it, which the allocator would otherwise keep for its
-/// thread. Best effort, and a walk over every heap, so not for small tasks.
-void release_free_memory();
+/// While one lives, the memory the process frees goes back to the system at once rather than
+/// after the allocator's delay, and when it goes the calling thread's heap gives back what it
+/// still holds free: for freeing what a large task took, which a thread that then waits would
+/// otherwise keep. Best effort; it slows every thread's frees while it lives, so not for small
+/// tasks.
+class PromptRelease {
+ public:
+  PromptRelease();
+  ~PromptRelease();
+  PromptRelease(const PromptRelease&) = delete;
+  PromptRelease& operator=(const PromptRelease&) = delete;
+};
 
 /// Makes the memory pages of `[at, at + bytes)` present, on several threads, without writing to
 /// them: for a large fresh buffer that one thread is about to fill, whose first touches would

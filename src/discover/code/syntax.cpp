@@ -371,6 +371,14 @@ Attempt Parser::parse(std::string_view text, Budget budget) {
   SPENDING = &spending;
   hold(spending);
   TSTree* tree = ts_parser_parse_with_options(parser_, nullptr, input, TSParseOptions{&spending, &spend});
+  // The allocator keeps what a thread freed for that thread's later use, and gives pages back
+  // only a while after they were freed, which a thread waiting for its next reservation never
+  // reaches: fifteen threads that had each given up a parse of 400 MB kept 6 GB between them.
+  // So a large parse frees what it took while freed memory goes back at once, the buffers its
+  // parser grew included (some tens of megabytes after a long recovery), before its reservation
+  // goes.
+  std::optional<platform::PromptRelease> releasing;
+  if (budget.memory && spending.allocated > RELEASED_PAST) releasing.emplace();
   // The parser keeps nothing of this text for the next one, a parse given up midway included.
   ts_parser_reset(parser_);
   SPENDING = nullptr;
@@ -390,14 +398,7 @@ Attempt Parser::parse(std::string_view text, Budget budget) {
     if (tree) ts_tree_delete(tree);
     attempt.exhausted = spending.exhausted;
   }
-  // The allocator keeps what a thread freed for that thread's later use, which a thread waiting
-  // for its next reservation never makes: fifteen threads that had each given up a parse of
-  // 400 MB kept 6 GB between them. So a large parse gives its memory back before its reservation
-  // goes, the buffers its parser grew included (some tens of megabytes after a long recovery).
-  if (budget.memory && spending.allocated > RELEASED_PAST) {
-    renew(parser_, language_);
-    platform::release_free_memory();
-  }
+  if (releasing) renew(parser_, language_);
   // A tree kept lives on unreserved while its readers walk it: real texts ask for a third of
   // their cap at most.
   return attempt;
