@@ -1,5 +1,6 @@
 #include "platform/system.hpp"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -7,10 +8,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "core/parallel.hpp"
 #include "core/unicode.hpp"
+
+// The program's allocator, when it is linked in (the tests and the sanitizer builds keep the
+// system's; see PromptRelease).
+#if __has_include(<mimalloc.h>)
+#include <mimalloc.h>
+#pragma weak mi_collect
+#pragma weak mi_option_get
+#pragma weak mi_option_set
+#define TIRAVELON_MIMALLOC 1
+#endif
 
 namespace tiravelon::platform {
 
@@ -58,6 +70,54 @@ unsigned processor_count() {
   }
   unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n;
+}
+
+uint64_t physical_memory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return 0;
+  const auto n = static_cast<uint64_t>(pages);
+  const auto size = static_cast<uint64_t>(page);
+  return n > UINT64_MAX / size ? UINT64_MAX : n * size;
+}
+
+// The program's allocator: its heaps are the calling thread's own and keep what the thread
+// freed until the thread allocates again, which a thread waiting on others does not, and it
+// gives freed pages back to the system only some milliseconds after they were freed.
+
+namespace {
+
+std::mutex PROMPT_MUTEX;
+unsigned PROMPT_HOLDERS = 0;  // under PROMPT_MUTEX
+long PROMPT_SAVED = 0;        // the allocator's delay before the first holder, under PROMPT_MUTEX
+
+}  // namespace
+
+PromptRelease::PromptRelease() {
+#ifdef TIRAVELON_MIMALLOC
+  if (!mi_option_get || !mi_option_set) return;
+  std::lock_guard lock(PROMPT_MUTEX);
+  if (PROMPT_HOLDERS++ == 0) {
+    PROMPT_SAVED = mi_option_get(mi_option_decommit_delay);
+    mi_option_set(mi_option_decommit_delay, 0);
+  }
+#endif
+}
+
+PromptRelease::~PromptRelease() {
+#ifdef TIRAVELON_MIMALLOC
+  if (mi_option_get && mi_option_set) {
+    {
+      std::lock_guard lock(PROMPT_MUTEX);
+      if (--PROMPT_HOLDERS == 0) mi_option_set(mi_option_decommit_delay, PROMPT_SAVED);
+    }
+    if (mi_collect) {
+      mi_collect(true);
+      return;
+    }
+  }
+#endif
+  (void)::malloc_trim(0);
 }
 
 std::string to_utf8(std::string_view native) { return unicode::lossy(native); }

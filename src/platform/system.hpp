@@ -1,5 +1,5 @@
 #pragma once
-// Small operating-system services: processor count, file names as UTF-8 and a monotonic clock
+// Small operating-system services: processor count, physical memory, file names as UTF-8 and a monotonic clock
 // (safe writing is in atomic_write.hpp). Native names are bytes on this platform; a Windows port
 // would carry them as WTF-8 and keep these signatures.
 
@@ -17,6 +17,22 @@ namespace tiravelon::platform {
 
 /// Number of logical processors this process may run on; 1 when it cannot be learned.
 unsigned processor_count();
+
+/// Bytes of physical memory of the machine; 0 when they cannot be learned.
+uint64_t physical_memory();
+
+/// While one lives, the memory the process frees goes back to the system at once rather than
+/// after the allocator's delay, and when it goes the calling thread's heap gives back what it
+/// still holds free: for freeing what a large task took, which a thread that then waits would
+/// otherwise keep. Best effort; it slows every thread's frees while it lives, so not for small
+/// tasks.
+class PromptRelease {
+ public:
+  PromptRelease();
+  ~PromptRelease();
+  PromptRelease(const PromptRelease&) = delete;
+  PromptRelease& operator=(const PromptRelease&) = delete;
+};
 
 /// Makes the memory pages of `[at, at + bytes)` present, on several threads, without writing to
 /// them: for a large fresh buffer that one thread is about to fill, whose first touches would

@@ -43,12 +43,21 @@
 // benchmark and of the Flow and C# survey, examples/ and tests/fixtures/) they added 0.3% to the
 // steps, 7% at most to one file, while a recovery that copies the subtrees of every path
 // through a merged stack passes the cap on them.
+//
+// Each parse keeps within its cap, but a scan runs up to sixteen at once: fifteen files of 2 MB
+// whose every line leaves a `<` open held 13 GB together. So every budgeted parse first reserves
+// its allocation cap and an eighth more (the allocator's share) among those of the process
+// (`parse_memory`), under one bound: 2 GiB, or a quarter of the machine's memory where that is
+// less. Ordinary files reserve 18 MiB and a little more, so a hundred fit at once and none waits;
+// two reservations of the largest text loaded (882 MiB) fit, a third waits. A reservation past
+// the bound (an unbudgeted allocation) is granted alone.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/reservations.hpp"
 #include "discover/code/syntax.hpp"
 
 namespace tiravelon::code {
@@ -70,7 +79,22 @@ inline constexpr uint64_t PARSE_STEPS_BASE = 2'000'000;
 /// Lookups and stack steps allowed per byte that the parse has reached.
 inline constexpr uint64_t PARSE_STEPS_PER_BYTE = 16;
 
-/// The budget of a text of `bytes` bytes: each cap is its base plus its share of the size.
+/// The most bytes the parses of the process reserve at once whatever the machine's memory...
+inline constexpr uint64_t PARSE_MEMORY_BOUND = uint64_t{2} << 30;
+/// ...a quarter of its physical memory where that is less...
+inline constexpr uint64_t PARSE_MEMORY_SHARE = 4;
+/// ...and never less than this, however little the machine has or says it has.
+inline constexpr uint64_t PARSE_MEMORY_FLOOR = 4 * PARSE_ALLOCATED_BASE;
+
+/// The bound on the caps of the parses in flight on a machine of `physical` bytes of memory (0
+/// when unknown).
+uint64_t parse_memory_bound(uint64_t physical);
+
+/// The reservations of the process's parses, bound by `parse_memory_bound` of this machine.
+Reservations& parse_memory();
+
+/// The budget of a text of `bytes` bytes: each cap is its base plus its share of the size, its
+/// allocation cap reserved in `parse_memory` while the parse runs.
 syntax::Budget parse_budget(size_t bytes);
 
 /// The line on standard error that says the file at `path` was left out because its parse ran

@@ -8,6 +8,9 @@
 
 #include <work.h>
 
+#include "core/reservations.hpp"
+#include "platform/system.hpp"
+
 extern "C" {
 const TSLanguage* tree_sitter_c_sharp();
 const TSLanguage* tree_sitter_go();
@@ -332,6 +335,23 @@ bool spend(TSParseState* state) {
   return true;
 }();
 
+// The allocation past which a reserved parse gives the memory it freed back to the system.
+constexpr uint64_t RELEASED_PAST = uint64_t{64} << 20;
+
+// The memory a parse under `budget` may come to.
+uint64_t reserved(const Budget& budget) {
+  const uint64_t more = budget.allocated / 8;
+  return budget.allocated > UINT64_MAX - more ? UINT64_MAX : budget.allocated + more;
+}
+
+// Replaces `parser` with a new one for `language`, its pools and buffers empty; false when the
+// runtime refuses the grammar.
+bool renew(TSParser*& parser, const TSLanguage* language) {
+  ts_parser_delete(parser);
+  parser = ts_parser_new();
+  return ts_parser_set_language(parser, language);
+}
+
 }  // namespace
 
 Attempt Parser::parse(std::string_view text, Budget budget) {
@@ -339,15 +359,26 @@ Attempt Parser::parse(std::string_view text, Budget budget) {
   if (!parser_ || !language_ || text.size() > std::numeric_limits<uint32_t>::max()) return attempt;
   // A new parser for each text: the runtime's pools and buffers then start empty, so the work
   // counted is this text's alone, whatever the parser read before.
-  ts_parser_delete(parser_);
-  parser_ = ts_parser_new();
-  if (!ts_parser_set_language(parser_, language_)) return attempt;
+  if (!renew(parser_, language_)) return attempt;
+  // The runtime holds most of what it asks for until the parse ends, so the parses running at
+  // once hold at most the sum of their caps, and an eighth more: the allocator's headers and
+  // rounding of each block, and the operation that passes the cap (work.h).
+  Reservations::Held held;
+  if (budget.memory) held = budget.memory->reserve(reserved(budget));
   Spending spending{budget};
   Source source{text.data(), static_cast<uint32_t>(text.size()), &spending};
   TSInput input{&source, &read_source, TSInputEncodingUTF8, nullptr};
   SPENDING = &spending;
   hold(spending);
   TSTree* tree = ts_parser_parse_with_options(parser_, nullptr, input, TSParseOptions{&spending, &spend});
+  // The allocator keeps what a thread freed for that thread's later use, and gives pages back
+  // only a while after they were freed, which a thread waiting for its next reservation never
+  // reaches: fifteen threads that had each given up a parse of 400 MB kept 6 GB between them.
+  // So a large parse frees what it took while freed memory goes back at once, the buffers its
+  // parser grew included (some tens of megabytes after a long recovery), before its reservation
+  // goes.
+  std::optional<platform::PromptRelease> releasing;
+  if (budget.memory && spending.allocated > RELEASED_PAST) releasing.emplace();
   // The parser keeps nothing of this text for the next one, a parse given up midway included.
   ts_parser_reset(parser_);
   SPENDING = nullptr;
@@ -367,6 +398,9 @@ Attempt Parser::parse(std::string_view text, Budget budget) {
     if (tree) ts_tree_delete(tree);
     attempt.exhausted = spending.exhausted;
   }
+  if (releasing) renew(parser_, language_);
+  // A tree kept lives on unreserved while its readers walk it: real texts ask for a third of
+  // their cap at most.
   return attempt;
 }
 

@@ -18,6 +18,10 @@
 
 #include "discover/code/lang.hpp"
 
+namespace tiravelon {
+class Reservations;
+}
+
 namespace tiravelon::code::syntax {
 
 /// A node of a syntax tree: a small handle, valid while its tree lives. A default node is null.
@@ -120,13 +124,16 @@ inline constexpr uint32_t READ_CHUNK = 4096;
 /// given up early, however long it is. The parse is given up once past any cap: the text then
 /// reads as ended, the operation under way walks the parse stack along one path only (one
 /// operation of error recovery could otherwise take memory in the square of the text), and the
-/// parse ends at its next operation.
+/// parse ends at its next operation. With `memory`, the parse first reserves there what its
+/// allocation cap may come to, waiting while the parses in flight beside it hold too much: that
+/// changes when it runs, never what it gives.
 struct Budget {
   uint64_t checks = UINT64_MAX;     ///< the most progress checks the parse may make
   uint64_t allocated = UINT64_MAX;  ///< the most bytes the runtime may ask for
   uint64_t reads = UINT64_MAX;      ///< the most reads of the text
   uint64_t steps = UINT64_MAX;      ///< the most lookups and stack steps at the text's start...
   uint64_t steps_per_byte = 0;      ///< ...and the more for each byte the parse has reached
+  Reservations* memory = nullptr;   ///< where the parse reserves its memory while it runs
 };
 
 /// What a parse under a budget gives.

@@ -15,6 +15,7 @@
 #include "discover/code/specs.hpp"
 #include "discover/code/syntax.hpp"
 #include "platform/large_stack_thread.hpp"
+#include "platform/system.hpp"
 
 namespace tiravelon::code {
 namespace {
@@ -218,6 +219,73 @@ TEST(ParseBudget, TheRuntimeReleasesADeepParseStackOnAParseWorker) {
   Parsed parsed = parse_phase(inputs, {}, ParseOptions{1, &cache, nullptr});
   ASSERT_EQ(parsed.facts.size(), 1u);
   EXPECT_EQ(parsed.over_budget, std::vector<size_t>{0});
+}
+
+TEST(ParseMemory, TheBoundFollowsTheMachinesMemoryWithinSaneLimits) {
+  constexpr uint64_t MiB = uint64_t{1} << 20;
+  const std::pair<uint64_t, uint64_t> cases[] = {
+      {0, 2048 * MiB},                 // unknown: the whole bound
+      {24 * 1024 * MiB, 2048 * MiB},   // more than enough
+      {4096 * MiB, 1024 * MiB},        // a quarter of a small machine
+      {128 * MiB, 64 * MiB},           // never under the floor
+      {UINT64_MAX, 2048 * MiB},
+  };
+  for (const auto& [physical, bound] : cases) EXPECT_EQ(parse_memory_bound(physical), bound) << physical;
+  EXPECT_EQ(parse_memory().bound(), parse_memory_bound(platform::physical_memory()));
+  EXPECT_EQ(parse_budget(10).memory, &parse_memory());
+}
+
+TEST(ParseMemory, ParsesPastTheBoundTogetherTakeTurnsAndGiveWhatTheyGiveAlone) {
+  // Open `<` lines take their whole allocation cap; two caps do not fit the bound together, and
+  // in the second pool not even one does: each parse then runs alone, and still runs.
+  const std::string hostile = testing::hostile::open_angles("A", 16 * 1024)[0].text;
+  const uint64_t cap = parse_budget(hostile.size()).allocated;
+  const uint64_t held = cap + cap / 8;  // the cap and the allocator's share
+  syntax::Parser alone = parser_of(Lang::csharp);
+  const Counts given_up = counts(alone, hostile);
+  const Counts parsed = counts(alone, ORDINARY);
+  ASSERT_TRUE(std::get<1>(given_up));
+  for (uint64_t bound : {cap + cap / 2, cap / 2}) {
+    Reservations pool(bound);
+    std::vector<Counts> got(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t) {
+      threads.emplace_back([&, t] {
+        syntax::Parser parser = parser_of(Lang::csharp);
+        const std::string& text = t % 4 == 3 ? ORDINARY : hostile;
+        syntax::Budget budget = parse_budget(text.size());
+        budget.memory = &pool;
+        syntax::Attempt a = parser.parse(text, budget);
+        got[t] = {a.tree.has_value(), a.exhausted, a.checks, a.allocated, a.reads};
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (size_t t = 0; t < got.size(); ++t) EXPECT_EQ(got[t], t % 4 == 3 ? parsed : given_up) << bound << " " << t;
+    EXPECT_LE(pool.peak(), std::max(bound, held)) << bound;
+    EXPECT_EQ(pool.in_flight(), 0u) << bound;
+  }
+}
+
+TEST(ParseMemory, TheParsePhaseGivesTheSameOnOneWorkerAsOnMany) {
+  // Enough files for several workers, the largest given up past their budget.
+  std::vector<std::string> paths;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4; ++i) {
+    paths.push_back("A" + std::to_string(i) + (i % 2 ? ".java" : ".cs"));
+    texts.push_back("// " + std::to_string(i) + "\n" + testing::hostile::open_angles("A", 128 * 1024)[0].text);
+  }
+  for (int i = 0; i < 140; ++i) {
+    paths.push_back("s" + std::to_string(i) + ".ts");
+    texts.push_back("import { a" + std::to_string(i) + " } from './m" + std::to_string(i % 7) + "';\n" + ORDINARY);
+  }
+  std::vector<Input> inputs;
+  for (size_t i = 0; i < paths.size(); ++i) inputs.push_back(Input{paths[i], texts[i], "", 0});
+  const Parsed one = parse_phase(inputs, {}, ParseOptions{1, nullptr, nullptr, false});
+  const Parsed many = parse_phase(inputs, {}, ParseOptions{8, nullptr, nullptr, false});
+  EXPECT_EQ(one.over_budget, (std::vector<size_t>{0, 1, 2, 3}));
+  EXPECT_EQ(many.over_budget, one.over_budget);
+  ASSERT_EQ(many.facts.size(), one.facts.size());
+  for (size_t i = 0; i < one.facts.size(); ++i) EXPECT_TRUE(*many.facts[i] == *one.facts[i]) << paths[i];
 }
 
 }  // namespace
