@@ -45,6 +45,14 @@ Want client_items(const Graph& g) {
 const char* EXPRESS_ITEMS = "const express = require('express');\nconst app = express();\n"
                             "app.get('/items', (req, res) => res.json([]));\napp.listen(3000);\n";
 
+// Units in the folders `dirs` of the tree, each an npm package serving GET /items.
+void items_servers(testing::TempTree& tree, std::initializer_list<const char*> dirs) {
+  for (const char* dir : dirs) {
+    tree.file(fmt::format("t/{}/package.json", dir), "{}");
+    tree.file(fmt::format("t/{}/server.js", dir), EXPRESS_ITEMS);
+  }
+}
+
 TEST(ClientCalls, CallMatchedToTheRouteOfAnotherService) {
   testing::TempTree tree;
   tree.file("t/api/package.json", "{ \"name\": \"api\" }");
@@ -62,10 +70,7 @@ TEST(ClientCalls, CallMatchedToTheRouteOfAnotherService) {
 
 TEST(ClientCalls, EqualCandidatesAreSettledByPathProximityOrLeftUnresolved) {
   testing::TempTree tree;
-  for (const char* unit : {"shop/a", "other/b"}) {
-    tree.file(fmt::format("t/{}/package.json", unit), "{}");
-    tree.file(fmt::format("t/{}/server.js", unit), EXPRESS_ITEMS);
-  }
+  items_servers(tree, {"shop/a", "other/b"});
   tree.file("t/shop/c/package.json", "{}");
   tree.file("t/shop/c/client.js", "export const load = () => fetch('/items');\n");
   tree.file("t/lone/package.json", "{}");
@@ -182,10 +187,7 @@ TEST(ClientCalls, ASharedPackageReachesWhatItsDependentsReach) {
   package("app", "\"mid\": \"workspace:*\"");
   tree.file("t/docker-compose.yml", "services:\n  app:\n    build: ./packages/app\n    environment:\n"
                                     "      API: http://api:3000\n  api:\n    build: ./api\n  other:\n    build: ./other\n");
-  for (const char* unit : {"api", "other"}) {
-    tree.file(fmt::format("t/{}/package.json", unit), "{}");
-    tree.file(fmt::format("t/{}/server.js", unit), EXPRESS_ITEMS);
-  }
+  items_servers(tree, {"api", "other"});
   tree.file("t/packages/app/server.js", "const app = require('express')();\napp.get('/own', (q, r) => r.end());\n");
   tree.file("t/packages/lib/client.js", "fetch('/items');\nfetch('/own');\n");
   tree.file("t/packages/peer/client.js", "fetch('/items');\n");
