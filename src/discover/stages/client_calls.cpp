@@ -3,6 +3,8 @@
 // API-gateway route where one forwards it), or left as an unresolved item that says why.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <deque>
 #include <future>
 #include <iterator>
 #include <map>
@@ -86,7 +88,14 @@ class Positions {
 struct Target {
   const ExposedInterface* iface = nullptr;
   std::optional<clients::RouteTemplate> route;  ///< for "http"
-  size_t unit = 0;  ///< the serving unit's place among the serving units
+  uint32_t unit = 0;  ///< the serving unit's number among the names the matching asks about
+};
+
+// Where a serving unit lies: its repository's name (null when the unit is unknown) and the
+// segments of its folder (none at the repository's root).
+struct UnitPlace {
+  const std::string* repo = nullptr;
+  std::vector<std::string_view> dir;
 };
 
 // Interfaces with their scores, and the single best of them (null when none or tied).
@@ -97,15 +106,84 @@ const ExposedInterface* pick(const Scored& scored) {
   return chosen ? *chosen : nullptr;
 }
 
+// A set of the names that the matching asks a reach about (the units that serve an interface and
+// the gateways), by their numbers among them: a sorted list while it holds few, one bit per name
+// once that takes less room. Its form follows from its size alone, so its bytes stand for it.
+class Marks {
+ public:
+  /// The union of `ids` (in any order, repeats allowed) and of `sets`, among `size` names.
+  static Marks of(std::vector<uint32_t> ids, std::span<const Marks* const> sets, size_t size) {
+    Marks m;
+    size_t bound = ids.size();
+    bool dense = false;
+    for (const Marks* s : sets) {
+      bound += s->count_;
+      dense = dense || !s->words_.empty();
+    }
+    if (!dense && !is_dense(bound, size)) {
+      for (const Marks* s : sets) ids.insert(ids.end(), s->ids_.begin(), s->ids_.end());
+      std::sort(ids.begin(), ids.end());
+      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+      m.count_ = ids.size();
+      m.ids_ = std::move(ids);
+      return m;
+    }
+    m.words_.assign((size + 63) / 64, 0);
+    for (uint32_t id : ids) m.words_[id / 64] |= uint64_t{1} << (id % 64);
+    for (const Marks* s : sets) {
+      for (uint32_t id : s->ids_) m.words_[id / 64] |= uint64_t{1} << (id % 64);
+      for (size_t k = 0; k < s->words_.size(); ++k) m.words_[k] |= s->words_[k];
+    }
+    for (uint64_t w : m.words_) m.count_ += static_cast<size_t>(std::popcount(w));
+    if (!is_dense(m.count_, size)) {
+      m.any([&](uint32_t id) {
+        m.ids_.push_back(id);
+        return false;
+      });
+      m.words_.clear();
+    }
+    return m;
+  }
+
+  bool contains(uint32_t id) const {
+    if (!words_.empty()) return (words_[id / 64] >> (id % 64) & 1) != 0;
+    return std::binary_search(ids_.begin(), ids_.end(), id);
+  }
+
+  /// Whether `f` holds for one of the names, asked in the order of their numbers until it does.
+  template <class F>
+  bool any(F&& f) const {
+    if (words_.empty()) return std::any_of(ids_.begin(), ids_.end(), f);
+    for (size_t k = 0; k < words_.size(); ++k) {
+      for (uint64_t w = words_[k]; w != 0; w &= w - 1) {
+        if (f(static_cast<uint32_t>(k * 64 + static_cast<size_t>(std::countr_zero(w))))) return true;
+      }
+    }
+    return false;
+  }
+
+  /// Adds the set to `key`: two sets of one numbering are equal when they add the same.
+  void add_to(KeyBuilder& key) const {
+    const bool dense = !words_.empty();
+    const char* bytes = dense ? reinterpret_cast<const char*>(words_.data()) : reinterpret_cast<const char*>(ids_.data());
+    key.number(dense ? 1 : 0).field(std::string_view(bytes, dense ? words_.size() * 8 : ids_.size() * 4));
+  }
+
+ private:
+  // A list of `count` numbers takes more room than one bit for each of `size` names.
+  static bool is_dense(size_t count, size_t size) { return count * 32 > size; }
+
+  std::vector<uint32_t> ids_;    ///< while sparse
+  std::vector<uint64_t> words_;  ///< once dense
+  size_t count_ = 0;
+};
+
 // What one calling unit may reach: itself and the units that depend on it, and the targets they
-// declare; and the same as one flag per unit that serves an interface (by `Target::unit`), which
-// the matching asks of every interface for every call.
+// declare; of both, the names that the matching asks about.
 struct Reach {
-  std::set<std::string> own;
-  std::set<std::string> declared;
-  std::vector<char> own_unit;
-  std::vector<char> declared_unit;
-  bool flagged = false;  ///< the flags are set
+  Marks own;
+  Marks declared;
+  bool declares = false;  ///< they declare some target, asked about or not
 };
 
 // What the calls of one file give: their edges by id (a second call making the same edge only
@@ -154,12 +232,24 @@ class Placer {
     }, platform::default_parallelism());
     for (size_t k : picked) {
       const Edge& e = edges[k];
+      const uint32_t source = node(e.source), target = node(e.target);
       if (e.type == EdgeType::calls) {
-        declared_[e.source].insert(e.target);
+        declares_[source].push_back(target);
       } else {
-        dependents_[e.target].insert(e.source);
+        dependents_[target].push_back(source);
       }
     }
+    for (std::vector<std::vector<uint32_t>>* lists : {&declares_, &dependents_}) {
+      for (std::vector<uint32_t>& l : *lists) {
+        std::sort(l.begin(), l.end());
+        l.erase(std::unique(l.begin(), l.end()), l.end());
+      }
+    }
+    for (const auto& [dir, unit] : s.units) node(s.graph.nodes[unit.node].id);
+    // The names that the matching asks a reach about, numbered in the order of the interfaces and
+    // gateway routes, which the context key holds.
+    for (const ExposedInterface& i : s.exposed) mark(i.unit);
+    for (const services::GatewayRoute& r : s.gateway_routes) gateway_marks_.push_back(mark(r.gateway));
     for (size_t i = 0; i < s.files.size(); ++i) {
       if (s.files[i].text) file_of_source_.push_back(i);
     }
@@ -208,12 +298,12 @@ class Placer {
   void learn(std::span<const clients::Call> calls) {
     const std::string* unit = unit_of(calls.front().file);
     if (!unit || reach_keys_.contains(*unit)) return;
-    const Reach& reach = sets_of(*unit);
+    const Reach& reach = reach_of(*unit);
     KeyBuilder key;
-    key.field(*unit).number(reach.own.size());
-    for (const std::string& u : reach.own) key.field(u);
-    key.number(reach.declared.size());
-    for (const std::string& u : reach.declared) key.field(u);
+    key.field(*unit);
+    reach.own.add_to(key);
+    reach.declared.add_to(key);
+    key.number(reach.declares ? 1 : 0);
     reach_keys_.emplace(*unit, key.finish());
   }
 
@@ -251,17 +341,27 @@ class Placer {
   void prepare() {
     if (prepared_) return;
     prepared_ = true;
-    for (const auto& [key, unit] : s_.units) unit_places_.emplace(s_.graph.nodes[unit.node].id, &unit);
     targets_.resize(s_.exposed.size());
     parallel_chunks(s_.exposed.size(), 64, [&](size_t k) {
       const ExposedInterface& i = s_.exposed[k];
       targets_[k].iface = &i;
       if (i.protocol == "http") targets_[k].route.emplace(i.label);
     }, platform::default_parallelism());
-    for (Target& t : targets_) {
-      auto [it, fresh] = serving_.try_emplace(t.iface->unit, serving_units_.size());
-      if (fresh) serving_units_.push_back(&t.iface->unit);
-      t.unit = it->second;
+    targets_of_.resize(marked_);
+    for (size_t k = 0; k < targets_.size(); ++k) {
+      targets_[k].unit = mark_of_[nodes_.find(targets_[k].iface->unit)->second];
+      targets_of_[targets_[k].unit].push_back(k);
+    }
+    std::map<std::string_view, const Unit*, std::less<>> units;
+    for (const auto& [key, unit] : s_.units) units.emplace(s_.graph.nodes[unit.node].id, &unit);
+    places_.resize(marked_);
+    for (const Target& t : targets_) {
+      UnitPlace& place = places_[t.unit];
+      if (place.repo) continue;
+      auto unit = units.find(t.iface->unit);
+      if (unit == units.end()) continue;
+      place.repo = &s_.repos[unit->second->repo].name;
+      if (!unit->second->dir.empty()) place.dir = split(unit->second->dir, '/');
     }
     for (const services::GatewayRoute& r : s_.gateway_routes) {
       std::vector<clients::RouteTemplate> patterns;
@@ -280,8 +380,9 @@ class Placer {
     if (service == s_.service_names.end()) return unresolved(call, std::string(NOWHERE));
     auto named = named_reach_.find({*unit, service->second});
     if (named == named_reach_.end()) {
-      Reach r{sets_of(*unit).own, {service->second}, {}, {}, false};
-      set_flags(r);
+      std::vector<uint32_t> marks;
+      if (const uint32_t m = mark_of(service->second); m != NONE) marks.push_back(m);
+      Reach r{reach_of(*unit).own, Marks::of(std::move(marks), {}, marked_), true};
       named = named_reach_.emplace(std::pair{*unit, service->second}, std::move(r)).first;
     }
     place_within(call, *unit, named->second);
@@ -296,14 +397,15 @@ class Placer {
     Confidence confidence = Confidence::haute;
     if (call.protocol == "http" && is_browser_asset(inputs_[call.file].path)) {
       // A page script calls the server that serves it.
-      for (const Target& t : targets_) {
-        if (t.iface->protocol != "http" || t.iface->unit != unit) continue;
+      for (size_t k : targets_of(unit)) {
+        const Target& t = targets_[k];
+        if (t.iface->protocol != "http") continue;
         if (auto m = t.route->match(label); m.matched) candidates.emplace_back(m.score, t.iface);
       }
     }
     if (candidates.empty()) {
       collect(call, label, reach, true, candidates);
-      if (candidates.empty() && !reach.declared.empty()) {
+      if (candidates.empty() && reach.declares) {
         return unresolved(call, std::string(own_unit_matches(call, label, reach) ? OWN_UNIT : NOT_DECLARED));
       }
     }
@@ -319,8 +421,10 @@ class Placer {
     size_t best = 0;
     for (const auto& c : candidates) best = std::max(best, c.first);
     Scored tied;
+    const FileRecord& f = s_.files[call.file];
+    const std::vector<std::string_view> path = split(f.path, '/');
     for (const auto& c : candidates) {
-      if (c.first == best) tied.emplace_back(proximity(call.file, *c.second), c.second);
+      if (c.first == best) tied.emplace_back(proximity(s_.repos[f.repo].name, path, *c.second), c.second);
     }
     if (const ExposedInterface* chosen = pick(tied)) return record(call, *chosen, Confidence::moyenne, PATH_PROXIMITY);
     // The French message; the item is translated as a whole when it is recorded.
@@ -334,45 +438,111 @@ class Placer {
     return it->second;
   }
 
-  // The reach of `unit`, flags set.
-  const Reach& reach_of(const std::string& unit) {
-    Reach& r = sets_of(unit);
-    if (!r.flagged) set_flags(r);
-    return r;
+  // The number of `name` among every name a reach may hold, given one if new.
+  uint32_t node(std::string_view name) {
+    auto [it, made] = nodes_.try_emplace(std::string(name), static_cast<uint32_t>(mark_of_.size()));
+    if (made) {
+      mark_of_.push_back(NONE);
+      declares_.emplace_back();
+      dependents_.emplace_back();
+    }
+    return it->second;
   }
 
-  // The reach of `unit`, its flags set only once it is asked of `reach_of`: the keys of the
-  // files read the sets alone.
-  Reach& sets_of(const std::string& unit) {
-    auto known = reach_.find(unit);
-    if (known != reach_.end()) return known->second;
-    Reach r;
-    // A call written in a shared library is a call of every unit that depends on it.
-    std::vector<std::string> todo{unit};
-    while (!todo.empty()) {
-      std::string u = std::move(todo.back());
-      todo.pop_back();
-      if (!r.own.insert(u).second) continue;
-      if (auto d = dependents_.find(u); d != dependents_.end()) todo.insert(todo.end(), d->second.begin(), d->second.end());
-    }
-    for (const std::string& u : r.own) {
-      if (auto d = declared_.find(u); d != declared_.end()) r.declared.insert(d->second.begin(), d->second.end());
-    }
-    return reach_.emplace(unit, std::move(r)).first->second;
+  // The number of `name` among the names that the matching asks about, given one if new.
+  uint32_t mark(std::string_view name) {
+    uint32_t& m = mark_of_[node(name)];
+    if (m == NONE) m = static_cast<uint32_t>(marked_++);
+    return m;
   }
 
-  // Decides the flags of `r` from its sets, once per reach: the few units of its sets are looked
-  // up among the serving units, rather than every serving unit in its sets.
-  void set_flags(Reach& r) const {
-    r.own_unit.assign(serving_units_.size(), 0);
-    r.declared_unit.assign(serving_units_.size(), 0);
-    for (const std::string& u : r.own) {
-      if (auto k = serving_.find(u); k != serving_.end()) r.own_unit[k->second] = 1;
+  // The number of `name` among the names that the matching asks about, or NONE.
+  uint32_t mark_of(std::string_view name) const {
+    auto it = nodes_.find(name);
+    return it == nodes_.end() ? NONE : mark_of_[it->second];
+  }
+
+  // The interfaces that `unit` serves, by their place among the targets, in order.
+  std::span<const size_t> targets_of(std::string_view unit) const {
+    const uint32_t m = mark_of(unit);
+    if (m == NONE) return {};
+    return targets_of_[m];
+  }
+
+  // The reach of `unit`.
+  const Reach& reach_of(const std::string& unit) { return reach_of_node(node(unit)); }
+
+  // The reach of node `root`, made once with that of every node it reaches, each from the reaches
+  // of the nodes that depend on it; nodes that depend on one another (a cycle of dependencies)
+  // share one reach, made once the nodes they reach have theirs (Tarjan's components, without
+  // recursion).
+  const Reach& reach_of_node(uint32_t root) {
+    if (component_.size() < mark_of_.size()) {
+      component_.resize(mark_of_.size(), NONE);
+      order_.resize(mark_of_.size(), NONE);
+      low_.resize(mark_of_.size(), NONE);
     }
-    for (const std::string& u : r.declared) {
-      if (auto k = serving_.find(u); k != serving_.end()) r.declared_unit[k->second] = 1;
+    if (component_[root] != NONE) return reaches_[component_[root]];
+    struct Frame {
+      uint32_t node;
+      size_t next;  ///< the place of the next dependent to visit
+    };
+    std::vector<Frame> frames;
+    const auto enter = [&](uint32_t v) {
+      order_[v] = low_[v] = visited_++;
+      open_.push_back(v);
+      frames.push_back({v, 0});
+    };
+    enter(root);
+    while (!frames.empty()) {
+      const uint32_t v = frames.back().node;
+      const std::vector<uint32_t>& next = dependents_[v];
+      if (frames.back().next < next.size()) {
+        const uint32_t w = next[frames.back().next++];
+        if (order_[w] == NONE) {
+          enter(w);
+        } else if (component_[w] == NONE) {
+          low_[v] = std::min(low_[v], order_[w]);
+        }
+        continue;
+      }
+      frames.pop_back();
+      if (!frames.empty()) low_[frames.back().node] = std::min(low_[frames.back().node], low_[v]);
+      if (low_[v] == order_[v]) close_component(v);
     }
-    r.flagged = true;
+    return reaches_[component_[root]];
+  }
+
+  // Makes the reach of the component whose first visited node is `head`: the nodes above it on
+  // the open stack, which the nodes they reach outside it, all closed, add their reaches to.
+  void close_component(uint32_t head) {
+    const auto first = std::find(open_.rbegin(), open_.rend(), head).base() - 1;
+    const std::vector<uint32_t> members(first, open_.end());
+    open_.erase(first, open_.end());
+    const uint32_t id = static_cast<uint32_t>(reaches_.size());
+    for (uint32_t m : members) component_[m] = id;
+    std::vector<uint32_t> own, declared, below;
+    bool declares = false;
+    for (uint32_t m : members) {
+      if (mark_of_[m] != NONE) own.push_back(mark_of_[m]);
+      for (uint32_t t : declares_[m]) {
+        declares = true;
+        if (mark_of_[t] != NONE) declared.push_back(mark_of_[t]);
+      }
+      for (uint32_t w : dependents_[m]) {
+        if (component_[w] != id) below.push_back(component_[w]);
+      }
+    }
+    std::sort(below.begin(), below.end());
+    below.erase(std::unique(below.begin(), below.end()), below.end());
+    std::vector<const Marks*> own_below, declared_below;
+    for (uint32_t c : below) {
+      own_below.push_back(&reaches_[c].own);
+      declared_below.push_back(&reaches_[c].declared);
+      declares = declares || reaches_[c].declares;
+    }
+    reaches_.push_back(Reach{Marks::of(std::move(own), own_below, marked_),
+                             Marks::of(std::move(declared), declared_below, marked_), declares});
   }
 
   // The score of `call` against `t`, or nothing when it does not reach it.
@@ -387,30 +557,38 @@ class Placer {
 
   void collect(const clients::Call& call, const clients::CallLabel& label, const Reach& reach, bool declared_only,
                Scored& out) const {
-    for (const Target& t : targets_) {
-      if (reach.own_unit[t.unit]) continue;
-      if (declared_only && !reach.declared_unit[t.unit]) continue;
-      if (auto sc = score(call, label, t)) out.emplace_back(*sc, t.iface);
+    if (!declared_only) {
+      for (const Target& t : targets_) {
+        if (reach.own.contains(t.unit)) continue;
+        if (auto sc = score(call, label, t)) out.emplace_back(*sc, t.iface);
+      }
+      return;
+    }
+    // The interfaces of the declared units alone, in the order of all.
+    std::vector<size_t> picked;
+    reach.declared.any([&](uint32_t m) {
+      if (!reach.own.contains(m)) picked.insert(picked.end(), targets_of_[m].begin(), targets_of_[m].end());
+      return false;
+    });
+    std::sort(picked.begin(), picked.end());
+    for (size_t k : picked) {
+      if (auto sc = score(call, label, targets_[k])) out.emplace_back(*sc, targets_[k].iface);
     }
   }
 
   bool own_unit_matches(const clients::Call& call, const clients::CallLabel& label, const Reach& reach) const {
-    for (const Target& t : targets_) {
-      if (reach.own_unit[t.unit] && score(call, label, t)) return true;
-    }
-    return false;
+    return reach.own.any([&](uint32_t m) {
+      return std::any_of(targets_of_[m].begin(), targets_of_[m].end(),
+                         [&](size_t k) { return score(call, label, targets_[k]).has_value(); });
+    });
   }
 
   // Leading path segments that the candidate's unit folder shares with the calling file, within
   // one repository.
-  size_t proximity(size_t file, const ExposedInterface& iface) const {
-    auto place = unit_places_.find(iface.unit);
-    if (place == unit_places_.end()) return 0;
-    const Unit& unit = *place->second;
-    const FileRecord& f = s_.files[file];
-    if (s_.repos[unit.repo].name != s_.repos[f.repo].name) return 0;
-    if (unit.dir.empty()) return 0;
-    std::vector<std::string_view> dir = split(unit.dir, '/'), path = split(f.path, '/');
+  size_t proximity(std::string_view repo, std::span<const std::string_view> path, const ExposedInterface& iface) const {
+    const UnitPlace& place = places_[targets_[static_cast<size_t>(&iface - s_.exposed.data())].unit];
+    if (!place.repo || *place.repo != repo) return 0;
+    const std::vector<std::string_view>& dir = place.dir;
     size_t n = 0;
     while (n < dir.size() && n < path.size() && dir[n] == path[n]) ++n;
     return n;
@@ -419,11 +597,12 @@ class Placer {
   bool through_gateway(const clients::Call& call, const clients::CallLabel& label, const Reach& reach) {
     std::vector<std::pair<size_t, size_t>> routes;  // (score, route index)
     for (size_t i = 0; i < s_.gateway_routes.size(); ++i) {
-      const services::GatewayRoute& r = s_.gateway_routes[i];
-      if (!reach.own.contains(r.gateway) && !reach.declared.contains(r.gateway)) continue;
+      const uint32_t gateway = gateway_marks_[i];
+      if (!reach.own.contains(gateway) && !reach.declared.contains(gateway)) continue;
       // A gateway that serves the call itself forwards nothing.
-      bool served = std::any_of(targets_.begin(), targets_.end(), [&](const Target& t) {
-        return t.iface->unit == r.gateway && t.route && t.route->match(label).matched;
+      const std::span<const size_t> served_by = targets_of_[gateway];
+      bool served = std::any_of(served_by.begin(), served_by.end(), [&](size_t k) {
+        return targets_[k].route && targets_[k].route->match(label).matched;
       });
       if (served) continue;
       std::optional<size_t> best;
@@ -444,8 +623,9 @@ class Placer {
     const std::string forwarded = std::string(label.verb) + " /" + rest;
     const clients::CallLabel forwarded_label(forwarded);
     Scored candidates;
-    for (const Target& t : targets_) {
-      if (t.iface->unit != route.target || !t.route) continue;
+    for (size_t k : targets_of(route.target)) {
+      const Target& t = targets_[k];
+      if (!t.route) continue;
       if (auto m = t.route->match(forwarded_label); m.matched) candidates.emplace_back(m.score, t.iface);
     }
     const ExposedInterface* target = pick(candidates);
@@ -517,15 +697,24 @@ class Placer {
   std::span<const endpoints::Input> inputs_;
   Positions positions_;
   std::map<size_t, const std::string*> units_of_files_;
-  std::map<std::string, std::set<std::string>> declared_;
-  std::map<std::string, std::set<std::string>> dependents_;
-  std::map<std::string, const Unit*> unit_places_;
+  static constexpr uint32_t NONE = UINT32_MAX;
+  std::map<std::string, uint32_t, std::less<>> nodes_;  ///< every name a reach may hold, to its number
+  std::vector<std::vector<uint32_t>> declares_;    ///< by node: the targets it declares
+  std::vector<std::vector<uint32_t>> dependents_;  ///< by node: the nodes that depend on it
+  std::vector<uint32_t> mark_of_;  ///< by node: its number among the names the matching asks about, or NONE
+  size_t marked_ = 0;              ///< how many names the matching asks about
+  std::vector<uint32_t> gateway_marks_;  ///< by gateway route: the number of its gateway
+  std::vector<uint32_t> component_;  ///< by node: its reach among `reaches_`, or NONE
+  std::vector<uint32_t> order_;      ///< by node: when it was first visited, or NONE
+  std::vector<uint32_t> low_;        ///< by node: the first visited node it leads back to
+  std::vector<uint32_t> open_;       ///< the visited nodes whose reach is not made
+  uint32_t visited_ = 0;
+  std::deque<Reach> reaches_;        ///< by component: kept in place while the placing reads them
   std::vector<Target> targets_;
-  std::vector<const std::string*> serving_units_;  ///< the units that serve an interface
-  std::map<std::string_view, size_t, std::less<>> serving_;  ///< unit id to its place among them
+  std::vector<std::vector<size_t>> targets_of_;  ///< by number of a serving unit: its targets, in order
+  std::vector<UnitPlace> places_;                ///< by number of a serving unit: where it lies
   std::vector<size_t> file_of_source_;
   std::vector<std::vector<clients::RouteTemplate>> gateway_patterns_;
-  std::map<std::string, Reach> reach_;
   std::map<std::string, std::string, std::less<>> reach_keys_;  ///< unit id to the digest of its reach
   std::map<std::pair<std::string, std::string>, Reach> named_reach_;  ///< (calling unit, named unit)
   Placed* out_ = nullptr;  ///< what the file being placed gives

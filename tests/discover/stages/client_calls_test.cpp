@@ -45,6 +45,14 @@ Want client_items(const Graph& g) {
 const char* EXPRESS_ITEMS = "const express = require('express');\nconst app = express();\n"
                             "app.get('/items', (req, res) => res.json([]));\napp.listen(3000);\n";
 
+// Units in the folders `dirs` of the tree, each an npm package serving GET /items.
+void items_servers(testing::TempTree& tree, std::initializer_list<const char*> dirs) {
+  for (const char* dir : dirs) {
+    tree.file(fmt::format("t/{}/package.json", dir), "{}");
+    tree.file(fmt::format("t/{}/server.js", dir), EXPRESS_ITEMS);
+  }
+}
+
 TEST(ClientCalls, CallMatchedToTheRouteOfAnotherService) {
   testing::TempTree tree;
   tree.file("t/api/package.json", "{ \"name\": \"api\" }");
@@ -62,10 +70,7 @@ TEST(ClientCalls, CallMatchedToTheRouteOfAnotherService) {
 
 TEST(ClientCalls, EqualCandidatesAreSettledByPathProximityOrLeftUnresolved) {
   testing::TempTree tree;
-  for (const char* unit : {"shop/a", "other/b"}) {
-    tree.file(fmt::format("t/{}/package.json", unit), "{}");
-    tree.file(fmt::format("t/{}/server.js", unit), EXPRESS_ITEMS);
-  }
+  items_servers(tree, {"shop/a", "other/b"});
   tree.file("t/shop/c/package.json", "{}");
   tree.file("t/shop/c/client.js", "export const load = () => fetch('/items');\n");
   tree.file("t/lone/package.json", "{}");
@@ -164,6 +169,36 @@ TEST(ClientCalls, FeignRequestsReachTheServiceTheirClientNames) {
                                 "@web/src/main/java/a/Clients.java:7"});
   EXPECT_EQ(client_items(g), Want{"http GET /items/{} : vise une interface de sa propre unité (client de démonstration "
                                   "ou de test) @web/src/main/java/a/Clients.java:11"});
+}
+
+// A call written in a shared package is a call of every unit that depends on it, however far and
+// through a cycle of dependencies: their interfaces are its own, their declared targets its own.
+// app -> mid -> lib, with mid and peer depending on each other; only app declares `api`.
+TEST(ClientCalls, ASharedPackageReachesWhatItsDependentsReach) {
+  testing::TempTree tree;
+  tree.file("t/package.json", "{ \"name\": \"mono\", \"private\": true, \"workspaces\": [\"packages/*\"] }");
+  const auto package = [&](const char* name, const char* deps) {
+    tree.file(fmt::format("t/packages/{}/package.json", name),
+              fmt::format("{{ \"name\": \"{}\", \"dependencies\": {{ {} }} }}", name, deps));
+  };
+  package("lib", "");
+  package("mid", "\"lib\": \"workspace:*\", \"peer\": \"workspace:*\"");
+  package("peer", "\"mid\": \"workspace:*\"");
+  package("app", "\"mid\": \"workspace:*\"");
+  tree.file("t/docker-compose.yml", "services:\n  app:\n    build: ./packages/app\n    environment:\n"
+                                    "      API: http://api:3000\n  api:\n    build: ./api\n  other:\n    build: ./other\n");
+  items_servers(tree, {"api", "other"});
+  tree.file("t/packages/app/server.js", "const app = require('express')();\napp.get('/own', (q, r) => r.end());\n");
+  tree.file("t/packages/lib/client.js", "fetch('/items');\nfetch('/own');\n");
+  tree.file("t/packages/peer/client.js", "fetch('/items');\n");
+  const Graph g = scan(tree);
+  EXPECT_EQ(call_edges(g),
+            (Want{"file:t:packages/peer/client.js -> endpoint:t:api:http:GET /items http.route-match@1 haute "
+                  "{\"request\":\"GET /items\"} @packages/peer/client.js:1",
+                  "file:t:packages/lib/client.js -> endpoint:t:api:http:GET /items http.route-match@1 haute "
+                  "{\"request\":\"GET /items\"} @packages/lib/client.js:1"}));
+  EXPECT_EQ(client_items(g), Want{"http GET /own : vise une interface de sa propre unité (client de démonstration "
+                                  "ou de test) @packages/lib/client.js:2"});
 }
 
 TEST(ClientCalls, GrpcStubCallToADeclaredTarget) {
