@@ -45,6 +45,12 @@ Reservations::Held Reservations::reserve(uint64_t bytes) {
   return Held(this, bytes);
 }
 
+bool Reservations::try_grow(Held& held, uint64_t bytes) {
+  if (held.owner_ != this || waiting_.load() != 0 || !try_add(bytes)) return false;
+  held.bytes_ += bytes;
+  return true;
+}
+
 void Reservations::give_back(uint64_t bytes) {
   in_flight_.fetch_sub(bytes);
   // The sequentially consistent order of this subtraction and the waiter's count (raised before

@@ -42,6 +42,10 @@ class Reservations {
   /// is in flight). Reservations that had to wait are granted in the order they asked.
   Held reserve(uint64_t bytes);
 
+  /// Adds `bytes` to `held` when they fit now and nobody waits for a reservation; never waits,
+  /// so a task that holds memory while it grows cannot keep the others from it for ever.
+  bool try_grow(Held& held, uint64_t bytes);
+
   uint64_t bound() const { return bound_; }
   /// The bytes reserved now.
   uint64_t in_flight() const { return in_flight_.load(); }

@@ -226,6 +226,12 @@ struct Spending {
   uint64_t steps_before = ts_work_steps();  // the thread's count when the parse began
   uint64_t reached = 0;
   bool exhausted = false;
+  // Where the parse's memory is reserved, and how much of it so far; the parse grows its
+  // reservation as it allocates, up to what its cap may come to.
+  Reservations::Held* held = nullptr;
+  uint64_t granted = 0;
+  uint64_t most = 0;
+  bool preempted = false;  // its reservation could not grow: it stops, to run again on its cap
 };
 
 // `a + b * c`, or UINT64_MAX when it does not fit.
@@ -247,6 +253,24 @@ void hold(const Spending& s) {
   ts_work_set_limit(s.exhausted ? 0 : add(s.steps_before, add(steps_allowed(s), 1)));
 }
 
+// The least a reservation grows by: a few atomic additions for the largest real texts.
+constexpr uint64_t GROWTH = uint64_t{16} << 20;
+
+// Grows the parse's reservation past what it has allocated; when the memory is not there now, the
+// parse stops at once and gives back what it holds, rather than wait while holding it, which
+// could leave every parse waiting for the others.
+void grow(Spending& s) {
+  if (!s.held) return;
+  const uint64_t more = std::min(std::max({s.allocated - s.granted, s.granted / 2, GROWTH}), s.most - s.granted);
+  if (s.budget.memory->try_grow(*s.held, more)) {
+    s.granted += more;
+    return;
+  }
+  s.preempted = true;
+  s.exhausted = true;
+  hold(s);
+}
+
 // The spending of the budgeted parse running on this thread, if any.
 thread_local Spending* SPENDING = nullptr;
 
@@ -256,6 +280,7 @@ void count_allocation(size_t size) {
   Spending* s = SPENDING;
   if (!s) return;
   s->allocated += size;
+  if (s->allocated > s->granted && s->granted < s->most && !s->exhausted) grow(*s);
   if (s->allocated > s->budget.allocated && !s->exhausted) {
     s->exhausted = true;
     hold(*s);
@@ -338,6 +363,11 @@ bool spend(TSParseState* state) {
 // The allocation past which a reserved parse gives the memory it freed back to the system.
 constexpr uint64_t RELEASED_PAST = uint64_t{64} << 20;
 
+// What a parse reserves first: real texts take some tens of bytes a byte of text, and the
+// runtime's pools a few megabytes.
+constexpr uint64_t FIRST_RESERVED = uint64_t{16} << 20;
+constexpr uint64_t FIRST_PER_BYTE = 64;
+
 // The memory a parse under `budget` may come to.
 uint64_t reserved(const Budget& budget) {
   const uint64_t more = budget.allocated / 8;
@@ -357,51 +387,68 @@ bool renew(TSParser*& parser, const TSLanguage* language) {
 Attempt Parser::parse(std::string_view text, Budget budget) {
   Attempt attempt;
   if (!parser_ || !language_ || text.size() > std::numeric_limits<uint32_t>::max()) return attempt;
-  // A new parser for each text: the runtime's pools and buffers then start empty, so the work
-  // counted is this text's alone, whatever the parser read before.
-  if (!renew(parser_, language_)) return attempt;
   // The runtime holds most of what it asks for until the parse ends, so the parses running at
-  // once hold at most the sum of their caps, and an eighth more: the allocator's headers and
-  // rounding of each block, and the operation that passes the cap (work.h).
-  Reservations::Held held;
-  if (budget.memory) held = budget.memory->reserve(reserved(budget));
-  Spending spending{budget};
-  Source source{text.data(), static_cast<uint32_t>(text.size()), &spending};
-  TSInput input{&source, &read_source, TSInputEncodingUTF8, nullptr};
-  SPENDING = &spending;
-  hold(spending);
-  TSTree* tree = ts_parser_parse_with_options(parser_, nullptr, input, TSParseOptions{&spending, &spend});
-  // The allocator keeps what a thread freed for that thread's later use, and gives pages back
-  // only a while after they were freed, which a thread waiting for its next reservation never
-  // reaches: fifteen threads that had each given up a parse of 400 MB kept 6 GB between them.
-  // So a large parse frees what it took while freed memory goes back at once, the buffers its
-  // parser grew included (some tens of megabytes after a long recovery), before its reservation
-  // goes.
-  std::optional<platform::PromptRelease> releasing;
-  if (budget.memory && spending.allocated > RELEASED_PAST) releasing.emplace();
-  // The parser keeps nothing of this text for the next one, a parse given up midway included.
-  ts_parser_reset(parser_);
-  SPENDING = nullptr;
-  // Later parses on this thread start unspent.
-  ts_work_set_limit(UINT64_MAX);
-  attempt.checks = spending.checks;
-  attempt.allocated = spending.allocated;
-  attempt.reads = spending.reads;
-  // A parse that ran past its budget between two checks may still have finished (on a text cut
-  // short); it counts as given up all the same.
-  if (over(spending)) spending.exhausted = true;
-  attempt.steps = spending.steps;
-  attempt.reached = spending.reached;
-  if (tree && !spending.exhausted) {
-    attempt.tree.emplace(tree);
-  } else {
-    if (tree) ts_tree_delete(tree);
-    attempt.exhausted = spending.exhausted;
+  // once hold at most what they reserved, and a parse may come to its cap and an eighth more: the
+  // allocator's headers and rounding of each block, and the operation that passes the cap
+  // (work.h). A parse first reserves what real texts take and grows it as it allocates; one
+  // whose reservation cannot grow stops, gives everything back and runs again from the start on
+  // its whole cap, reserved before it starts. Either way it does the same work on the same text,
+  // so what it gives never depends on the parses beside it.
+  const uint64_t most = reserved(budget);
+  for (bool whole = false;; whole = true) {
+    // A new parser for each text: the runtime's pools and buffers then start empty, so the work
+    // counted is this text's alone, whatever the parser read before.
+    if (!renew(parser_, language_)) return attempt;
+    Reservations::Held held;
+    Spending spending{budget};
+    if (budget.memory) {
+      spending.granted = whole ? most : std::min(most, FIRST_RESERVED + FIRST_PER_BYTE * text.size());
+      spending.most = most;
+      spending.held = &held;
+      held = budget.memory->reserve(spending.granted);
+    }
+    Source source{text.data(), static_cast<uint32_t>(text.size()), &spending};
+    TSInput input{&source, &read_source, TSInputEncodingUTF8, nullptr};
+    SPENDING = &spending;
+    hold(spending);
+    TSTree* tree = ts_parser_parse_with_options(parser_, nullptr, input, TSParseOptions{&spending, &spend});
+    // The allocator keeps what a thread freed for that thread's later use, and gives pages back
+    // only a while after they were freed, which a thread waiting for its next reservation never
+    // reaches: fifteen threads that had each given up a parse of 400 MB kept 6 GB between them.
+    // So a large parse frees what it took while freed memory goes back at once, the buffers its
+    // parser grew included (some tens of megabytes after a long recovery), before its
+    // reservation goes.
+    std::optional<platform::PromptRelease> releasing;
+    if (budget.memory && spending.allocated > RELEASED_PAST) releasing.emplace();
+    // The parser keeps nothing of this text for the next one, a parse given up midway included.
+    ts_parser_reset(parser_);
+    SPENDING = nullptr;
+    // Later parses on this thread start unspent.
+    ts_work_set_limit(UINT64_MAX);
+    if (spending.preempted) {
+      if (tree) ts_tree_delete(tree);
+      if (releasing) renew(parser_, language_);
+      continue;
+    }
+    attempt.checks = spending.checks;
+    attempt.allocated = spending.allocated;
+    attempt.reads = spending.reads;
+    // A parse that ran past its budget between two checks may still have finished (on a text
+    // cut short); it counts as given up all the same.
+    if (over(spending)) spending.exhausted = true;
+    attempt.steps = spending.steps;
+    attempt.reached = spending.reached;
+    if (tree && !spending.exhausted) {
+      attempt.tree.emplace(tree);
+    } else {
+      if (tree) ts_tree_delete(tree);
+      attempt.exhausted = spending.exhausted;
+    }
+    if (releasing) renew(parser_, language_);
+    // A tree kept lives on unreserved while its readers walk it: real texts ask for a third of
+    // their cap at most.
+    return attempt;
   }
-  if (releasing) renew(parser_, language_);
-  // A tree kept lives on unreserved while its readers walk it: real texts ask for a third of
-  // their cap at most.
-  return attempt;
 }
 
 const TSLanguage* grammar(Lang lang) {
