@@ -1,6 +1,7 @@
 // libFuzzer's entry point for every target: the target's own work, timed. An input whose
 // processor time passes a budget proportional to its size (inputs under 1 KB count as 1 KB, so
-// that start-up work and tiny inputs never trip it) stops the run.
+// that start-up work and tiny inputs never trip it; some targets set a larger floor) stops the
+// run.
 //
 // Processor time of the whole process rather than wall time: a loaded machine slows the wall
 // clock of every input but the processor time of each far less. Runs after the first pay no
@@ -13,7 +14,10 @@
 // server; most take a few), a fifth of the budget. Three
 // targets get more (fuzz/CMakeLists.txt): `syntax` and `front_routes` 250, as the parser's error
 // recovery takes up to some 130 ms per KB of garbage (`{a` repeated, in Java) before the parse
-// budget stops it, and `ignore` 500, whose matching of a 4 KB path may take a second.
+// budget stops it, and `ignore` 500, whose matching of a 4 KB path may take a second. The two
+// parsing targets also count inputs under 4 KB as 4 KB (FUZZ_MIN_KB): the parse budget allows
+// every text a fixed base of work whatever its size (two million steps), which a few hundred
+// bytes of broken TSX spend in some 600 ms under the sanitizers before they are given up.
 
 #include <time.h>
 
@@ -34,6 +38,9 @@ double processor_ms() {
 
 #ifndef FUZZ_MS_PER_KB
 #define FUZZ_MS_PER_KB 50
+#endif
+#ifndef FUZZ_MIN_KB
+#define FUZZ_MIN_KB 1
 #endif
 
 double budget_per_kb() {
@@ -76,7 +83,7 @@ double timed_run(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double per_kb = budget_per_kb();
-  const double kb = static_cast<double>(std::max<size_t>(size, 1024)) / 1024.0;
+  const double kb = static_cast<double>(std::max<size_t>(size, size_t{FUZZ_MIN_KB} * 1024)) / 1024.0;
   const double budget = per_kb * kb;
   const double first = timed_run(data, size);
   if (per_kb == 0) return 0;
@@ -93,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (took <= budget) return 0;
   std::fprintf(stderr,
                "fuzz invariant broken: input too slow: %.0f ms of processor time for %zu bytes, "
-               "more than %.0f ms per KB (inputs under 1 KB count as 1 KB)\n",
-               took, size, per_kb);
+               "more than %.0f ms per KB (inputs under %d KB count as %d KB)\n",
+               took, size, per_kb, FUZZ_MIN_KB, FUZZ_MIN_KB);
   std::abort();
 }
