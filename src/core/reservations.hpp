@@ -1,8 +1,9 @@
 #pragma once
-// Shares one bound on bytes among the threads of a process: each task reserves what it may take
-// before it starts, and waits while the reservations in flight would pass the bound. A task
-// reserves once and releases once, so the bound costs two atomic operations per task; a mutex
-// and a condition variable come in only when someone has to wait.
+// Shares one bound on bytes among the threads of a process: each task reserves before it starts,
+// and waits while the reservations in flight would pass the bound; a task may grow what it holds
+// only where the bytes fit at once, never by waiting. A task that reserves once and releases once
+// costs two atomic operations; a mutex and a condition variable come in only when someone has to
+// wait.
 
 #include <atomic>
 #include <condition_variable>

@@ -45,12 +45,14 @@
 // through a merged stack passes the cap on them.
 //
 // Each parse keeps within its cap, but a scan runs up to sixteen at once: fifteen files of 2 MB
-// whose every line leaves a `<` open held 13 GB together. So every budgeted parse first reserves
-// its allocation cap and an eighth more (the allocator's share) among those of the process
-// (`parse_memory`), under one bound: 2 GiB, or a quarter of the machine's memory where that is
-// less. Ordinary files reserve 18 MiB and a little more, so a hundred fit at once and none waits;
-// two reservations of the largest text loaded (882 MiB) fit, a third waits. A reservation past
-// the bound (an unbudgeted allocation) is granted alone.
+// whose every line leaves a `<` open held 13 GB together. So every budgeted parse reserves its
+// memory among those of the process (`parse_memory`), under one bound: 2 GiB, or a quarter of
+// the machine's memory where that is less. It first reserves 16 MiB and 64 bytes a byte of text,
+// then more as it allocates, up to its allocation cap and an eighth (the allocator's share),
+// without waiting; one whose reservation cannot grow stops, gives back what it holds and parses
+// again from the start on its whole cap, reserved before it starts (two of the largest text
+// loaded, 882 MiB each, fit; a third waits). Ordinary files never wait, and a reservation past
+// the bound is granted alone.
 
 #include <cstddef>
 #include <cstdint>
